@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+// The record of transport operations at the head of every connection. The transport's own
+// data follows it in the same object, so the pointer is also the transport's connection.
+// Every entry takes the connection itself as its first argument.
+struct ConnInterface {
+    void (*Close)(ConnInterface* conn);
+    // register: low 16 bits used. 1 = all count bytes moved, 0 = failure (reason in the error text).
+    int (*ReadRegs)(ConnInterface* conn, int reg, uint8_t* dst, int count);
+    int (*WriteRegs)(ConnInterface* conn, int reg, const uint8_t* src, int count);
+    // Two entries kept for the record's shape; they do nothing and return 1.
+    int (*Reserved4)(ConnInterface* conn);
+    int (*Reserved5)(ConnInterface* conn);
+};
+
+// I2C over the shared adapter; the only transport the link provides.
+constexpr int CONN_I2C = 4;
+
+// Opens a connection of the given type; for CONN_I2C, address's low 8 bits are the slave
+// address byte. Returns nothing on failure, with the reason in the error text and nothing
+// left open.
+ConnInterface* OpenConnection(int connType, int address, int options);

@@ -1,0 +1,76 @@
+#ifndef PVSIM_H
+#define PVSIM_H
+
+/* Control interface of the simulated bench, for tests that load the simulated adapter library
+ * into their own process. Everything acts on the one bench of the process. Slave addresses are
+ * address bytes as sent on the bus for a write (0x2C, 0x2E), never 7-bit addresses. */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Back to the bench of PVSIM_CONFIG (or the default bench when it is unset): every device
+ * closed, faults healthy, chips at their power-up state, simulated time following the clock,
+ * and the records below (counters, trace text, bus log, violations) emptied. */
+void pvsim_reset(void);
+
+/* Replaces the bench by one described as INI text in the PVSIM_CONFIG format (sim/README.md),
+ * then behaves as pvsim_reset. Returns 1, or 0 for text it cannot use (bench unchanged). */
+int pvsim_configure(const char* ini_text);
+
+/* Registers of the chip at a slave address byte, behind the bus (no bus traffic, nothing
+ * recorded). Return 1, or 0 when there is no such chip or the range leaves the 512 registers. */
+int pvsim_chip_read(int slave_byte, int reg, unsigned char* dst, int count);
+int pvsim_chip_write(int slave_byte, int reg, const unsigned char* src, int count);
+
+/* Faults, as name and value; 0 is healthy. Return 1, or 0 for an unknown name (or chip).
+ * Adapter faults (pvsim_set_fault):
+ *   "list_status"   FT_ListDevices returns this status
+ *   "open_status"   FT_Open returns this status for every device
+ *   "latency_status" FT_SetLatencyTimer returns this status
+ *   "bitmode_fail"  the n-th FT_SetBitMode call after an open fails (1 = reset, 2 = MPSSE)
+ *   "write_status"  FT_Write returns this status and writes nothing
+ *   "write_limit"   FT_Write takes (and executes) at most this many bytes and reports them
+ *   "unplug_after"  after this many FT_Write calls the adapter is gone: later calls fail
+ *   "no_reply"      reply bytes are never handed out (the queue stays empty)
+ *   "reply_chunk"   FT_GetQueueStatus reports at most this many bytes at a time
+ * Chip faults (pvsim_chip_fault):
+ *   "nack_address"  the chip does not acknowledge its address
+ *   "nack_after"    the chip acknowledges this many more bytes, then none */
+int pvsim_set_fault(const char* name, long value);
+int pvsim_chip_fault(int slave_byte, const char* name, long value);
+
+/* Records since the last reset or pvsim_clear_records. */
+void pvsim_clear_records(void);
+/* Number of calls of an exported entry point by name ("FT_Write", "FT_Read", ...). */
+long pvsim_calls(const char* entry_point);
+long pvsim_bytes_written(void);   /* bytes taken by FT_Write */
+long pvsim_bytes_read(void);      /* bytes handed out by FT_Read */
+double pvsim_bus_time_us(void);   /* bus time of everything executed, from the clock divisor */
+double pvsim_last_write_bus_time_us(void); /* bus time of the last FT_Write's stream */
+/* The trace lines (the PVSIM_TRACE format), newline-separated. */
+const char* pvsim_trace_text(void);
+/* What the slaves saw, space-separated: "S", "Sr", "P", a byte the master wrote as "%02X"
+ * followed by "~" when nobody acknowledged it, a byte the master read as "r%02X" followed by
+ * "~" when the master did not acknowledge it. */
+const char* pvsim_bus_log(void);
+/* I2C protocol violations seen, one text each. */
+int pvsim_violation_count(void);
+const char* pvsim_violation(int index);
+/* Low pin byte of an adapter as the host set it: value in bits 0-7, direction in bits 8-15. */
+int pvsim_low_pins(int adapter_index);
+
+/* Simulated time and the scan model. Time follows the steady clock until frozen; frozen, it
+ * moves only by pvsim_advance_ms. The seed makes noise and simulated touches reproducible. */
+void pvsim_freeze_time(int frozen);
+void pvsim_advance_ms(long ms);
+void pvsim_seed(unsigned seed);
+/* Holds a port of a chip touched with a given strength in counts (0 releases it), overriding
+ * the simulated touches for that port. */
+int pvsim_touch(int slave_byte, int port, int counts);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,1 @@
+int pvsim_placeholder(void) { return 0; }

@@ -1,0 +1,1 @@
+#include "config_list_ctrl.h"

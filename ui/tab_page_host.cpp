@@ -1,0 +1,1 @@
+#include "tab_page_host.h"
