@@ -61,7 +61,8 @@ const char* pvsim_violation(int index);
 int pvsim_low_pins(int adapter_index);
 
 /* Simulated time and the scan model. Time follows the steady clock until frozen; frozen, it
- * moves only by pvsim_advance_ms. The seed makes noise and simulated touches reproducible. */
+ * moves only by pvsim_advance_ms. pvsim_seed starts the random sequence afresh, so noise and
+ * simulated touches are reproducible. */
 void pvsim_freeze_time(int frozen);
 void pvsim_advance_ms(long ms);
 void pvsim_seed(unsigned seed);
