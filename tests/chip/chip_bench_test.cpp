@@ -1,0 +1,196 @@
+// The chip object on the simulated bench, through the real adapter binding and transport.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "chip/chip_device.h"
+#include "link/error_text.h"
+#include "pvsim.h"
+
+namespace {
+
+constexpr uint8_t kChipA = 0x2C;  // PV9142 on the default bench
+constexpr uint8_t kChipB = 0x2E;  // PV9146
+
+class ChipOnBench : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pvsim_reset();
+        pvsim_freeze_time(1);
+        pvsim_seed(7);
+        GetErrorText();
+    }
+
+    void ExpectNoViolation() {
+        for (int i = 0; i < pvsim_violation_count(); ++i) {
+            ADD_FAILURE() << pvsim_violation(i);
+        }
+    }
+
+    uint8_t ChipRegister(uint8_t slave, int reg) {
+        uint8_t value = 0;
+        EXPECT_EQ(pvsim_chip_read(slave, reg, &value, 1), 1);
+        return value;
+    }
+
+    int ChipWord(uint8_t slave, int reg) {
+        return ChipRegister(slave, reg) | ChipRegister(slave, reg + 1) << 8;
+    }
+};
+
+TEST_F(ChipOnBench, OpenIdentifiesBothChipsAndSwitchesSleepOff) {
+    ASSERT_NE(ChipRegister(kChipA, 0xA0) & 0x08, 0) << "the chip powers up in low-power mode";
+    ChipDevice a;
+    ChipDevice b;
+    ASSERT_EQ(a.Open(FAMILY_PV914X, kChipA), 1) << GetErrorText();
+    EXPECT_STREQ(a.GetErrorText(), "");
+    ASSERT_EQ(b.Open(FAMILY_PV914X, kChipB), 1) << GetErrorText();
+    EXPECT_EQ(a.chipId, PV9142);
+    EXPECT_EQ(b.chipId, PV9146);
+    EXPECT_EQ(a.portCount, 21);
+    EXPECT_EQ(a.slaveAddress, kChipA);
+    EXPECT_EQ(ChipRegister(kChipA, 0xA0) & 0x08, 0);
+    EXPECT_EQ(ChipRegister(kChipB, 0xA0) & 0x08, 0);
+    a.Close();
+    EXPECT_EQ(a.family, 0u);
+    EXPECT_EQ(a.chipId, PV9142) << "the ID outlives the connection";
+    ExpectNoViolation();
+}
+
+TEST_F(ChipOnBench, OpenReportsEachFailingStep) {
+    const std::string nack = "No ACK!\n";
+    struct Case {
+        const char* what;
+        void (*arrange)();
+        std::string text;
+    };
+    const Case cases[] = {
+        {"no adapter", [] { pvsim_configure("[Bench]\nadapters=0\n"); },
+         "ERROR: No USB to SPI/I2C device(s) found\n"},
+        {"nobody at the address", [] { pvsim_chip_fault(kChipA, "nack_address", 1); },
+         nack + "SetAdr() failed !\n"
+                "Switch to h/w mode failed, check bus connection, I2C addr.\n"},
+        {"chip of another family",
+         [] {
+             const uint8_t id = 0x93;
+             pvsim_chip_write(kChipA, 0xFD, &id, 1);
+         },
+         "Bad chip ID. 0x9342 read, but 0x914X expected.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pvsim_reset();
+        c.arrange();
+        ChipDevice chip;
+        EXPECT_EQ(chip.Open(FAMILY_PV914X, kChipA), 0);
+        EXPECT_EQ(chip.IsOpen(), 0);
+        EXPECT_EQ(GetErrorText(), c.text);
+        EXPECT_EQ(pvsim_calls("FT_Open"), pvsim_calls("FT_Close")) << "the adapter is released";
+    }
+}
+
+// Cuts the adapter off after each write a healthy open makes, so every step of the open fails
+// once, and checks the text of the step that failed.
+TEST_F(ChipOnBench, OpenFailingAtEachAccessLeavesItsText) {
+    ChipDevice healthy;
+    ASSERT_EQ(healthy.Open(FAMILY_PV914X, kChipA), 1);
+    healthy.Close();
+    const long writes = pvsim_calls("FT_Write");
+
+    const std::string sleep = "Fail to disable sleep mode.\n";
+    struct Case {
+        long writesBeforeCut;
+        std::string tail;  // what follows the adapter's own write failure
+    };
+    const Case cases[] = {
+        {writes - 1, "Failed to WriteRegs(0x00A0) for 1 byte(s) length\n" + sleep},
+        {writes - 2, "Failed to ReadRegs(0x00A0) for 1 byte(s) length\n" + sleep},
+        {writes - 3, "Failed to ReadRegs(0x00FE) for 1 byte(s) length\n"},
+        {writes - 4, "Failed to ReadRegs(0x00FD) for 1 byte(s) length\n"},
+        {writes - 5, ""},  // the 200 kHz clock
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writesBeforeCut);
+        pvsim_reset();
+        pvsim_set_fault("unplug_after", c.writesBeforeCut);
+        ChipDevice chip;
+        EXPECT_EQ(chip.Open(FAMILY_PV914X, kChipA), 0);
+        EXPECT_EQ(chip.IsOpen(), 0);
+        const std::string text = GetErrorText();
+        const std::string head = "FT_Write() failed -- (";
+        ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+        const size_t lineEnd = text.find('\n');
+        EXPECT_EQ(text.substr(lineEnd + 1), c.tail);
+    }
+}
+
+TEST_F(ChipOnBench, PairRuleMakesTheChipTakeALowByte) {
+    ChipDevice chip;
+    ASSERT_EQ(chip.Open(FAMILY_PV914X, kChipA), 1);
+    const int before = ChipWord(kChipA, 0x54);
+    const uint8_t low = static_cast<uint8_t>((before & 0xFF) ^ 0x5A);
+    ASSERT_EQ(chip.WriteRegister(0x54, low), 1);
+    EXPECT_EQ(ChipWord(kChipA, 0x54), (before & 0xFF00) | low);
+    ExpectNoViolation();
+}
+
+TEST_F(ChipOnBench, ScanSampleAgreesWithTheChip) {
+    ChipDevice chip;
+    ASSERT_EQ(chip.Open(FAMILY_PV914X, kChipA), 1);
+    ASSERT_EQ(chip.ReadScanEnableMask(), 1);
+    ASSERT_EQ(chip.CaptureReference(), 1);
+    pvsim_advance_ms(200);
+
+    pvsim_clear_records();
+    int32_t signal[kMaxPorts], raw[kMaxPorts], threshold[kMaxPorts], reference[kMaxPorts];
+    int32_t status[kMaxPorts];
+    ASSERT_EQ(chip.ReadScan(signal, raw, threshold, reference), 1);
+    ASSERT_EQ(chip.ReadButtonStatus(status), 1);
+    EXPECT_EQ(pvsim_calls("FT_Write"), 3);
+    EXPECT_EQ(pvsim_calls("FT_Read"), 3);
+
+    const int buttons = ChipRegister(kChipA, 0xA1) | ChipRegister(kChipA, 0xA2) << 8 |
+                        ChipRegister(kChipA, 0xA3) << 16;
+    int enabled = 0;
+    for (int p = 0; p < chip.portCount; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(raw[p], ChipWord(kChipA, 0x00 + 2 * p));
+        EXPECT_EQ(threshold[p], ChipWord(kChipA, 0x2A + 2 * p));
+        EXPECT_EQ(reference[p], ChipWord(kChipA, 0x54 + 2 * p));
+        EXPECT_EQ(signal[p], reference[p] + raw[p] - threshold[p]);
+        EXPECT_EQ(status[p], buttons >> p & 1);
+        enabled += chip.IsPortEnabled(p, 0) != 0;
+    }
+    EXPECT_GT(enabled, 0);
+    ExpectNoViolation();
+}
+
+TEST_F(ChipOnBench, TouchedPortCrossesItsThreshold) {
+    ChipDevice chip;
+    ASSERT_EQ(chip.Open(FAMILY_PV914X, kChipA), 1);
+    ASSERT_EQ(chip.ReadScanEnableMask(), 1);
+    int touched = -1;
+    int quiet = -1;
+    for (int p = 0; p < chip.portCount; ++p) {
+        if (chip.IsPortEnabled(p, 0)) {
+            (touched < 0 ? touched : quiet) = p;
+        }
+    }
+    ASSERT_GE(quiet, 0) << "two enabled ports on the default bench";
+    ASSERT_EQ(chip.CaptureReference(), 1);
+    ASSERT_EQ(pvsim_touch(kChipA, touched, 3 * chip.reference[touched] + 100), 1);
+    ASSERT_EQ(pvsim_touch(kChipA, quiet, 0), 1);
+    pvsim_advance_ms(1000);
+
+    int32_t signal[kMaxPorts];
+    int32_t status[kMaxPorts];
+    ASSERT_EQ(chip.ReadScan(signal), 1);
+    ASSERT_EQ(chip.ReadButtonStatus(status), 1);
+    EXPECT_EQ(chip.IsAboveThreshold(touched, signal[touched]), 1);
+    EXPECT_EQ(status[touched], 1);
+    EXPECT_EQ(chip.IsAboveThreshold(quiet, signal[quiet]), 0);
+    EXPECT_EQ(status[quiet], 0);
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// The chip object's own rules, over a connection that records every transfer and serves
+// registers from an array, so call order and arithmetic show without any bus.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "chip/chip_device.h"
+#include "link/error_text.h"
+
+namespace {
+
+struct RecordingConn : ConnInterface {
+    uint8_t regs[0x200] = {};
+    std::vector<std::string> calls;
+    int failReadsFrom = -1;  // fail every read starting at this call index
+
+    RecordingConn() {
+        Close = [](ConnInterface*) {};
+        ReadRegs = [](ConnInterface* c, int reg, uint8_t* dst, int count) {
+            auto* self = static_cast<RecordingConn*>(c);
+            self->Log("r", reg, count);
+            if (self->failReadsFrom >= 0 &&
+                static_cast<int>(self->calls.size()) > self->failReadsFrom) {
+                return 0;
+            }
+            std::memcpy(dst, self->regs + reg, static_cast<size_t>(count));
+            return 1;
+        };
+        WriteRegs = [](ConnInterface* c, int reg, const uint8_t* src, int count) {
+            auto* self = static_cast<RecordingConn*>(c);
+            self->Log("w", reg, count, src[0]);
+            std::memcpy(self->regs + reg, src, static_cast<size_t>(count));
+            return 1;
+        };
+        Reserved4 = [](ConnInterface*) { return 1; };
+        Reserved5 = [](ConnInterface*) { return 1; };
+    }
+
+    void Log(const char* kind, int reg, int count, int value = -1) {
+        char line[48];
+        if (value < 0) {
+            std::snprintf(line, sizeof line, "%s %03X %d", kind, reg, count);
+        } else {
+            std::snprintf(line, sizeof line, "%s %03X %d =%02X", kind, reg, count, value);
+        }
+        calls.emplace_back(line);
+    }
+
+    void SetWord(int reg, int value) {
+        regs[reg] = static_cast<uint8_t>(value & 0xFF);
+        regs[reg + 1] = static_cast<uint8_t>(value >> 8);
+    }
+};
+
+class ChipRules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        chip.conn = &conn;
+        chip.chipId = PV9142;
+        chip.portCount = kMaxPorts;
+    }
+    void TearDown() override { chip.conn = nullptr; }
+
+    RecordingConn conn;
+    ChipDevice chip;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(ChipRules, LowByteOfPairIsFollowedByItsHighByte) {
+    conn.regs[0x2B] = 0x04;
+    ASSERT_EQ(chip.WriteRegister(0x2A, 0x4C), 1);
+    EXPECT_EQ(conn.calls, (Calls{"r 02B 1", "w 02A 1 =4C", "w 02B 1 =04"}));
+}
+
+TEST_F(ChipRules, HighBytesAndRegistersPastThePairAreaAreSingleWrites) {
+    ASSERT_EQ(chip.WriteRegister(0x2B, 0x11), 1);
+    ASSERT_EQ(chip.WriteRegister(0x80, 0x22), 1);
+    ASSERT_EQ(chip.WriteRegister(0x7F, 0x33), 1);  // the last high byte of the area
+    EXPECT_EQ(conn.calls, (Calls{"w 02B 1 =11", "w 080 1 =22", "w 07F 1 =33"}));
+}
+
+TEST_F(ChipRules, PairRuleNeedsAFamilyChip) {
+    chip.chipId = 0x9350;
+    ASSERT_EQ(chip.WriteRegister(0x2A, 0x01), 1);
+    EXPECT_EQ(conn.calls, (Calls{"w 02A 1 =01"}));
+}
+
+TEST_F(ChipRules, FailedHighByteReadWritesNothing) {
+    conn.failReadsFrom = 0;
+    EXPECT_EQ(chip.WriteRegister(0x10, 0x01), 0);
+    EXPECT_EQ(conn.calls, (Calls{"r 011 1"}));
+}
+
+TEST_F(ChipRules, TransfersAreSplitAt256Bytes) {
+    uint8_t buffer[300];
+    ASSERT_EQ(chip.ReadRegisters(0x00, buffer, 300), 1);
+    ASSERT_EQ(chip.WriteRegisters(0x00, buffer, 300), 1);
+    ASSERT_EQ(chip.ReadRegisters(0x00, buffer, 0), 1);  // no transfer at all
+    EXPECT_EQ(conn.calls,
+              (Calls{"r 000 256", "r 100 44", "w 000 256 =00", "w 100 44 =00"}));
+}
+
+TEST_F(ChipRules, SplitReadStopsAtTheFirstFailure) {
+    uint8_t buffer[600];
+    conn.failReadsFrom = 1;
+    EXPECT_EQ(chip.ReadRegisters(0x00, buffer, 600), 0);
+    EXPECT_EQ(conn.calls, (Calls{"r 000 256", "r 100 256"}));
+}
+
+TEST_F(ChipRules, SignalIsRawMinusBaseline) {
+    struct Case {
+        int raw, threshold, reference, signal, above;
+    };
+    const Case cases[] = {
+        {1200, 1100, 150, 250, 1},  // raw past the threshold
+        {1000, 1100, 150, 50, 0},   // touched a little, below the threshold
+        {1050, 1100, 150, 100, 0},
+        {1100, 1100, 150, 150, 1},  // exactly at the threshold counts as above
+        {900, 1100, 150, -50, 0},   // raw below the baseline gives a negative signal
+        {0, 0xFFFF, 0, -0xFFFF, 0}, // extremes of the 16-bit words
+    };
+    for (const Case& c : cases) {
+        conn.SetWord(0x00, c.raw);
+        conn.SetWord(0x2A, c.threshold);
+        chip.reference[0] = c.reference;
+        int32_t signal[kMaxPorts], raw[kMaxPorts], threshold[kMaxPorts], ref[kMaxPorts];
+        ASSERT_EQ(chip.ReadScan(signal, raw, threshold, ref), 1);
+        EXPECT_EQ(raw[0], c.raw);
+        EXPECT_EQ(threshold[0], c.threshold);
+        EXPECT_EQ(ref[0], c.reference);
+        EXPECT_EQ(signal[0], c.signal) << c.raw;
+        EXPECT_EQ(chip.IsAboveThreshold(0, signal[0]), c.above) << c.raw;
+    }
+}
+
+TEST_F(ChipRules, ScanReadsTwoBlocksOfWordsAndLeavesOutputsOnFailure) {
+    for (int p = 0; p < kMaxPorts; ++p) {
+        conn.SetWord(0x00 + 2 * p, 1000 + p);
+        conn.SetWord(0x2A + 2 * p, 1100 + 2 * p);
+    }
+    int32_t signal[kMaxPorts];
+    ASSERT_EQ(chip.ReadScan(signal), 1);
+    EXPECT_EQ(conn.calls, (Calls{"r 000 42", "r 02A 42"}));
+    EXPECT_EQ(signal[20], 1020 - 1140);
+
+    int32_t raw[kMaxPorts];
+    std::fill(std::begin(raw), std::end(raw), -7);
+    conn.failReadsFrom = 2;
+    EXPECT_EQ(chip.ReadRawCounts(raw), 0);
+    EXPECT_EQ(raw[0], -7);
+}
+
+TEST_F(ChipRules, PortEnabledTestsOneBitOfTheCachedMask) {
+    conn.regs[0x9D] = 0xFF;
+    conn.regs[0x9E] = 0x02;  // port 9
+    conn.regs[0x9F] = 0x10;  // port 20
+    ASSERT_EQ(chip.ReadScanEnableMask(), 1);
+    EXPECT_EQ(conn.calls, (Calls{"r 09D 3"}));
+    EXPECT_EQ(chip.IsPortEnabled(9, 0), 2);
+    EXPECT_EQ(chip.IsPortEnabled(8, 0), 0);
+    EXPECT_EQ(chip.IsPortEnabled(20, 0), 0x10);
+
+    conn.regs[0x9E] = 0x00;
+    EXPECT_EQ(chip.IsPortEnabled(9, 0), 2);  // cached
+    EXPECT_EQ(chip.IsPortEnabled(9, 1), 0);  // refreshed: one byte
+    EXPECT_EQ(conn.calls.back(), "r 09E 1");
+    conn.failReadsFrom = 0;
+    EXPECT_EQ(chip.IsPortEnabled(0, 1), 0);  // a failed refresh reads as disabled
+}
+
+TEST_F(ChipRules, ButtonStatusIsOneBitPerPortLowByteFirst) {
+    conn.regs[0xA1] = 0x01;
+    conn.regs[0xA2] = 0x80;
+    conn.regs[0xA3] = 0x10;
+    int32_t status[kMaxPorts];
+    ASSERT_EQ(chip.ReadButtonStatus(status), 1);
+    for (int p = 0; p < kMaxPorts; ++p) {
+        EXPECT_EQ(status[p], p == 0 || p == 15 || p == 20 ? 1 : 0) << p;
+    }
+    chip.chipId = 0x9350;
+    EXPECT_EQ(chip.ReadButtonStatus(status), 0);
+}
+
+TEST_F(ChipRules, CaptureReferenceTakesTheDeltasOrClears) {
+    for (int p = 0; p < kMaxPorts; ++p) {
+        conn.SetWord(0x54 + 2 * p, 100 + p);
+    }
+    ASSERT_EQ(chip.CaptureReference(), 1);
+    EXPECT_EQ(chip.reference[0], 100);
+    EXPECT_EQ(chip.reference[20], 120);
+
+    conn.failReadsFrom = 1;
+    EXPECT_EQ(chip.CaptureReference(), 0);
+    EXPECT_EQ(chip.reference[20], 0);
+}
+
+TEST_F(ChipRules, RebaselinePulsesTheScanBit) {
+    conn.regs[0xA0] = 0x0C;
+    ASSERT_EQ(chip.Rebaseline(), 1);
+    EXPECT_EQ(conn.calls, (Calls{"r 0A0 1", "w 0A0 1 =0C", "w 0A0 1 =0D"}));
+
+    conn.calls.clear();
+    conn.regs[0xA0] = 0x0D;
+    ASSERT_EQ(chip.Rebaseline(), 1);
+    EXPECT_EQ(conn.calls, (Calls{"r 0A0 1", "w 0A0 1 =0C", "w 0A0 1 =0D"}));
+}
+
+TEST(ChipDevice, OtherFamilyFailsWithoutMessageOrConnection) {
+    ChipDevice chip;
+    EXPECT_EQ(chip.Open(0x915, 0x2C), 0);
+    EXPECT_EQ(chip.family, 0x915u);
+    EXPECT_EQ(chip.IsOpen(), 0);
+    EXPECT_STREQ(GetErrorText(), "");
+}
+
+TEST(ChipDevice, ClosedChipFailsRegisterAccess) {
+    ChipDevice chip;
+    uint8_t byte = 0;
+    EXPECT_EQ(chip.ReadRegisters(0xA0, &byte, 1), 0);
+    EXPECT_EQ(chip.WriteRegister(0xA0, 1), 0);
+    chip.Close();  // safe when closed
+}
+
+}  // namespace
