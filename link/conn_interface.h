@@ -7,7 +7,8 @@
 // Every entry takes the connection itself as its first argument.
 struct ConnInterface {
     void (*Close)(ConnInterface* conn);
-    // register: low 16 bits used. 1 = all count bytes moved, 0 = failure (reason in the error text).
+    // register: low 16 bits used. 1 = all count bytes moved, 0 = failure (reason in the error
+    // text).
     int (*ReadRegs)(ConnInterface* conn, int reg, uint8_t* dst, int count);
     int (*WriteRegs)(ConnInterface* conn, int reg, const uint8_t* src, int count);
     // Two entries kept for the record's shape; they do nothing and return 1.

@@ -36,4 +36,6 @@ const char* GetErrorText() {
     return HandedOutText().c_str();
 }
 
-void ClearErrorText() { PendingText().clear(); }
+void ClearErrorText() {
+    PendingText().clear();
+}

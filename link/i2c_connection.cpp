@@ -1,0 +1,73 @@
+#include "link/i2c_connection.h"
+
+#include "link/my_ft_i2c.h"
+
+namespace {
+
+int g_connectionCount = 0;
+
+I2cConnection& AsI2c(ConnInterface* conn) {
+    return *static_cast<I2cConnection*>(conn);
+}
+
+void CloseI2c(ConnInterface* conn) {
+    CMyFtI2c& adapter = SharedI2cAdapter();
+    --g_connectionCount;
+    if (g_connectionCount == 0 && adapter.IsOpen()) {
+        adapter.WriterLineHigh();
+        adapter.Close();
+    }
+    delete &AsI2c(conn);
+}
+
+int ReadRegsI2c(ConnInterface* conn, int reg, uint8_t* dst, int count) {
+    return SharedI2cAdapter().ReadRegs(AsI2c(conn), reg, dst, count);
+}
+
+int WriteRegsI2c(ConnInterface* conn, int reg, const uint8_t* src, int count) {
+    return SharedI2cAdapter().WriteRegs(AsI2c(conn), reg, src, count);
+}
+
+int Succeed(ConnInterface*) {
+    return 1;
+}
+
+}  // namespace
+
+CMyFtI2c& SharedI2cAdapter() {
+    static CMyFtI2c adapter;
+    return adapter;
+}
+
+ConnInterface* OpenI2cConnection(uint8_t slaveAddressByte, int /*options*/) {
+    auto* connection = new I2cConnection{};
+    // Close may run before the entries are filled in for the caller.
+    connection->Close = CloseI2c;
+    ++g_connectionCount;
+    CMyFtI2c& adapter = SharedI2cAdapter();
+    if (g_connectionCount == 1) {
+        if (!adapter.OpenI2c()) {
+            CloseI2c(connection);
+            return nullptr;
+        }
+        adapter.WriterLineLow();
+    }
+    connection->slaveAddress = slaveAddressByte;
+    if (!adapter.SwitchToHardwareMode(*connection)) {
+        CloseI2c(connection);
+        return nullptr;
+    }
+    connection->ReadRegs = ReadRegsI2c;
+    connection->WriteRegs = WriteRegsI2c;
+    connection->Reserved4 = Succeed;
+    connection->Reserved5 = Succeed;
+    return connection;
+}
+
+int I2cSetClock(ConnInterface* /*conn*/, int kHz) {
+    return SharedI2cAdapter().SetClock(kHz);
+}
+
+int I2cConnectionCount() {
+    return g_connectionCount;
+}

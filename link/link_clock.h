@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+// The millisecond counter and the sleep of the device link. Both default to the steady clock
+// and a real sleep; tests put their own in place so a time-out runs without waiting for it.
+class LinkClock {
+public:
+    using TickFn = uint32_t (*)();
+    using SleepFn = void (*)(int ms);
+
+    // Milliseconds since an arbitrary start; wraps, so compare by unsigned difference.
+    static uint32_t NowMs();
+    static void SleepMs(int ms);
+
+    // nullptr puts the default back.
+    static void SetTickSource(TickFn tick);
+    static void SetSleep(SleepFn sleep);
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+// Opcodes of FTDI's MPSSE command set (AN_108) and the adapter's low-byte pin use. Every byte
+// the link puts into a command stream comes from here, so a stream in a test reads by eye.
+namespace mpsse {
+
+// Pin bytes: opcode, value, direction (1 = output).
+constexpr uint8_t SetBitsLow = 0x80;   // ADBUS0..7
+constexpr uint8_t SetBitsHigh = 0x82;  // ACBUS0..7
+
+// Clock: divisor low byte, divisor high byte; SK = base / (divisor + 1).
+constexpr uint8_t SetClockDivisor = 0x86;
+// Flush the collected read data to the host now instead of waiting for the latency timer.
+constexpr uint8_t SendImmediate = 0x87;
+// Set-up of the high-speed chips (FT2232H, FT4232H), so they clock like the older ones.
+constexpr uint8_t DisableClockDivideBy5 = 0x8A;  // 60 MHz master clock instead of 12 MHz
+constexpr uint8_t DisableAdaptiveClocking = 0x97;
+constexpr uint8_t DisableThreePhaseClocking = 0x8D;
+
+// Data clocking, most significant bit first.
+constexpr uint8_t BytesOutFallingEdge = 0x11;  // length-1 (lo, hi), then the bytes
+constexpr uint8_t BytesInFallingEdge = 0x24;   // length-1 (lo, hi)
+constexpr uint8_t BitsOutFallingEdge = 0x13;   // bits-1, one byte: its top bits go out
+constexpr uint8_t BitsInRisingEdge = 0x22;     // bits-1
+
+// Low pin byte.
+constexpr uint8_t SclBit = 0x01;         // ADBUS0: serial clock, I2C SCL
+constexpr uint8_t SdaOutBit = 0x02;      // ADBUS1: serial data out, drives SDA
+constexpr uint8_t SdaInBit = 0x04;       // ADBUS2: serial data in, senses SDA
+constexpr uint8_t ChipSelectBit = 0x08;  // ADBUS3: active low, kept high (inactive)
+constexpr uint8_t WriterLineBit = 0x80;  // ADBUS7: control line of the writer adapter
+
+// Directions at power-up of the instance: SCL, SDA out and chip select are outputs.
+constexpr uint8_t InitialLowDir = SclBit | SdaOutBit | ChipSelectBit;
+
+}  // namespace mpsse

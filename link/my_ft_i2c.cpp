@@ -1,0 +1,275 @@
+#include "link/my_ft_i2c.h"
+
+#include <algorithm>
+
+#include "link/error_text.h"
+#include "link/i2c_connection.h"
+#include "link/mpsse.h"
+
+using namespace mpsse;
+
+namespace {
+
+// Transactions of the chip's register protocol: the request byte after the slave address.
+constexpr uint8_t kSetAddressRequest = 0x00;
+constexpr uint8_t kWriteRequest = 0x03;
+constexpr uint8_t kReadRequest = 0x80;  // OR the byte count; 32 is sent as 0x80
+constexpr int kMaxTransfer = 32;
+constexpr uint8_t kReadBit = 0x01;
+
+constexpr uint8_t kHandOn = 0;
+constexpr uint8_t kDrop = 1;
+
+constexpr int kBusClockKHz = 200;
+constexpr int kModeSwitchClockKHz = 20;
+// The chip enters hardware mode when this register address is set.
+constexpr int kHardwareModeAddress = 0x5AA5;
+
+}  // namespace
+
+CMyFtI2c::~CMyFtI2c() {
+    Close();
+}
+
+// --- primitives -------------------------------------------------------------------------------
+
+void CMyFtI2c::SetSda(int level) {
+    lowValue = level ? (lowValue | SdaOutBit) : (lowValue & ~SdaOutBit);
+    AppendLowPins(command);
+}
+
+void CMyFtI2c::SetScl(int level) {
+    lowValue = level ? (lowValue | SclBit) : (lowValue & ~SclBit);
+    AppendLowPins(command);
+}
+
+void CMyFtI2c::DriveSda(int on) {
+    lowDir = on ? (lowDir | SdaOutBit) : (lowDir & ~SdaOutBit);
+    AppendLowPins(command);
+}
+
+// The same pin state four times over: a delay of four command cycles.
+void CMyFtI2c::Hold() {
+    for (int i = 0; i < 4; ++i) {
+        AppendLowPins(command);
+    }
+}
+
+// SCL and SDA as inputs: the pull-ups hold the idle bus high.
+void CMyFtI2c::ReleaseBus() {
+    lowDir &= ~(SclBit | SdaOutBit);
+    AppendLowPins(command);
+}
+
+void CMyFtI2c::Start() {
+    lowDir |= SclBit | SdaOutBit;
+    SetSda(1);  // idle: both high (also the set-up of a repeated START)
+    SetScl(1);
+    Hold();
+    SetSda(0);  // SDA falls while SCL is high: START
+    Hold();
+    SetScl(0);  // clock low, ready for the first bit
+    Hold();
+}
+
+void CMyFtI2c::Stop() {
+    lowDir |= SdaOutBit;
+    SetScl(0);
+    SetSda(0);  // SDA low under a low clock
+    Hold();
+    SetScl(1);
+    Hold();
+    SetSda(1);  // SDA rises while SCL is high: STOP
+    Hold();
+    ReleaseBus();
+}
+
+void CMyFtI2c::WriteByte(uint8_t byte) {
+    DriveSda(1);
+    command.Append({BytesOutFallingEdge, 0x00, 0x00, byte});
+    DriveSda(0);  // the slave drives the acknowledge bit
+    command.Append({BitsInRisingEdge, 0x00, SendImmediate});
+    replyKinds.Append(kAckReply);
+    SetScl(0);
+}
+
+void CMyFtI2c::ReadByte(int last) {
+    DriveSda(0);  // the slave drives the data bits
+    command.Append({BytesInFallingEdge, 0x00, 0x00, SendImmediate});
+    replyKinds.Append(kDataReply);
+    DriveSda(1);
+    // Bit 7 of the data byte goes out, so both forms acknowledge (SDA low).
+    command.Append({BitsOutFallingEdge, 0x00, static_cast<uint8_t>(last ? 0x01 : 0x00)});
+    SetScl(0);
+    Hold();
+}
+
+// --- exchange ---------------------------------------------------------------------------------
+
+int CMyFtI2c::OpenI2c() {
+    if (!Open()) {
+        return 0;
+    }
+    if (!SetClock(kBusClockKHz)) {
+        return 0;
+    }
+    command.Reset();
+    replyKinds.Reset();
+    SetScl(1);
+    SetSda(1);
+    ReleaseBus();
+    return Execute(nullptr, 0, nullptr);
+}
+
+int CMyFtI2c::Execute(uint8_t* destination, int room, int* copiedOut) {
+    const int n = replyKinds.Length();
+    replies.resize(static_cast<size_t>(n));
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!Write(command.Data(), command.Length())) {
+            return 0;
+        }
+        if (n > 0 && !ReadExact(replies.data(), n)) {
+            return 0;
+        }
+    }
+    int copied = 0;
+    int i = 0;
+    if (destination != nullptr && room > 0) {
+        const int wanted = std::min(room, n);
+        for (; i < n && copied < wanted; ++i) {
+            if (replyKinds[i] == kAckReply) {
+                if (replies[static_cast<size_t>(i)] & 0x01) {
+                    ReportError("No ACK!\n");
+                    return 0;
+                }
+            } else {
+                destination[copied++] = replies[static_cast<size_t>(i)];
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        if (replyKinds[i] == kAckReply && (replies[static_cast<size_t>(i)] & 0x01)) {
+            ReportError("No ACK!\n");
+            return 0;
+        }
+    }
+    if (copiedOut != nullptr) {
+        *copiedOut = copied;
+    }
+    return 1;
+}
+
+int CMyFtI2c::Collect(I2cConnection& connection, uint8_t* destination, int count) {
+    const CmdBuffer& keep = connection.keepMask;
+    scratch.resize(static_cast<size_t>(keep.Length()));
+    int copied = 0;
+    if (!Execute(scratch.empty() ? nullptr : scratch.data(), keep.Length(), &copied)) {
+        return 0;
+    }
+    int handedOn = 0;
+    for (int i = 0; i < copied && handedOn < count; ++i) {
+        if (keep[i] == kHandOn) {
+            destination[handedOn++] = scratch[static_cast<size_t>(i)];
+        }
+    }
+    return 1;
+}
+
+// --- register accesses ------------------------------------------------------------------------
+
+void CMyFtI2c::ResetAccess(I2cConnection& connection) {
+    command.Reset();
+    replyKinds.Reset();
+    connection.keepMask.Reset();
+}
+
+void CMyFtI2c::AppendAddressPhase(I2cConnection& connection, int reg) {
+    Start();
+    WriteByte(connection.slaveAddress);
+    WriteByte(kSetAddressRequest);
+    WriteByte(static_cast<uint8_t>((reg >> 8) & 0xFF));
+    WriteByte(static_cast<uint8_t>(reg & 0xFF));
+    Stop();
+}
+
+int CMyFtI2c::SetAdr(I2cConnection& connection, int address) {
+    ResetAccess(connection);
+    AppendAddressPhase(connection, address);
+    if (!Collect(connection, nullptr, 0)) {
+        ReportError("SetAdr() failed !\n");
+        return 0;
+    }
+    return 1;
+}
+
+int CMyFtI2c::ReadRegs(I2cConnection& connection, int reg, uint8_t* destination, int count) {
+    ResetAccess(connection);
+    AppendAddressPhase(connection, reg);
+    CmdBuffer& keep = connection.keepMask;
+    for (int remaining = count; remaining > 0;) {
+        const int n = std::min(remaining, kMaxTransfer);
+        Start();
+        WriteByte(connection.slaveAddress);
+        WriteByte(static_cast<uint8_t>(kReadRequest | (n & 0x1F)));
+        Start();  // repeated START
+        WriteByte(connection.slaveAddress | kReadBit);
+        if (n == 1) {
+            ReadByte(1);
+            keep.Append(kHandOn);
+        } else if (n == 2) {
+            ReadByte(0);
+            ReadByte(1);
+            keep.Append({kHandOn, kHandOn});
+        } else {
+            // From three bytes on the chip sends one byte ahead of the data: drop it.
+            ReadByte(0);
+            keep.Append(kDrop);
+            for (int i = 0; i < n - 1; ++i) {
+                ReadByte(0);
+                keep.Append(kHandOn);
+            }
+            ReadByte(1);
+            keep.Append(kHandOn);
+        }
+        Stop();
+        remaining -= n;
+    }
+    if (!Collect(connection, destination, count)) {
+        ReportError("Failed to ReadRegs(0x%04X) for %d byte(s) length\n", reg & 0xFFFF, count);
+        return 0;
+    }
+    return 1;
+}
+
+int CMyFtI2c::WriteRegs(I2cConnection& connection, int reg, const uint8_t* source, int count) {
+    ResetAccess(connection);
+    AppendAddressPhase(connection, reg);
+    for (int remaining = count; remaining > 0;) {
+        const int n = std::min(remaining, kMaxTransfer);
+        Start();
+        WriteByte(connection.slaveAddress);
+        WriteByte(kWriteRequest);
+        WriteByte(static_cast<uint8_t>(n));
+        for (int i = 0; i < n; ++i) {
+            WriteByte(*source++);
+        }
+        Stop();
+        remaining -= n;
+    }
+    if (!Collect(connection, nullptr, 0)) {
+        ReportError("Failed to WriteRegs(0x%04X) for %d byte(s) length\n", reg & 0xFFFF, count);
+        return 0;
+    }
+    return 1;
+}
+
+int CMyFtI2c::SwitchToHardwareMode(I2cConnection& connection) {
+    SetClock(kModeSwitchClockKHz);
+    const int result = SetAdr(connection, kHardwareModeAddress);
+    if (!result) {
+        ReportError("Switch to h/w mode failed, check bus connection, I2C addr.\n");
+    }
+    SetClock(kBusClockKHz);
+    return result;
+}

@@ -1,0 +1,226 @@
+#include "link/my_ft_spi.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "link/error_text.h"
+#include "link/link_clock.h"
+#include "link/mpsse.h"
+
+using namespace mpsse;
+
+namespace {
+
+constexpr const char* kDebugKit = "Tessel Debug Kit";
+constexpr const char* kWriter = "USB -> SPI Tessel Writer";
+constexpr const char* kMiniModule = "FT2232H MiniModule";
+
+constexpr unsigned char kLatencyMs = 16;
+constexpr unsigned char kModeReset = 0x00;
+constexpr unsigned char kModeMpsse = 0x02;
+// Half the MPSSE master clock: 60 MHz on the high-speed chips, 12 MHz (divide-by-5) on others.
+constexpr int kHighSpeedBaseKHz = 30000;
+constexpr int kBaseKHz = 6000;
+constexpr int kOpenClockKHz = 6000;
+constexpr uint32_t kReplyTimeoutMs = 5000;
+// Time the writer adapter needs to follow its control line.
+constexpr int kWriterSettleMs = 20;
+// FT_GetDeviceInfo fills serial number and description into buffers of this size.
+constexpr int kInfoTextSize = 260;
+
+bool Contains(const char* text, const char* part) {
+    return std::strstr(text, part) != nullptr;
+}
+
+}  // namespace
+
+CMyFtSpi::~CMyFtSpi() {
+    CMyFtSpi::Close();
+}
+
+int CMyFtSpi::Close() {
+    if (handle != nullptr) {
+        Ftd2xx().FT_Close(handle);
+        handle = nullptr;
+    }
+    return 1;
+}
+
+int CMyFtSpi::IsOpen() {
+    return handle != nullptr ? 1 : 0;
+}
+
+int CMyFtSpi::IsAcceptedAdapter(const char* description) {
+    const size_t length = std::strlen(description);
+    if (length == 0 || description[length - 1] != 'A') {
+        return 0;
+    }
+    return Contains(description, kDebugKit) || Contains(description, kWriter) ||
+                   Contains(description, kMiniModule)
+               ? 1
+               : 0;
+}
+
+int CMyFtSpi::Open() {
+    if (IsOpen()) {
+        ReportError("ERROR: CMyFtSpi was already opened.\n");
+        return 0;
+    }
+    FT_DWORD count = 0;
+    if (FtListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY) != FT_OK || count == 0) {
+        ReportError("ERROR: No USB to SPI/I2C device(s) found\n");
+        return 0;
+    }
+    for (FT_DWORD index = 0; index < count; ++index) {
+        FT_HANDLE candidate = nullptr;
+        if (FtOpen(static_cast<int>(index), &candidate) != FT_OK) {
+            continue;  // busy with another program, or gone
+        }
+        FT_DWORD type = 0;
+        FT_DWORD id = 0;
+        char serial[kInfoTextSize] = {};
+        char description[kInfoTextSize] = {};
+        const bool known =
+            Ftd2xx().FT_GetDeviceInfo(candidate, &type, &id, serial, description, nullptr) == FT_OK;
+        description[kInfoTextSize - 1] = '\0';
+        if (known && IsAcceptedAdapter(description)) {
+            handle = candidate;
+            writerAdapter = Contains(description, kWriter) ? 1 : 0;
+            highSpeed = type == FT_DEVICE_2232H || type == FT_DEVICE_4232H ? 1 : 0;
+            break;
+        }
+        Ftd2xx().FT_Close(candidate);
+    }
+    if (handle == nullptr) {
+        ReportError("Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
+        return 0;
+    }
+    const Ftd2xxBinding& ft = Ftd2xx();
+    if (ft.FT_SetLatencyTimer(handle, kLatencyMs) != FT_OK ||
+        ft.FT_SetBitMode(handle, 0, kModeReset) != FT_OK ||
+        ft.FT_SetBitMode(handle, 0, kModeMpsse) != FT_OK) {
+        ReportError("ERROR: FT_SetBitMode() failed.\n");
+        return 0;
+    }
+
+    CmdBuffer setup;
+    if (writerAdapter) {
+        lowValue |= WriterLineBit;  // the writer line idles high
+        lowDir |= WriterLineBit;
+    }
+    AppendLowPins(setup);
+    highValue = 0x00;
+    highDir = 0x00;
+    AppendHighPins(setup);
+    DeselectChip(setup);
+    if (highSpeed) {
+        setup.Append({DisableClockDivideBy5, DisableAdaptiveClocking, DisableThreePhaseClocking});
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!Write(setup.Data(), setup.Length())) {
+            return 0;
+        }
+    }
+    return SetClock(kOpenClockKHz);
+}
+
+int CMyFtSpi::SetClock(int kHz) {
+    if (kHz <= 0) {
+        // The divisor below divides by kHz.
+        ReportError("SetClock(%d) failed: no such clock\n", kHz);
+        return 0;
+    }
+    const int base = highSpeed ? kHighSpeedBaseKHz : kBaseKHz;
+    const int divisor = (base - kHz) / kHz;
+    const uint8_t command[] = {SetClockDivisor, static_cast<uint8_t>(divisor & 0xFF),
+                               static_cast<uint8_t>((divisor >> 8) & 0xFF)};
+    int result;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        result = Write(command, sizeof command);
+    }
+    clockKHz = kHz;
+    return result;
+}
+
+int CMyFtSpi::Write(const uint8_t* data, int length) {
+    FT_STATUS status = FT_INVALID_HANDLE;
+    FT_DWORD written = 0;
+    // A closed instance has no bound library to ask; answer as the library would.
+    if (handle != nullptr) {
+        status = Ftd2xx().FT_Write(handle, const_cast<uint8_t*>(data),
+                                   static_cast<FT_DWORD>(length), &written);
+    }
+    if (status != FT_OK || written != static_cast<FT_DWORD>(length)) {
+        ReportError("FT_Write() failed -- (%d), bytes-written %d\n", static_cast<int>(status),
+                    static_cast<int>(written));
+        return 0;
+    }
+    return 1;
+}
+
+int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
+    const uint32_t start = LinkClock::NowMs();
+    if (n <= 0) {
+        return 1;
+    }
+    const Ftd2xxBinding& ft = Ftd2xx();
+    FT_DWORD remaining = static_cast<FT_DWORD>(n);
+    for (;;) {
+        FT_DWORD waiting = 0;
+        if (ft.FT_GetQueueStatus(handle, &waiting) == FT_OK && waiting > 0) {
+            FT_DWORD got = 0;
+            if (ft.FT_Read(handle, dst, std::min(remaining, waiting), &got) == FT_OK) {
+                got = std::min(got, remaining);
+                dst += got;
+                remaining -= got;
+            }
+        }
+        if (remaining == 0) {
+            return 1;
+        }
+        if (LinkClock::NowMs() - start >= kReplyTimeoutMs) {
+            ReportError("ReadExact() timeout!\n");
+            return 0;
+        }
+    }
+}
+
+void CMyFtSpi::DeselectChip(CmdBuffer& buffer) {
+    lowValue |= ChipSelectBit;
+    AppendLowPins(buffer);
+}
+
+void CMyFtSpi::AppendLowPins(CmdBuffer& buffer) {
+    buffer.Append({SetBitsLow, lowValue, lowDir});
+}
+
+void CMyFtSpi::AppendHighPins(CmdBuffer& buffer) {
+    buffer.Append({SetBitsHigh, highValue, highDir});
+}
+
+void CMyFtSpi::WriterLineLow() {
+    if (!writerAdapter) {
+        return;
+    }
+    lowValue &= static_cast<uint8_t>(~WriterLineBit);
+    CmdBuffer pins;
+    AppendLowPins(pins);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        Write(pins.Data(), pins.Length());
+    }
+    LinkClock::SleepMs(kWriterSettleMs);
+}
+
+void CMyFtSpi::WriterLineHigh() {
+    if (!writerAdapter) {
+        return;
+    }
+    lowValue |= WriterLineBit;
+    CmdBuffer pins;
+    AppendLowPins(pins);
+    std::lock_guard<std::mutex> hold(lock);
+    Write(pins.Data(), pins.Length());
+}
