@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Typed reads of one INI file. Every read goes to the file again, so a value edited while the
+// program runs is seen the next time it is read. The reader never writes and reports no
+// errors: a missing or unreadable file reads as an empty one.
+//
+// String lists are passed in one buffer: each string ends with a NUL and the list ends with an
+// empty string (a second NUL).
+class IniFile {
+public:
+    IniFile() = default;
+    explicit IniFile(const char* path) { SetPath(path); }
+
+    // nullptr empties the path.
+    void SetPath(const char* path);
+    const std::string& GetPath() const { return path_; }
+
+    // The value, or the default (empty when none) when the key is absent; with no section or
+    // no key, the default itself. Values of any length.
+    std::string GetString(const char* section, const char* key,
+                          const char* defaultText = nullptr) const;
+    // Copies at most n characters of the value and returns the length copied. buffer[0] is
+    // cleared first; there is no terminator when the value has n characters or more, so
+    // callers pass a cleared buffer of n + 1 characters.
+    int GetStringBuf(const char* section, const char* key, char* buffer, int n,
+                     const char* defaultText) const;
+    // The first 64 characters of the value converted as an unsigned 32-bit number in the base
+    // (2, 8, 16, anything else 10) and returned as signed: too large a value gives -1. The
+    // default when the value is absent or empty.
+    int32_t GetInt(const char* section, const char* key, int32_t defaultValue, int base) const;
+
+    // With a buffer: the section's raw lines as a string list, and the number of characters
+    // stored (size - 2 when the buffer was too small). Without: the buffer size needed.
+    int GetSection(const char* section, char* buffer, int size) const;
+    // The trimmed key names of the section as a string list and the characters used (each
+    // name and its NUL; the closing NUL not counted). Without a buffer: the number needed.
+    // Lines without an equals sign, or without a name before it, are skipped.
+    int GetKeyNames(const char* section, char* buffer, int size) const;
+    // The section's key names in file order.
+    void GetKeyList(const char* section, std::vector<std::string>& list) const;
+    // The names of all sections, as GetSection hands out lines.
+    int GetSectionNames(char* buffer, int size) const;
+    // Whether a section of that name exists, letter case ignored.
+    bool HasSection(const char* name) const;
+
+private:
+    std::string path_;
+};
+
+// Calls visitor with each string of a string list in order. Returns 0 as soon as the visitor
+// returns 0, 1 at the end of the list, and 0 when the list or the visitor is missing.
+int WalkStringList(const char* list, int (*visitor)(const char* item, void* context),
+                   void* context);
+
+// Removes spaces, tabs, CRs and LFs from the end and then from the start of text, in place.
+// Returns true when anything was removed.
+bool TrimBlanks(char* text);
+
+// 2, 8 and 16 stay; any other base gives 10.
+int NormaliseBase(int base);
+
+// The standard unsigned conversion, at 32 bits: leading blanks and a sign accepted (a minus
+// negates modulo 2^32), a 0x prefix in base 16, stops at the first non-digit; too large a value
+// gives 0xFFFFFFFF, no digit at all gives 0. *end (when given) is where the conversion stopped,
+// the start of text when there was no digit.
+uint32_t ConvertUnsigned32(const char* text, int base, const char** end);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The contents of one INI (private profile) file as the reader sees them: sections with their
+// lines in file order. Section and key names compare without regard to ASCII letter case; a
+// section named twice continues the first one, so the first occurrence of a key wins.
+class ProfileText {
+public:
+    ProfileText() = default;
+    explicit ProfileText(std::string_view contents);
+
+    // Reads the file whole. A missing or unreadable file, or a directory, gives no sections.
+    static ProfileText Load(const std::string& path);
+
+    // The value of a key, blanks around it removed; false when the section or key is absent.
+    bool FindValue(std::string_view section, std::string_view key, std::string* value) const;
+    // The section's lines as the file holds them (line ends and blank lines dropped); empty
+    // when the section is absent.
+    std::vector<std::string> SectionLines(std::string_view section) const;
+    // Section names in file order, each once; a section without a name is not listed, as an
+    // empty string would end a string list.
+    std::vector<std::string> SectionNames() const;
+
+private:
+    struct Section {
+        std::string name;
+        std::vector<std::string> lines;
+    };
+    // Index into sections_, or -1.
+    int IndexOf(std::string_view name) const;
+    const Section* Find(std::string_view name) const;
+
+    std::vector<Section> sections_;
+};
+
+// ASCII letter case folded; other bytes compare as they are, so multi-byte text stays intact.
+bool EqualNoCase(std::string_view a, std::string_view b);

@@ -1,0 +1,47 @@
+#include "startup_check.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "ini_file.h"
+#include "link/format_text.h"
+
+std::string FormIniPath(const std::string& workingDirectory) {
+    return workingDirectory + static_cast<char>(std::filesystem::path::preferred_separator) +
+           kIniFileName;
+}
+
+std::string CurrentDirectory() {
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    return ec ? std::string() : cwd.string();
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        return false;
+    }
+    return !std::filesystem::is_directory(status);
+}
+
+std::string SlotKeyName(int slot) {
+    return FormatText("i2c_adr%d", slot);
+}
+
+int32_t ReadSlotAddress(const IniFile& ini, int slot) {
+    return ini.GetInt(kCommonSection, SlotKeyName(slot).c_str(), -1, 16);
+}
+
+std::string CheckIniFile(const IniFile& ini) {
+    if (!FileExists(ini.GetPath())) {
+        return ini.GetPath() + " not found.";
+    }
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (ReadSlotAddress(ini, slot) != -1) {
+            return {};
+        }
+    }
+    return "No i2c_adr0 or i2c_adr1 found in INI.";
+}

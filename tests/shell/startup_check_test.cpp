@@ -1,0 +1,92 @@
+#include "shell/startup_check.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "shell/ini_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class StartupCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("startup_check_test_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        path_ = FormIniPath(dir_.string());
+        ini_.SetPath(path_.c_str());
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void Write(const std::string& text) { std::ofstream(path_, std::ios::trunc) << text; }
+
+    fs::path dir_;
+    std::string path_;
+    IniFile ini_;
+};
+
+TEST_F(StartupCheckTest, PathIsInTheGivenDirectory) {
+    EXPECT_EQ(FormIniPath("/bench/a"), "/bench/a/PVTool.ini");
+    // The root keeps its separator: two in a row, still a valid path.
+    EXPECT_EQ(FormIniPath("/"), "//PVTool.ini");
+}
+
+TEST_F(StartupCheckTest, MissingFileShowsTheFullPath) {
+    EXPECT_EQ(CheckIniFile(ini_), path_ + " not found.");
+}
+
+TEST_F(StartupCheckTest, DirectoryCountsAsMissing) {
+    fs::create_directory(path_);
+    EXPECT_FALSE(FileExists(path_));
+    EXPECT_EQ(CheckIniFile(ini_), path_ + " not found.");
+}
+
+TEST_F(StartupCheckTest, FileExists) {
+    EXPECT_FALSE(FileExists(path_));
+    EXPECT_FALSE(FileExists(""));
+    Write("");
+    EXPECT_TRUE(FileExists(path_));
+}
+
+struct SlotCase {
+    const char* ini;
+    int32_t slot0;
+    int32_t slot1;
+    const char* message;  // empty: the check passes
+};
+
+class SlotCheckTest : public StartupCheckTest, public ::testing::WithParamInterface<SlotCase> {};
+
+TEST_P(SlotCheckTest, NeedsAtLeastOneConfiguredSlot) {
+    const SlotCase& c = GetParam();
+    Write(c.ini);
+    EXPECT_EQ(ReadSlotAddress(ini_, 0), c.slot0);
+    EXPECT_EQ(ReadSlotAddress(ini_, 1), c.slot1);
+    EXPECT_EQ(CheckIniFile(ini_), c.message);
+}
+
+constexpr const char* kNoSlot = "No i2c_adr0 or i2c_adr1 found in INI.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Slots, SlotCheckTest,
+    ::testing::Values(
+        SlotCase{"", -1, -1, kNoSlot},                                  // empty file
+        SlotCase{"[Other]\ni2c_adr0=2C\n", -1, -1, kNoSlot},            // wrong section
+        SlotCase{"[Common]\ni2c_adr0=\ni2c_adr1=\n", -1, -1, kNoSlot},  // empty values
+        SlotCase{"[Common]\ni2c_adr0=FFFFFFFF\n", -1, -1, kNoSlot},     // all ones: absent
+        SlotCase{"[Common]\ni2c_adr1=1FFFFFFFF\n", -1, -1, kNoSlot},    // too large: absent
+        SlotCase{"[Common]\ni2c_adr0=2C\n", 0x2C, -1, ""},
+        SlotCase{"[common]\nI2C_ADR1=0x2E\n", -1, 0x2E, ""},  // only slot 1
+        SlotCase{"[Common]\ni2c_adr0=2C\ni2c_adr1=2E\n", 0x2C, 0x2E, ""},
+        SlotCase{"[Common]\ni2c_adr0=zz\n", 0, -1, ""},                  // no digit: address 0
+        SlotCase{"[Common]\ni2c_adr0=20 ; first chip\n", 0x20, -1, ""},  // comment ignored
+        SlotCase{"[Common]\ni2c_adr0=1A0\n", 0x1A0, -1, ""}));           // wider than a byte
+
+}  // namespace
