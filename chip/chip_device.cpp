@@ -1,6 +1,7 @@
 #include "chip_device.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "link/error_text.h"
 #include "link/i2c_connection.h"
@@ -8,10 +9,10 @@
 namespace {
 
 // Chip registers.
-constexpr int kRegScanResult = 0x00;    // raw count of port p at 0x00 + 2p
-constexpr int kRegHighThreshold = 0x2A; // 0x2A + 2p
-constexpr int kRegDelta = 0x54;         // 0x54 + 2p
-constexpr int kRegScanEnable = 0x9D;    // 0x9D..0x9F, one bit per port
+constexpr int kRegScanResult = 0x00;     // raw count of port p at 0x00 + 2p
+constexpr int kRegHighThreshold = 0x2A;  // 0x2A + 2p
+constexpr int kRegDelta = 0x54;          // 0x54 + 2p
+constexpr int kRegScanEnable = 0x9D;     // 0x9D..0x9F, one bit per port
 constexpr int kRegScanControl = 0xA0;
 constexpr int kRegButtonStatus = 0xA1;  // 0xA1..0xA3, 0xA1 lowest
 constexpr int kRegChipIdHigh = 0xFD;
@@ -29,11 +30,15 @@ constexpr int kMaxTransfer = 256;
 constexpr int kPortsPerFamily = 21;
 constexpr int kI2cClockKHz = 200;
 
-bool IsFamilyId(uint16_t id) { return (id & 0xFFF0) == 0x9140; }
+bool IsFamilyId(uint16_t id) {
+    return (id & 0xFFF0) == 0x9140;
+}
 
 }  // namespace
 
-ChipDevice::~ChipDevice() { Close(); }
+ChipDevice::~ChipDevice() {
+    Close();
+}
 
 int ChipDevice::Open(uint32_t familyCode, uint8_t slaveAddressByte) {
     ClearErrorText();
@@ -142,7 +147,9 @@ int ChipDevice::WriteRegister(int reg, uint8_t value) {
     return WriteRegisters(reg, &value, 1);
 }
 
-const char* ChipDevice::GetErrorText() { return ::GetErrorText(); }
+const char* ChipDevice::GetErrorText() {
+    return ::GetErrorText();
+}
 
 int ChipDevice::ReadScanEnableMask() {
     return ReadRegisters(kRegScanEnable, scanEnableMask, (portCount + 7) / 8);
@@ -170,11 +177,17 @@ int ChipDevice::ReadWords(int firstReg, int32_t* out) {
     return 1;
 }
 
-int ChipDevice::ReadRawCounts(int32_t* out) { return ReadWords(kRegScanResult, out); }
+int ChipDevice::ReadRawCounts(int32_t* out) {
+    return ReadWords(kRegScanResult, out);
+}
 
-int ChipDevice::ReadThresholds(int32_t* out) { return ReadWords(kRegHighThreshold, out); }
+int ChipDevice::ReadThresholds(int32_t* out) {
+    return ReadWords(kRegHighThreshold, out);
+}
 
-int ChipDevice::ReadDeltas(int32_t* out) { return ReadWords(kRegDelta, out); }
+int ChipDevice::ReadDeltas(int32_t* out) {
+    return ReadWords(kRegDelta, out);
+}
 
 int ChipDevice::ReadScan(int32_t* signal, int32_t* raw, int32_t* threshold,
                          int32_t* referenceCopy) {

@@ -100,8 +100,7 @@ TEST_F(ChipRules, TransfersAreSplitAt256Bytes) {
     ASSERT_EQ(chip.ReadRegisters(0x00, buffer, 300), 1);
     ASSERT_EQ(chip.WriteRegisters(0x00, buffer, 300), 1);
     ASSERT_EQ(chip.ReadRegisters(0x00, buffer, 0), 1);  // no transfer at all
-    EXPECT_EQ(conn.calls,
-              (Calls{"r 000 256", "r 100 44", "w 000 256 =00", "w 100 44 =00"}));
+    EXPECT_EQ(conn.calls, (Calls{"r 000 256", "r 100 44", "w 000 256 =00", "w 100 44 =00"}));
 }
 
 TEST_F(ChipRules, SplitReadStopsAtTheFirstFailure) {
@@ -119,9 +118,9 @@ TEST_F(ChipRules, SignalIsRawMinusBaseline) {
         {1200, 1100, 150, 250, 1},  // raw past the threshold
         {1000, 1100, 150, 50, 0},   // touched a little, below the threshold
         {1050, 1100, 150, 100, 0},
-        {1100, 1100, 150, 150, 1},  // exactly at the threshold counts as above
-        {900, 1100, 150, -50, 0},   // raw below the baseline gives a negative signal
-        {0, 0xFFFF, 0, -0xFFFF, 0}, // extremes of the 16-bit words
+        {1100, 1100, 150, 150, 1},   // exactly at the threshold counts as above
+        {900, 1100, 150, -50, 0},    // raw below the baseline gives a negative signal
+        {0, 0xFFFF, 0, -0xFFFF, 0},  // extremes of the 16-bit words
     };
     for (const Case& c : cases) {
         conn.SetWord(0x00, c.raw);
