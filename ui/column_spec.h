@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One column of a list's column specification string.
+struct ColumnSpec {
+    std::string heading;
+    int width = 100;  // pixels
+    int align = 0;    // 0 left, 1 centre, 2 right
+};
+
+// Parses "heading,width,align;heading,width,align;...". Entries are split at ';' and fields at
+// ','; empty pieces are dropped before counting, blanks are kept (a heading of one blank is
+// common). The width is read like atoi (100 when absent); alignment 1 is centre, 2 right,
+// anything else left. Fields after the third are ignored. Because empty fields are dropped, an
+// entry ",30,1" reads "30" as its heading.
+std::vector<ColumnSpec> ParseColumnSpec(std::string_view spec);

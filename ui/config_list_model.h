@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <vector>
+
+#include "ui/row_cell_colors.h"
+
+// The rows and columns behind a ConfigListCtrl. Colours are read from each row's RowCellColors
+// when a cell is painted; changing a colour emits nothing (the control decides when to
+// repaint), so colouring many cells costs no signal per cell.
+class ConfigListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ConfigListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    int RowCount() const { return static_cast<int>(rows_.size()); }
+    int ColumnCount() const { return static_cast<int>(columns_.size()); }
+    bool IsCell(int row, int column) const {
+        return row >= 0 && row < RowCount() && column >= 0 && column < ColumnCount();
+    }
+
+    // New colour entries (and the colours of new rows) take these values.
+    void SetDefaultColors(int textColor, int bkColor);
+
+    // index is clamped to the end; false for a negative index.
+    bool InsertColumn(int index, const QString& heading, int align);
+    bool RemoveColumn(int index);
+    int ColumnAlign(int column) const { return columns_[column].align; }
+
+    bool InsertRow(int index, const QString& text);
+    bool RemoveRow(int row);
+    void RemoveAllRows();
+
+    // Emits dataChanged for the cell.
+    bool SetText(int row, int column, const QString& text);
+    const QString& Text(int row, int column) const { return rows_[row].texts[column]; }
+
+    // The row's colour record; changes through it are not signalled.
+    RowCellColors& Colors(int row) { return rows_[row].colors; }
+    const RowCellColors& Colors(int row) const { return rows_[row].colors; }
+
+    bool SetChecked(int row, bool checked);
+    bool Checked(int row) const { return rows_[row].checked; }
+    void ClearChecks();
+    // Whether column 0 shows a check box.
+    void SetCheckBoxesShown(bool shown);
+    bool CheckBoxesShown() const { return checkBoxesShown_; }
+
+    // Rewrites the rows in a new order: row order[i] moves to position i, with its texts,
+    // colours and check. Emits one dataChanged over every cell.
+    void PermuteRows(const std::vector<int>& order);
+
+private:
+    struct Column {
+        QString heading;
+        int align = 0;  // 0 left, 1 centre, 2 right
+    };
+    struct Row {
+        std::vector<QString> texts;
+        RowCellColors colors;
+        bool checked = false;
+    };
+
+    void EmitColumn0Changed();
+
+    std::vector<Column> columns_;
+    std::vector<Row> rows_;
+    bool checkBoxesShown_ = false;
+    int defaultTextColor_ = 0x000000;
+    int defaultBkColor_ = 0xFFFFFF;
+};
