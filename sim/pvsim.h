@@ -34,6 +34,7 @@ int pvsim_chip_write(int slave_byte, int reg, const unsigned char* src, int coun
  *   "unplug_after"  after this many FT_Write calls the adapter is gone: later calls fail
  *   "no_reply"      reply bytes are never handed out (the queue stays empty)
  *   "reply_chunk"   FT_GetQueueStatus reports at most this many bytes at a time
+ *   "no_device"     the adapter list is empty: FT_ListDevices counts 0, FT_Open finds nothing
  * Chip faults (pvsim_chip_fault):
  *   "nack_address"  the chip does not acknowledge its address
  *   "nack_after"    the chip acknowledges this many more bytes, then none */
@@ -44,9 +45,9 @@ int pvsim_chip_fault(int slave_byte, const char* name, long value);
 void pvsim_clear_records(void);
 /* Number of calls of an exported entry point by name ("FT_Write", "FT_Read", ...). */
 long pvsim_calls(const char* entry_point);
-long pvsim_bytes_written(void);   /* bytes taken by FT_Write */
-long pvsim_bytes_read(void);      /* bytes handed out by FT_Read */
-double pvsim_bus_time_us(void);   /* bus time of everything executed, from the clock divisor */
+long pvsim_bytes_written(void); /* bytes taken by FT_Write */
+long pvsim_bytes_read(void);    /* bytes handed out by FT_Read */
+double pvsim_bus_time_us(void); /* bus time of everything executed, from the clock divisor */
 double pvsim_last_write_bus_time_us(void); /* bus time of the last FT_Write's stream */
 /* The trace lines (the PVSIM_TRACE format), newline-separated. */
 const char* pvsim_trace_text(void);
@@ -54,7 +55,7 @@ const char* pvsim_trace_text(void);
  * followed by "~" when nobody acknowledged it, a byte the master read as "r%02X" followed by
  * "~" when the master did not acknowledge it. */
 const char* pvsim_bus_log(void);
-/* I2C protocol violations seen, one text each. */
+/* I2C protocol violations seen, one text each (NULL for an index past the texts kept). */
 int pvsim_violation_count(void);
 const char* pvsim_violation(int index);
 /* Low pin byte of an adapter as the host set it: value in bits 0-7, direction in bits 8-15. */

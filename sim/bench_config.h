@@ -1,0 +1,48 @@
+#ifndef PVSIM_BENCH_CONFIG_H
+#define PVSIM_BENCH_CONFIG_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct AdapterSpec {
+    std::string description;
+    std::string serial;
+    unsigned type = 6;
+    bool busy = false;
+};
+
+struct ChipSpec {
+    int adapter = 0;  // index into the adapter list
+    std::uint8_t address = 0;
+    std::uint16_t chipId = 0x9142;
+    std::uint32_t scanEnable = 0x1FFFFF;
+    bool touches = true;
+    double noise = 4.0;
+};
+
+struct FaultSpec {
+    std::string name;
+    int chip = -1;  // slave address byte for a chip fault
+    long value = 0;
+};
+
+// A bench described as data: adapters in device-index order, chips on their buses, faults.
+// Parsed from the INI text of PVSIM_CONFIG (sim/README.md).
+class BenchConfig {
+public:
+    std::vector<AdapterSpec> adapters;
+    std::vector<ChipSpec> chips;
+    std::vector<FaultSpec> faults;
+
+    static const char* defaultText();
+    static BenchConfig defaults();
+    // Nothing (and a reason in *error) for text that cannot describe a bench.
+    static std::optional<BenchConfig> parse(const std::string& text, std::string* error);
+
+    static bool isAdapterFault(const std::string& name);
+    static bool isChipFault(const std::string& name);
+};
+
+#endif

@@ -1,0 +1,77 @@
+#ifndef PVSIM_MPSSE_ENGINE_H
+#define PVSIM_MPSSE_ENGINE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "pin_wiring.h"
+
+// The command processor of one adapter channel in MPSSE mode. Bytes are executed one at a time
+// as they arrive, so a command may be split across writes. Replies queue until read. Bus time
+// counts one TCK period per clocked bit and one 60 MHz engine cycle per command byte.
+class MpsseEngine {
+public:
+    // hChip: FT2232H/FT4232H/FT232H, with the 60 MHz clock and the H-only opcodes.
+    MpsseEngine(bool hChip, PinWiring* wiring);
+
+    // Power-up / bit-mode reset: pins inputs, divide-by-5 on, divisor 0, parser idle.
+    void reset();
+    // Bytes are executed only while the MPSSE mode is on.
+    void setMpsse(bool on);
+    bool mpsse() const { return mpsse_; }
+
+    // Executes the bytes and returns the bus time they took in microseconds.
+    double execute(const std::uint8_t* data, std::size_t length);
+
+    std::size_t repliesWaiting() const { return replies_.size() - replyHead_; }
+    std::size_t takeReplies(std::uint8_t* dst, std::size_t max);
+    void dropReplies();
+
+    std::uint8_t lowValue() const { return lowValue_; }
+    std::uint8_t lowDir() const { return lowDir_; }
+    double tckPeriodUs() const;
+
+    void setJunkState(std::uint32_t state) { junk_ = state ? state : 1; }
+
+private:
+    enum class Stage { Opcode, Header, Data };
+
+    void opcode(std::uint8_t op);
+    void headerDone();
+    void dataByte(std::uint8_t b);
+    void finish() { stage_ = Stage::Opcode; }
+    bool isDataCommand(std::uint8_t op) const;
+    int headerLength(std::uint8_t op) const;  // -1: not a command of this chip
+
+    std::uint8_t clock(int bits, std::uint8_t out, std::uint8_t flags, std::uint8_t in);
+    void setLow(std::uint8_t value, std::uint8_t dir);
+    bool senseTdo() const;
+    std::uint8_t nextJunk();
+    void reply(std::uint8_t b) { replies_.push_back(b); }
+
+    bool hChip_;
+    PinWiring* wiring_;
+    bool mpsse_ = false;
+
+    std::uint8_t lowValue_ = 0, lowDir_ = 0, highValue_ = 0, highDir_ = 0;
+    std::uint16_t divisor_ = 0;
+    bool divideBy5_ = true;
+    bool threePhase_ = false;
+    bool adaptive_ = false;  // no effect: nothing returns RTCK on this bench
+    bool loopback_ = false;
+
+    Stage stage_ = Stage::Opcode;
+    std::uint8_t op_ = 0;
+    std::uint8_t header_[2] = {0, 0};
+    int headerHave_ = 0;
+    int headerNeed_ = 0;
+    std::uint32_t dataLeft_ = 0;
+
+    double busUs_ = 0;
+    std::vector<std::uint8_t> replies_;
+    std::size_t replyHead_ = 0;
+    std::uint32_t junk_ = 0x9E3779B9u;
+};
+
+#endif

@@ -1,0 +1,404 @@
+#include "sim_bench.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+void copyText(char* dst, const std::string& text, std::size_t room) {
+    if (!dst) {
+        return;
+    }
+    const std::size_t n = std::min(text.size(), room - 1);
+    std::memcpy(dst, text.data(), n);
+    dst[n] = '\0';
+}
+
+// Buffer sizes the D2XX guide asks callers to provide.
+constexpr std::size_t SerialRoom = 16;
+constexpr std::size_t DescriptionRoom = 64;
+
+}  // namespace
+
+SimBench& SimBench::instance() {
+    static SimBench bench;
+    return bench;
+}
+
+SimBench::SimBench() {
+    reset();
+}
+
+BenchConfig SimBench::environmentConfig() {
+    const char* path = std::getenv("PVSIM_CONFIG");
+    if (!path || !*path) {
+        return BenchConfig::defaults();
+    }
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string error = "cannot be read";
+    if (file) {
+        if (auto config = BenchConfig::parse(text.str(), &error)) {
+            return *config;
+        }
+    }
+    std::fprintf(stderr, "pvsim: PVSIM_CONFIG %s: %s; using the default bench\n", path,
+                 error.c_str());
+    return BenchConfig::defaults();
+}
+
+void SimBench::reset() {
+    build(environmentConfig());
+}
+
+bool SimBench::configure(const std::string& text) {
+    std::string error;
+    auto config = BenchConfig::parse(text, &error);
+    if (!config) {
+        return false;
+    }
+    build(*config);
+    return true;
+}
+
+void SimBench::build(const BenchConfig& config) {
+    handles_.clear();
+    devices_.clear();
+    config_ = config;
+    clock_.restart();
+    records_.clear();
+    const char* trace = std::getenv("PVSIM_TRACE");
+    records_.setTraceFile(trace ? trace : "");
+    for (const AdapterSpec& spec : config.adapters) {
+        devices_.push_back(std::make_unique<SimDevice>(spec, records_, clock_));
+    }
+    for (const ChipSpec& spec : config.chips) {
+        devices_[static_cast<std::size_t>(spec.adapter)]->addChip(spec, records_, clock_);
+    }
+    faults_ = Faults{};
+    for (const FaultSpec& fault : config.faults) {
+        if (fault.chip >= 0) {
+            chipFault(fault.chip, fault.name, fault.value);
+        } else {
+            setFault(fault.name, fault.value);
+        }
+    }
+    setRandomStart(1);
+}
+
+bool SimBench::setFault(const std::string& name, long value) {
+    struct Entry {
+        const char* name;
+        long Faults::*field;
+    };
+    static const Entry entries[] = {
+        {"list_status", &Faults::listStatus},       {"open_status", &Faults::openStatus},
+        {"latency_status", &Faults::latencyStatus}, {"bitmode_fail", &Faults::bitmodeFail},
+        {"write_status", &Faults::writeStatus},     {"write_limit", &Faults::writeLimit},
+        {"unplug_after", &Faults::unplugAfter},     {"no_reply", &Faults::noReply},
+        {"reply_chunk", &Faults::replyChunk},       {"no_device", &Faults::noDevice},
+    };
+    for (const Entry& entry : entries) {
+        if (name == entry.name) {
+            faults_.*entry.field = value;
+            if (entry.field == &Faults::unplugAfter) {
+                faults_.writesCounted = 0;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SimBench::chipFault(int slave, const std::string& name, long value) {
+    if (!BenchConfig::isChipFault(name)) {
+        return false;
+    }
+    bool found = false;
+    for (auto& dev : devices_) {
+        for (auto& c : dev->chips) {
+            if (c->address() == slave) {
+                c->setFault(name, value);
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+ChipModel* SimBench::chip(int slave) {
+    for (auto& dev : devices_) {
+        for (auto& c : dev->chips) {
+            if (c->address() == slave) {
+                return c.get();
+            }
+        }
+    }
+    return nullptr;
+}
+
+int SimBench::lowPins(int adapterIndex) const {
+    if (adapterIndex < 0 || static_cast<std::size_t>(adapterIndex) >= devices_.size()) {
+        return -1;
+    }
+    const MpsseEngine& engine = devices_[static_cast<std::size_t>(adapterIndex)]->engine;
+    return engine.lowValue() | (engine.lowDir() << 8);
+}
+
+void SimBench::setRandomStart(std::uint32_t value) {
+    randomStart_ = value;
+    for (auto& dev : devices_) {
+        dev->engine.setJunkState(value * 2654435761u + 1);
+        for (auto& c : dev->chips) {
+            c->setRandomStart(value);
+        }
+    }
+}
+
+std::vector<SimDevice*> SimBench::present() {
+    std::vector<SimDevice*> list;
+    if (faults_.noDevice) {
+        return list;
+    }
+    for (auto& dev : devices_) {
+        if (dev->present) {
+            list.push_back(dev.get());
+        }
+    }
+    return list;
+}
+
+SimDevice* SimBench::device(FT_HANDLE handle) {
+    const auto found = handles_.find(reinterpret_cast<std::uintptr_t>(handle));
+    return found == handles_.end() ? nullptr : found->second;
+}
+
+void SimBench::unplug(SimDevice* dev) {
+    dev->present = false;
+    dev->engine.reset();
+    dev->engine.dropReplies();
+}
+
+FT_STATUS SimBench::listDevices(PVOID arg1, PVOID arg2, DWORD flags) {
+    if (faults_.listStatus) {
+        return static_cast<FT_STATUS>(faults_.listStatus);
+    }
+    const std::vector<SimDevice*> list = present();
+    if (flags & FT_LIST_NUMBER_ONLY) {
+        if (!arg1) {
+            return FT_INVALID_PARAMETER;
+        }
+        *static_cast<DWORD*>(arg1) = static_cast<DWORD>(list.size());
+        return FT_OK;
+    }
+    const bool byDescription = (flags & FT_OPEN_BY_DESCRIPTION) != 0;
+    auto text = [&](const SimDevice* dev) {
+        return byDescription ? dev->description : dev->serial;
+    };
+    if (flags & FT_LIST_BY_INDEX) {
+        const auto index = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(arg1));
+        if (index >= list.size()) {
+            return FT_DEVICE_NOT_FOUND;
+        }
+        copyText(static_cast<char*>(arg2), text(list[index]), DescriptionRoom);
+        return FT_OK;
+    }
+    if (flags & FT_LIST_ALL) {
+        char** names = static_cast<char**>(arg1);
+        for (std::size_t i = 0; names && i < list.size(); ++i) {
+            copyText(names[i], text(list[i]), DescriptionRoom);
+        }
+        if (arg2) {
+            *static_cast<DWORD*>(arg2) = static_cast<DWORD>(list.size());
+        }
+        return FT_OK;
+    }
+    return FT_INVALID_PARAMETER;
+}
+
+FT_STATUS SimBench::open(int index, FT_HANDLE* handle) {
+    if (!handle) {
+        return FT_INVALID_PARAMETER;
+    }
+    if (faults_.openStatus) {
+        return static_cast<FT_STATUS>(faults_.openStatus);
+    }
+    const std::vector<SimDevice*> list = present();
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) {
+        return FT_DEVICE_NOT_FOUND;
+    }
+    SimDevice* dev = list[static_cast<std::size_t>(index)];
+    if (dev->busy || dev->open) {
+        return FT_DEVICE_NOT_OPENED;
+    }
+    dev->open = true;
+    dev->bitModeCalls = 0;
+    dev->engine.reset();
+    dev->engine.dropReplies();
+    const std::uintptr_t id = nextHandle_++;
+    handles_[id] = dev;
+    *handle = reinterpret_cast<FT_HANDLE>(id);
+    records_.traceLine("open " + std::to_string(index) + " " + dev->description);
+    return FT_OK;
+}
+
+FT_STATUS SimBench::close(FT_HANDLE handle) {
+    SimDevice* dev = device(handle);
+    if (!dev) {
+        return FT_INVALID_HANDLE;
+    }
+    handles_.erase(reinterpret_cast<std::uintptr_t>(handle));
+    dev->open = false;
+    dev->engine.reset();
+    dev->engine.dropReplies();
+    records_.traceLine("close");
+    return FT_OK;
+}
+
+FT_STATUS SimBench::plain(FT_HANDLE handle) {
+    SimDevice* dev = device(handle);
+    if (!dev) {
+        return FT_INVALID_HANDLE;
+    }
+    return dev->present ? FT_OK : FT_IO_ERROR;
+}
+
+FT_STATUS SimBench::deviceInfo(FT_HANDLE handle, FT_DEVICE* type, LPDWORD id, PCHAR serial,
+                               PCHAR description) {
+    const FT_STATUS status = plain(handle);
+    if (status != FT_OK) {
+        return status;
+    }
+    const SimDevice* dev = device(handle);
+    if (type) {
+        *type = dev->type;
+    }
+    if (id) {
+        *id = dev->deviceId();
+    }
+    copyText(serial, dev->serial, SerialRoom);
+    copyText(description, dev->description, DescriptionRoom);
+    return FT_OK;
+}
+
+FT_STATUS SimBench::setLatencyTimer(FT_HANDLE handle) {
+    const FT_STATUS status = plain(handle);
+    if (status != FT_OK) {
+        return status;
+    }
+    return static_cast<FT_STATUS>(faults_.latencyStatus);
+}
+
+FT_STATUS SimBench::setBitMode(FT_HANDLE handle, UCHAR mode) {
+    const FT_STATUS status = plain(handle);
+    if (status != FT_OK) {
+        return status;
+    }
+    SimDevice* dev = device(handle);
+    if (++dev->bitModeCalls == faults_.bitmodeFail) {
+        return FT_IO_ERROR;
+    }
+    if (mode == 0) {
+        dev->engine.reset();
+    } else {
+        dev->engine.setMpsse(mode == 2);
+    }
+    return FT_OK;
+}
+
+FT_STATUS SimBench::write(FT_HANDLE handle, const std::uint8_t* data, DWORD length,
+                          LPDWORD written) {
+    if (written) {
+        *written = 0;
+    }
+    const FT_STATUS status = plain(handle);
+    if (status != FT_OK) {
+        return status;
+    }
+    if (!data && length > 0) {
+        return FT_INVALID_PARAMETER;
+    }
+    if (faults_.writeStatus) {
+        return static_cast<FT_STATUS>(faults_.writeStatus);
+    }
+    SimDevice* dev = device(handle);
+    DWORD n = length;
+    if (faults_.writeLimit > 0 && n > static_cast<DWORD>(faults_.writeLimit)) {
+        n = static_cast<DWORD>(faults_.writeLimit);
+    }
+    const double us = dev->engine.execute(data, n);
+    if (faults_.noReply) {
+        dev->engine.dropReplies();
+    }
+    records_.addWritten(n);
+    records_.addWriteBusTime(us);
+    records_.traceBytes('w', data, n);
+    if (written) {
+        *written = n;
+    }
+    if (faults_.unplugAfter > 0 && ++faults_.writesCounted >= faults_.unplugAfter) {
+        unplug(dev);
+    }
+    return FT_OK;
+}
+
+FT_STATUS SimBench::queueStatus(FT_HANDLE handle, DWORD* waiting) {
+    const FT_STATUS status = plain(handle);
+    if (status != FT_OK) {
+        return status;
+    }
+    if (!waiting) {
+        return FT_INVALID_PARAMETER;
+    }
+    SimDevice* dev = device(handle);
+    if (faults_.noReply) {
+        dev->engine.dropReplies();
+    }
+    std::size_t n = dev->engine.repliesWaiting();
+    if (faults_.replyChunk > 0) {
+        n = std::min(n, static_cast<std::size_t>(faults_.replyChunk));
+    }
+    *waiting = static_cast<DWORD>(n);
+    return FT_OK;
+}
+
+FT_STATUS SimBench::read(FT_HANDLE handle, std::uint8_t* dst, DWORD length, LPDWORD got) {
+    if (got) {
+        *got = 0;
+    }
+    const FT_STATUS status = plain(handle);
+    if (status != FT_OK) {
+        return status;
+    }
+    if (!dst && length > 0) {
+        return FT_INVALID_PARAMETER;
+    }
+    SimDevice* dev = device(handle);
+    if (faults_.noReply) {
+        dev->engine.dropReplies();
+    }
+    std::size_t n = length;
+    if (faults_.replyChunk > 0) {
+        n = std::min(n, static_cast<std::size_t>(faults_.replyChunk));
+    }
+    n = dev->engine.takeReplies(dst, n);
+    records_.addRead(static_cast<long>(n));
+    records_.traceBytes('r', dst, n);
+    if (got) {
+        *got = static_cast<DWORD>(n);
+    }
+    return FT_OK;
+}
+
+FT_STATUS SimBench::purge(FT_HANDLE handle, ULONG mask) {
+    const FT_STATUS status = plain(handle);
+    if (status == FT_OK && (mask & FT_PURGE_RX)) {
+        device(handle)->engine.dropReplies();
+    }
+    return status;
+}

@@ -1,0 +1,81 @@
+#ifndef PVSIM_SIM_BENCH_H
+#define PVSIM_SIM_BENCH_H
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_config.h"
+#include "d2xx_abi.h"
+#include "sim_clock.h"
+#include "sim_device.h"
+#include "sim_records.h"
+
+// The one bench of the process behind the exported D2XX calls and the pvsim_ control calls.
+// Built from PVSIM_CONFIG (or the default bench) the first time it is used.
+class SimBench {
+public:
+    static SimBench& instance();
+
+    // D2XX entry points.
+    FT_STATUS listDevices(PVOID arg1, PVOID arg2, DWORD flags);
+    FT_STATUS open(int index, FT_HANDLE* handle);
+    FT_STATUS close(FT_HANDLE handle);
+    FT_STATUS deviceInfo(FT_HANDLE handle, FT_DEVICE* type, LPDWORD id, PCHAR serial,
+                         PCHAR description);
+    FT_STATUS setLatencyTimer(FT_HANDLE handle);
+    FT_STATUS setBitMode(FT_HANDLE handle, UCHAR mode);
+    FT_STATUS write(FT_HANDLE handle, const std::uint8_t* data, DWORD length, LPDWORD written);
+    FT_STATUS queueStatus(FT_HANDLE handle, DWORD* waiting);
+    FT_STATUS read(FT_HANDLE handle, std::uint8_t* dst, DWORD length, LPDWORD got);
+    FT_STATUS purge(FT_HANDLE handle, ULONG mask);
+    FT_STATUS plain(FT_HANDLE handle);  // calls that only need a live handle
+
+    // Control.
+    void reset();
+    bool configure(const std::string& text);
+    bool setFault(const std::string& name, long value);
+    bool chipFault(int slave, const std::string& name, long value);
+    ChipModel* chip(int slave);
+    int lowPins(int adapterIndex) const;
+    void setRandomStart(std::uint32_t value);
+
+    SimRecords& records() { return records_; }
+    SimClock& clock() { return clock_; }
+
+private:
+    SimBench();
+    void build(const BenchConfig& config);
+    void applyFaults(const std::vector<FaultSpec>& faults);
+    BenchConfig environmentConfig();
+    SimDevice* device(FT_HANDLE handle);
+    std::vector<SimDevice*> present();
+    void unplug(SimDevice* dev);
+
+    struct Faults {
+        long listStatus = 0;
+        long openStatus = 0;
+        long latencyStatus = 0;
+        long bitmodeFail = 0;
+        long writeStatus = 0;
+        long writeLimit = 0;
+        long unplugAfter = 0;
+        long noReply = 0;
+        long replyChunk = 0;
+        long noDevice = 0;
+        long writesCounted = 0;  // FT_Write calls since unplug_after was set
+    };
+
+    SimRecords records_;
+    SimClock clock_;
+    BenchConfig config_;
+    std::vector<std::unique_ptr<SimDevice>> devices_;
+    std::map<std::uintptr_t, SimDevice*> handles_;
+    std::uintptr_t nextHandle_ = 0x5000;
+    Faults faults_;
+    std::uint32_t randomStart_ = 1;
+};
+
+#endif

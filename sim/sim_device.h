@@ -1,0 +1,40 @@
+#ifndef PVSIM_SIM_DEVICE_H
+#define PVSIM_SIM_DEVICE_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_config.h"
+#include "chip_model.h"
+#include "i2c_bus.h"
+#include "mpsse_engine.h"
+#include "sim_clock.h"
+#include "sim_records.h"
+
+// One listed device (one channel of an adapter): what FT_GetDeviceInfo tells, its MPSSE engine
+// and the I2C bus with the chips wired to its low pins.
+class SimDevice {
+public:
+    SimDevice(const AdapterSpec& spec, SimRecords& records, const SimClock& clock);
+    SimDevice(const SimDevice&) = delete;
+    SimDevice& operator=(const SimDevice&) = delete;
+
+    void addChip(const ChipSpec& spec, SimRecords& records, const SimClock& clock);
+    bool hChip() const { return type == 6 || type == 7 || type == 8; }
+    unsigned deviceId() const;
+
+    std::string description;
+    std::string serial;
+    unsigned type;
+    bool busy;  // opened by another program
+    bool open = false;
+    bool present = true;   // false once unplugged
+    int bitModeCalls = 0;  // since the last open
+
+    I2cBus bus;
+    MpsseEngine engine;
+    std::vector<std::unique_ptr<ChipModel>> chips;
+};
+
+#endif

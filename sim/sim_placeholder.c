@@ -1,1 +1,0 @@
-int pvsim_placeholder(void) { return 0; }

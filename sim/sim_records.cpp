@@ -1,0 +1,130 @@
+#include "sim_records.h"
+
+#include <cstring>
+
+SimRecords::~SimRecords() {
+    if (traceFile_) {
+        std::fclose(traceFile_);
+    }
+}
+
+void SimRecords::clear() {
+    for (auto& entry : calls_) {
+        entry.second = 0;
+    }
+    bytesWritten_ = bytesRead_ = 0;
+    busTimeUs_ = lastWriteBusTimeUs_ = 0;
+    trace_.clear();
+    busLog_.clear();
+    violations_.clear();
+    violationCount_ = 0;
+}
+
+void SimRecords::setTraceFile(const std::string& path) {
+    if (traceFile_) {
+        std::fclose(traceFile_);
+        traceFile_ = nullptr;
+    }
+    if (!path.empty()) {
+        traceFile_ = std::fopen(path.c_str(), "a");
+    }
+}
+
+void SimRecords::countCall(const char* entryPoint) {
+    for (auto& entry : calls_) {
+        if (entry.first == entryPoint) {
+            ++entry.second;
+            return;
+        }
+    }
+    calls_.emplace_back(entryPoint, 1);
+}
+
+long SimRecords::calls(const char* entryPoint) const {
+    for (const auto& entry : calls_) {
+        if (entry.first == entryPoint) {
+            return entry.second;
+        }
+    }
+    return 0;
+}
+
+void SimRecords::addWriteBusTime(double us) {
+    busTimeUs_ += us;
+    lastWriteBusTimeUs_ = us;
+}
+
+void SimRecords::traceLine(const std::string& line) {
+    if (traceFile_) {
+        std::fputs(line.c_str(), traceFile_);
+        std::fputc('\n', traceFile_);
+        std::fflush(traceFile_);
+    }
+    trace_ += line;
+    trace_ += '\n';
+    if (trace_.size() > TextCap) {
+        trimFront(trace_);
+    }
+}
+
+void SimRecords::traceBytes(char kind, const std::uint8_t* data, std::size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string line;
+    line.reserve(2 + 2 * n);
+    line += kind;
+    line += ' ';
+    for (std::size_t i = 0; i < n; ++i) {
+        line += digits[data[i] >> 4];
+        line += digits[data[i] & 15];
+    }
+    traceLine(line);
+}
+
+void SimRecords::busEvent(const char* text) {
+    if (!busLog_.empty()) {
+        busLog_ += ' ';
+    }
+    busLog_ += text;
+    if (busLog_.size() > TextCap) {
+        trimFront(busLog_);
+    }
+}
+
+void SimRecords::busByte(std::uint8_t b, bool read, bool acked) {
+    static const char digits[] = "0123456789ABCDEF";
+    char text[5];
+    int i = 0;
+    if (read) {
+        text[i++] = 'r';
+    }
+    text[i++] = digits[b >> 4];
+    text[i++] = digits[b & 15];
+    if (!acked) {
+        text[i++] = '~';
+    }
+    text[i] = '\0';
+    busEvent(text);
+}
+
+void SimRecords::violation(std::string text) {
+    ++violationCount_;
+    if (violations_.size() < ViolationCap) {
+        violations_.push_back(std::move(text));
+    }
+}
+
+const char* SimRecords::violationText(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= violations_.size()) {
+        return nullptr;
+    }
+    return violations_[static_cast<std::size_t>(index)].c_str();
+}
+
+// Drops the older half, cut at an item boundary so the rest still parses.
+void SimRecords::trimFront(std::string& text) {
+    std::size_t cut = text.size() / 2;
+    while (cut < text.size() && text[cut] != '\n' && text[cut] != ' ') {
+        ++cut;
+    }
+    text.erase(0, cut < text.size() ? cut + 1 : cut);
+}

@@ -1,0 +1,66 @@
+#ifndef PVSIM_SIM_RECORDS_H
+#define PVSIM_SIM_RECORDS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// What the bench saw since the last clear: call counters, byte counts, bus time, the call
+// trace, the bus log and the protocol violations. Texts kept in memory are capped so that a
+// long demo run does not grow without bound; the trace file gets every line.
+class SimRecords {
+public:
+    SimRecords() = default;
+    ~SimRecords();
+    SimRecords(const SimRecords&) = delete;
+    SimRecords& operator=(const SimRecords&) = delete;
+
+    void clear();
+    // Appends to this file as well (PVSIM_TRACE); an empty path stops it.
+    void setTraceFile(const std::string& path);
+
+    void countCall(const char* entryPoint);
+    long calls(const char* entryPoint) const;
+
+    void addWritten(long n) { bytesWritten_ += n; }
+    void addRead(long n) { bytesRead_ += n; }
+    long bytesWritten() const { return bytesWritten_; }
+    long bytesRead() const { return bytesRead_; }
+
+    void addWriteBusTime(double us);
+    double busTimeUs() const { return busTimeUs_; }
+    double lastWriteBusTimeUs() const { return lastWriteBusTimeUs_; }
+
+    void traceLine(const std::string& line);
+    void traceBytes(char kind, const std::uint8_t* data, std::size_t n);
+    const std::string& traceText() const { return trace_; }
+
+    void busEvent(const char* text);
+    void busByte(std::uint8_t b, bool read, bool acked);
+    const std::string& busLog() const { return busLog_; }
+
+    void violation(std::string text);
+    int violationCount() const { return violationCount_; }
+    const char* violationText(int index) const;
+
+    static constexpr std::size_t TextCap = 4u << 20;   // characters kept of trace and bus log
+    static constexpr std::size_t ViolationCap = 1000;  // texts kept (the count goes on)
+
+private:
+    static void trimFront(std::string& text);
+
+    std::vector<std::pair<std::string, long>> calls_;
+    long bytesWritten_ = 0;
+    long bytesRead_ = 0;
+    double busTimeUs_ = 0;
+    double lastWriteBusTimeUs_ = 0;
+    std::string trace_;
+    std::string busLog_;
+    std::vector<std::string> violations_;
+    int violationCount_ = 0;
+    std::FILE* traceFile_ = nullptr;
+};
+
+#endif

@@ -1,0 +1,109 @@
+#include <set>
+
+#include "sim_adapter.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class MpsseEngineTest : public SimBenchTest {};
+
+TEST_F(MpsseEngineTest, CommandsSplitAcrossWritesRunAsOne) {
+    openBench();
+    // Loopback, then 0x31 (bytes out on -ve, in on +ve) of two bytes, cut inside the length
+    // and between the data bytes: each reply appears once its eight bits are clocked.
+    EXPECT_TRUE(adapter.send({0x84, 0x31}).empty());
+    EXPECT_TRUE(adapter.send({0x01}).empty());
+    EXPECT_EQ((Bytes{0xA5}), adapter.send({0x00, 0xA5}));
+    EXPECT_EQ((Bytes{0x3C}), adapter.send({0x3C, 0x85}));
+    // A pin command cut after its value byte takes effect when its direction arrives.
+    const int before = pvsim_low_pins(0);
+    adapter.send({0x80, 0x89});
+    EXPECT_EQ(before, pvsim_low_pins(0));
+    adapter.send({0x8B});
+    EXPECT_EQ(0x8B89, pvsim_low_pins(0));
+}
+
+TEST_F(MpsseEngineTest, LoopbackByteReplyArrivesWithItsCommand) {
+    openBench();
+    EXPECT_EQ((Bytes{0xA5, 0x3C}), adapter.send({0x84, 0x31, 0x01, 0x00, 0xA5, 0x3C, 0x85, 0x87}));
+}
+
+TEST_F(MpsseEngineTest, ShortBitReadsShiftIntoTheLowEnd) {
+    openBench();
+    // Loopback, three bits 1 0 1 out (top bits of the data byte) and in.
+    const Bytes reply = adapter.send({0x84, 0x33, 0x02, 0xA0, 0x85});
+    ASSERT_EQ(1u, reply.size());
+    EXPECT_EQ(0x05, reply[0] & 0x07);
+}
+
+TEST_F(MpsseEngineTest, OneBitReadLeavesTheOtherBitsUndefined) {
+    openBench();
+    // SDA released and pulled up: bit 0 reads 1; what lies above it must not be relied on.
+    std::set<int> upper;
+    for (int i = 0; i < 16; ++i) {
+        const Bytes reply = adapter.send({0x80, 0x00, 0x01, 0x22, 0x00});
+        ASSERT_EQ(1u, reply.size());
+        EXPECT_EQ(1, reply[0] & 1);
+        upper.insert(reply[0] >> 1);
+    }
+    EXPECT_GT(upper.size(), 4u);
+}
+
+TEST_F(MpsseEngineTest, BadOpcodeAnswersFaAndTheOpcode) {
+    openBench();
+    EXPECT_EQ((Bytes{0xFA, 0xAA, 0xFA, 0xAB}), adapter.send({0xAA, 0xAB}));
+    // The engine goes on with the next command.
+    EXPECT_EQ((Bytes{0xFA, 0x40, 0x7E}), adapter.send({0x40, 0x84, 0x31, 0x00, 0x00, 0x7E, 0x85}));
+}
+
+TEST_F(MpsseEngineTest, HighSpeedOpcodesAreBadOnAnFt2232d) {
+    ASSERT_EQ(1, pvsim_configure("[Adapter0]\ndescription = Dual RS232 A\ntype = 4\n"));
+    ASSERT_TRUE(adapter.open());
+    EXPECT_EQ((Bytes{0xFA, 0x8A, 0xFA, 0x97, 0xFA, 0x8D}), adapter.send({0x8A, 0x97, 0x8D}));
+}
+
+TEST_F(MpsseEngineTest, NothingRunsOutsideMpsseMode) {
+    ASSERT_EQ(FT_OK, FT_Open(0, &adapter.handle));
+    EXPECT_TRUE(adapter.send({0x81, 0xAA, 0x80, 0x0B, 0x0B}).empty());
+    EXPECT_EQ(0, pvsim_low_pins(0));
+    ASSERT_EQ(FT_OK, FT_SetBitMode(adapter.handle, 0, 2));
+    EXPECT_EQ(1u, adapter.send({0x81}).size());
+}
+
+struct ClockCase {
+    const char* config;
+    Bytes setup;  // clock commands sent before the measured write
+    double tckKHz;
+};
+
+class BusTimeTest : public SimBenchTest, public ::testing::WithParamInterface<ClockCase> {};
+
+// 80 bits clocked in by 0x20 (ten bytes), plus one engine cycle for each of its 3 bytes.
+TEST_P(BusTimeTest, EachClockedBitTakesOneTckPeriod) {
+    ASSERT_EQ(1, pvsim_configure(GetParam().config));
+    ASSERT_TRUE(adapter.open());
+    adapter.send(GetParam().setup);
+    adapter.send({0x20, 0x09, 0x00});
+    const double expected = 80 * 1000.0 / GetParam().tckKHz + 3 / 60.0;
+    EXPECT_NEAR(expected, pvsim_last_write_bus_time_us(), 1e-6);
+}
+
+const char* const Ft2232h = "[Adapter0]\ndescription = FT2232H MiniModule A\ntype = 6\n";
+const char* const Ft232h = "[Adapter0]\ndescription = Single RS232-HS\ntype = 8\n";
+const char* const Ft2232d = "[Adapter0]\ndescription = Dual RS232 A\ntype = 4\n";
+
+INSTANTIATE_TEST_SUITE_P(Divisors, BusTimeTest,
+                         ::testing::Values(
+                             // 60 MHz / ((1 + 4) * 2)
+                             ClockCase{Ft2232h, {0x8A, 0x86, 0x04, 0x00}, 6000},
+                             ClockCase{Ft2232h, {0x8A, 0x86, 0x95, 0x00}, 200},
+                             // divide-by-5 is the power-up state: 12 MHz / ((1 + 29) * 2)
+                             ClockCase{Ft2232h, {0x86, 0x1D, 0x00}, 200},
+                             ClockCase{Ft232h, {0x8A, 0x8B, 0x86, 0x2B, 0x01}, 20},
+                             // FT2232D: 12 MHz only, divisor 0 gives the fastest clock
+                             ClockCase{Ft2232d, {0x86, 0x00, 0x00}, 6000},
+                             // three-phase clocking stretches each bit by half a period
+                             ClockCase{Ft2232h, {0x8A, 0x8C, 0x86, 0x04, 0x00}, 4000}));
+
+}  // namespace
