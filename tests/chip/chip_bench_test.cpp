@@ -6,6 +6,7 @@
 
 #include "chip/chip_device.h"
 #include "link/error_text.h"
+#include "link/link_clock.h"
 #include "pvsim.h"
 
 namespace {
@@ -66,8 +67,7 @@ TEST_F(ChipOnBench, OpenReportsEachFailingStep) {
         std::string text;
     };
     const Case cases[] = {
-        {"no adapter", [] { pvsim_configure("[Bench]\nadapters=0\n"); },
-         "ERROR: No USB to SPI/I2C device(s) found\n"},
+        {"no adapter", [] { pvsim_configure(""); }, "ERROR: No USB to SPI/I2C device(s) found\n"},
         {"nobody at the address", [] { pvsim_chip_fault(kChipA, "nack_address", 1); },
          nack + "SetAdr() failed !\n"
                 "Switch to h/w mode failed, check bus connection, I2C addr.\n"},
@@ -90,39 +90,45 @@ TEST_F(ChipOnBench, OpenReportsEachFailingStep) {
     }
 }
 
-// Cuts the adapter off after each write a healthy open makes, so every step of the open fails
-// once, and checks the text of the step that failed.
+// A tick that jumps a second on every reading, so a time-out comes without waiting for it.
+uint32_t fastTicks = 0;
+uint32_t FastTick() {
+    return fastTicks += 1000;
+}
+
+// Unplugs the adapter after each of the last writes a healthy open makes, so every step of the
+// open fails once: the exchange whose replies are lost times out, a later write fails.
 TEST_F(ChipOnBench, OpenFailingAtEachAccessLeavesItsText) {
     ChipDevice healthy;
     ASSERT_EQ(healthy.Open(FAMILY_PV914X, kChipA), 1);
     healthy.Close();
     const long writes = pvsim_calls("FT_Write");
 
+    const std::string timeout = "ReadExact() timeout!\n";
+    const std::string writeFailed = "FT_Write() failed -- (4), bytes-written 0\n";
     const std::string sleep = "Fail to disable sleep mode.\n";
     struct Case {
-        long writesBeforeCut;
-        std::string tail;  // what follows the adapter's own write failure
+        long lastWorkingWrite;
+        std::string text;
     };
     const Case cases[] = {
-        {writes - 1, "Failed to WriteRegs(0x00A0) for 1 byte(s) length\n" + sleep},
-        {writes - 2, "Failed to ReadRegs(0x00A0) for 1 byte(s) length\n" + sleep},
-        {writes - 3, "Failed to ReadRegs(0x00FE) for 1 byte(s) length\n"},
-        {writes - 4, "Failed to ReadRegs(0x00FD) for 1 byte(s) length\n"},
-        {writes - 5, ""},  // the 200 kHz clock
+        {writes, timeout + "Failed to WriteRegs(0x00A0) for 1 byte(s) length\n" + sleep},
+        {writes - 1, timeout + "Failed to ReadRegs(0x00A0) for 1 byte(s) length\n" + sleep},
+        {writes - 2, timeout + "Failed to ReadRegs(0x00FE) for 1 byte(s) length\n"},
+        {writes - 3, timeout + "Failed to ReadRegs(0x00FD) for 1 byte(s) length\n"},
+        {writes - 5, writeFailed},  // the 200 kHz clock set after the connection opened
     };
+    LinkClock::SetTickSource(FastTick);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.writesBeforeCut);
+        SCOPED_TRACE(c.lastWorkingWrite);
         pvsim_reset();
-        pvsim_set_fault("unplug_after", c.writesBeforeCut);
+        pvsim_set_fault("unplug_after", c.lastWorkingWrite);
         ChipDevice chip;
         EXPECT_EQ(chip.Open(FAMILY_PV914X, kChipA), 0);
         EXPECT_EQ(chip.IsOpen(), 0);
-        const std::string text = GetErrorText();
-        const std::string head = "FT_Write() failed -- (";
-        ASSERT_EQ(text.rfind(head, 0), 0u) << text;
-        const size_t lineEnd = text.find('\n');
-        EXPECT_EQ(text.substr(lineEnd + 1), c.tail);
+        EXPECT_EQ(GetErrorText(), c.text);
     }
+    LinkClock::SetTickSource(nullptr);
 }
 
 TEST_F(ChipOnBench, PairRuleMakesTheChipTakeALowByte) {
