@@ -1,10 +1,299 @@
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
 #include "sim_adapter.h"
 
 namespace {
-class AdapterTest : public SimBenchTest {};
-TEST_F(AdapterTest, DefaultBenchListsTwoChannels) {
-    DWORD count = 0;
-    ASSERT_EQ(FT_OK, FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY));
-    EXPECT_EQ(2u, count);
+
+using Bytes = std::vector<std::uint8_t>;
+
+class AdapterTest : public SimBenchTest {
+protected:
+    static DWORD count() {
+        DWORD n = 99;
+        EXPECT_EQ(FT_OK, FT_ListDevices(&n, nullptr, FT_LIST_NUMBER_ONLY));
+        return n;
+    }
+    static std::string description(FT_HANDLE h, FT_DEVICE* type = nullptr) {
+        char serial[16] = {}, text[64] = {};
+        FT_DEVICE t = 0;
+        DWORD id = 0;
+        EXPECT_EQ(FT_OK, FT_GetDeviceInfo(h, &t, &id, serial, text, nullptr));
+        if (type) {
+            *type = t;
+        }
+        return text;
+    }
+};
+
+TEST_F(AdapterTest, DefaultBenchIsOneFt2232hModuleAsTwoChannels) {
+    ASSERT_EQ(2u, count());
+    const char* names[] = {"FT2232H MiniModule A", "FT2232H MiniModule B"};
+    for (int i = 0; i < 2; ++i) {
+        FT_HANDLE h = nullptr;
+        ASSERT_EQ(FT_OK, FT_Open(i, &h));
+        FT_DEVICE type = 0;
+        EXPECT_EQ(names[i], description(h, &type));
+        EXPECT_EQ(static_cast<FT_DEVICE>(FT_DEVICE_2232H), type);
+        EXPECT_EQ(FT_OK, FT_Close(h));
+    }
+    std::uint8_t id[2] = {};
+    ASSERT_EQ(1, pvsim_chip_read(0x2E, 0xFD, id, 2));
+    EXPECT_EQ(0x91, id[0]);
+    EXPECT_EQ(0x46, id[1]);
 }
+
+TEST_F(AdapterTest, OpenRules) {
+    ASSERT_EQ(1, pvsim_configure("[Adapter0]\ndescription = Tessel Debug Kit A\n"
+                                 "[Adapter1]\ndescription = FT2232H MiniModule A\nbusy = 1\n"));
+    FT_HANDLE h = nullptr, again = nullptr;
+    ASSERT_EQ(FT_OK, FT_Open(0, &h));
+    // already open, opened by another program, past the list
+    EXPECT_EQ(static_cast<FT_STATUS>(FT_DEVICE_NOT_OPENED), FT_Open(0, &again));
+    EXPECT_EQ(static_cast<FT_STATUS>(FT_DEVICE_NOT_OPENED), FT_Open(1, &again));
+    EXPECT_EQ(static_cast<FT_STATUS>(FT_DEVICE_NOT_FOUND), FT_Open(2, &again));
+    EXPECT_EQ(FT_OK, FT_Close(h));
+    // a closed handle is dead; the device can be opened again
+    EXPECT_EQ(static_cast<FT_STATUS>(FT_INVALID_HANDLE), FT_Close(h));
+    EXPECT_EQ(FT_OK, FT_Open(0, &h));
+    EXPECT_EQ(FT_OK, FT_Close(h));
+}
+
+TEST_F(AdapterTest, ConfiguredAdaptersKeepTheirOrderAndTypes) {
+    ASSERT_EQ(1, pvsim_configure("[Adapter1]\ndescription = USB -> SPI Tessel Writer A\ntype = 8\n"
+                                 "[Adapter0]\ndescription = Tessel Debug Kit A\ntype = 7\n"
+                                 "serial = ABCDEFGHIJKLMNOPQRSTUVWXYZ\n"
+                                 "[Chip0]\nadapter = 1\naddress = 0x50\nmodel = 9350\n"));
+    ASSERT_EQ(2u, count());
+    FT_HANDLE h = nullptr;
+    ASSERT_EQ(FT_OK, FT_Open(0, &h));
+    FT_DEVICE type = 0;
+    EXPECT_EQ("Tessel Debug Kit A", description(h, &type));
+    EXPECT_EQ(7u, type);
+    char serial[16];
+    std::memset(serial, 'x', sizeof serial);
+    FT_GetDeviceInfo(h, nullptr, nullptr, serial, nullptr, nullptr);
+    EXPECT_EQ(std::string("ABCDEFGHIJKLMNO"), std::string(serial));  // cut to the guide's 16
+    FT_Close(h);
+    ASSERT_EQ(FT_OK, FT_Open(1, &h));
+    EXPECT_EQ("USB -> SPI Tessel Writer A", description(h, &type));
+    EXPECT_EQ(8u, type);
+    FT_Close(h);
+    std::uint8_t id[2] = {};
+    ASSERT_EQ(1, pvsim_chip_read(0x50, 0xFD, id, 2));
+    EXPECT_EQ(0x93, id[0]);
+    EXPECT_EQ(0x50, id[1]);
+}
+
+TEST_F(AdapterTest, EmptyConfigurationIsABenchWithoutDevices) {
+    ASSERT_EQ(1, pvsim_configure(""));
+    EXPECT_EQ(0u, count());
+    FT_HANDLE h = nullptr;
+    EXPECT_EQ(static_cast<FT_STATUS>(FT_DEVICE_NOT_FOUND), FT_Open(0, &h));
+    pvsim_reset();  // back to the default bench
+    EXPECT_EQ(2u, count());
+}
+
+// Texts pvsim_configure refuses; the bench stays as it was.
+const char* const BadConfigs[] = {
+    "[Adapter0]\ndescripton = x\n",                                    // misspelt key
+    "[Adapterx]\ndescription = x\n",                                   // section without a number
+    "[Bench]\n",                                                       // unknown section
+    "description = x\n",                                               // key outside a section
+    "[Adapter0]\ntype = six\n",                                        // not a number
+    "[Adapter0]\n[Chip0]\naddress = 0x2D\n",                           // odd slave address byte
+    "[Adapter0]\n[Chip0]\nadapter = 1\naddress = 0x2C\n",              // missing adapter
+    "[Adapter0]\n[Chip0]\n",                                           // chip without address
+    "[Adapter0]\n[Chip0]\naddress = 0x2C\n[Chip1]\naddress = 0x2C\n",  // one address twice
+    "[Faults]\nno_such_fault = 1\n",                                   // unknown fault
+    "[Adapter0]\n[Faults]\n0x2C.nack_after = 1\n",                     // fault for no chip
+    "[Adapter0]\n[Chip0]\naddress = 0x2C\nmodel = PV91G2\n",           // not a chip ID
+};
+
+TEST_F(AdapterTest, UnusableConfigurationIsRefused) {
+    for (const char* text : BadConfigs) {
+        EXPECT_EQ(0, pvsim_configure(text)) << text;
+        EXPECT_EQ(2u, count()) << text;
+    }
+}
+
+TEST_F(AdapterTest, ConfigFileFromTheEnvironment) {
+    const std::string path = ::testing::TempDir() + "pvsim_config_test.ini";
+    std::ofstream(path) << "; a writer adapter only\n[Adapter0]\n"
+                           "Description = USB -> SPI Tessel Writer A\n[FAULTS]\nreply_chunk = 3\n";
+    setenv("PVSIM_CONFIG", path.c_str(), 1);
+    pvsim_reset();
+    unsetenv("PVSIM_CONFIG");
+    EXPECT_EQ(1u, count());
+    ASSERT_TRUE(adapter.open());
+    EXPECT_EQ(3u, adapter.send({0x81, 0x81, 0x81, 0x81, 0x81}).size());  // the fault applies
+    std::remove(path.c_str());
+}
+
+TEST_F(AdapterTest, TraceGoesToTheFileAndToMemory) {
+    const std::string path = ::testing::TempDir() + "pvsim_trace_test.txt";
+    std::remove(path.c_str());
+    setenv("PVSIM_TRACE", path.c_str(), 1);
+    pvsim_reset();
+    unsetenv("PVSIM_TRACE");
+    ASSERT_TRUE(adapter.open());
+    adapter.send({0x84, 0x31, 0x01, 0x00, 0xA5, 0x0F, 0x85});
+    adapter.close();
+    const char* expected =
+        "open 0 FT2232H MiniModule A\n"
+        "w 8431010"
+        "0a50f85\n"
+        "r a50f\n"
+        "close\n";
+    EXPECT_STREQ(expected, pvsim_trace_text());
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(expected, text.str());
+    pvsim_reset();  // stops appending
+    std::remove(path.c_str());
+}
+
+TEST_F(AdapterTest, CountersFollowTheCalls) {
+    ASSERT_TRUE(adapter.open());
+    pvsim_clear_records();
+    adapter.send({0x81, 0x81});
+    EXPECT_EQ(1, pvsim_calls("FT_Write"));
+    EXPECT_EQ(1, pvsim_calls("FT_GetQueueStatus"));
+    EXPECT_EQ(1, pvsim_calls("FT_Read"));
+    EXPECT_EQ(0, pvsim_calls("FT_Open"));
+    EXPECT_EQ(2, pvsim_bytes_written());
+    EXPECT_EQ(2, pvsim_bytes_read());
+}
+
+TEST_F(AdapterTest, WriterLineShowsInTheLowPins) {
+    ASSERT_TRUE(adapter.open());
+    adapter.send({0x80, 0x88, 0x8B});
+    EXPECT_EQ(0x8B88, pvsim_low_pins(0));
+    adapter.send({0x80, 0x08, 0x8B});
+    EXPECT_EQ(0x8B08, pvsim_low_pins(0));
+    EXPECT_EQ(-1, pvsim_low_pins(2));
+}
+
+TEST(AdapterLibrary, SecondBuildLacksOnlySetDataCharacteristics) {
+    void* lib = dlopen(PVSIM_NOSDC_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, lib) << dlerror();
+    EXPECT_EQ(nullptr, dlsym(lib, "FT_SetDataCharacteristics"));
+    for (const char* name : {"FT_Open", "FT_ListDevices", "FT_SetLatencyTimer", "FT_SetBitMode",
+                             "FT_Close", "FT_Read", "FT_Write", "FT_GetQueueStatus",
+                             "FT_GetDeviceInfo", "FT_SetEventNotification", "FT_SetBaudRate"}) {
+        EXPECT_NE(nullptr, dlsym(lib, name)) << name;
+    }
+    dlclose(lib);
+}
+
+// Adapter faults: each set alone on the default bench, device 0 open in MPSSE mode.
+struct FaultCase {
+    const char* name;
+    long value;
+    std::function<void(SimAdapter&)> check;
+};
+
+class AdapterFaultTest : public SimBenchTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(AdapterFaultTest, HasItsEffect) {
+    openBench();
+    ASSERT_EQ(1, pvsim_set_fault(GetParam().name, GetParam().value));
+    GetParam().check(adapter);
+}
+
+void expectStatus(FT_STATUS expected, FT_STATUS got) {
+    EXPECT_EQ(expected, got);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, AdapterFaultTest,
+    ::testing::Values(
+        FaultCase{"list_status", 4,
+                  [](SimAdapter&) {
+                      DWORD n = 77;
+                      expectStatus(4, FT_ListDevices(&n, nullptr, FT_LIST_NUMBER_ONLY));
+                      EXPECT_EQ(77u, n);
+                  }},
+        FaultCase{"no_device", 1,
+                  [](SimAdapter&) {
+                      DWORD n = 77;
+                      expectStatus(FT_OK, FT_ListDevices(&n, nullptr, FT_LIST_NUMBER_ONLY));
+                      EXPECT_EQ(0u, n);
+                      FT_HANDLE h;
+                      expectStatus(FT_DEVICE_NOT_FOUND, FT_Open(1, &h));
+                  }},
+        FaultCase{"open_status", 3,
+                  [](SimAdapter&) {
+                      FT_HANDLE h;
+                      expectStatus(3, FT_Open(1, &h));
+                  }},
+        FaultCase{"latency_status", 4,
+                  [](SimAdapter& a) { expectStatus(4, FT_SetLatencyTimer(a.handle, 16)); }},
+        // counted from the open: the reset is call 1, MPSSE call 2
+        FaultCase{"bitmode_fail", 2,
+                  [](SimAdapter& a) {
+                      a.close();
+                      ASSERT_EQ(FT_OK, FT_Open(0, &a.handle));
+                      expectStatus(FT_OK, FT_SetBitMode(a.handle, 0, 0));
+                      expectStatus(FT_IO_ERROR, FT_SetBitMode(a.handle, 0, 2));
+                  }},
+        FaultCase{"write_status", 4,
+                  [](SimAdapter& a) {
+                      std::uint8_t cmd[] = {0x81};
+                      DWORD written = 9;
+                      expectStatus(4, FT_Write(a.handle, cmd, 1, &written));
+                      EXPECT_EQ(0u, written);
+                      EXPECT_TRUE(a.drain().empty());
+                  }},
+        // only the first two bytes run: one of the two pin reads
+        FaultCase{"write_limit", 2,
+                  [](SimAdapter& a) {
+                      std::uint8_t cmd[] = {0x81, 0x81, 0x81};
+                      DWORD written = 0;
+                      expectStatus(FT_OK, FT_Write(a.handle, cmd, 3, &written));
+                      EXPECT_EQ(2u, written);
+                      EXPECT_EQ(2u, a.drain().size());
+                  }},
+        FaultCase{"no_reply", 1,
+                  [](SimAdapter& a) {
+                      EXPECT_TRUE(a.send({0x81, 0x81}).empty());
+                      std::uint8_t buf[4];
+                      DWORD got = 9;
+                      expectStatus(FT_OK, FT_Read(a.handle, buf, 4, &got));
+                      EXPECT_EQ(0u, got);
+                  }},
+        FaultCase{"reply_chunk", 2,
+                  [](SimAdapter& a) {
+                      EXPECT_EQ(2u, a.send({0x81, 0x81, 0x81, 0x81, 0x81}).size());
+                      EXPECT_EQ(2u, a.drain().size());
+                      EXPECT_EQ(1u, a.drain().size());
+                  }},
+        // the second write still works; then the device is gone
+        FaultCase{"unplug_after", 2,
+                  [](SimAdapter& a) {
+                      std::uint8_t cmd[] = {0x81};
+                      DWORD n = 0;
+                      expectStatus(FT_OK, FT_Write(a.handle, cmd, 1, &n));
+                      expectStatus(FT_OK, FT_Write(a.handle, cmd, 1, &n));
+                      expectStatus(FT_IO_ERROR, FT_Write(a.handle, cmd, 1, &n));
+                      expectStatus(FT_IO_ERROR, FT_GetQueueStatus(a.handle, &n));
+                      DWORD listed = 0;
+                      FT_ListDevices(&listed, nullptr, FT_LIST_NUMBER_ONLY);
+                      EXPECT_EQ(1u, listed);
+                      expectStatus(FT_OK, FT_Close(a.handle));
+                      a.handle = nullptr;
+                  }}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+TEST_F(AdapterTest, UnknownFaultIsRefused) {
+    EXPECT_EQ(0, pvsim_set_fault("gremlins", 1));
+}
+
 }  // namespace
