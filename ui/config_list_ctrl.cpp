@@ -199,7 +199,23 @@ int ConfigListCtrl::GetRowCount() const {
 bool ConfigListCtrl::SetCellText(int row, int column, const QString& text) {
     EndEdit(true);
     ForgetSort();
-    return model_->SetText(row, column, text);
+    if (!model_->SetText(row, column, text)) {
+        return false;
+    }
+    MarkDirty(row, column);
+    return true;
+}
+
+void ConfigListCtrl::MarkDirty(int row, int column) {
+    // One growing rectangle rather than a rectangle per cell: the paint that follows then
+    // clips to a single rectangle, which is much cheaper than a region of many.
+    dirtyRect_ = dirtyRect_.united(visualRect(model_->index(row, column)));
+    viewport()->update(dirtyRect_);
+}
+
+void ConfigListCtrl::paintEvent(QPaintEvent* e) {
+    dirtyRect_ = QRect();
+    QTableView::paintEvent(e);
 }
 
 QString ConfigListCtrl::GetCellText(int row, int column) const {
@@ -338,6 +354,7 @@ bool ConfigListCtrl::EndEdit(bool commit) {
 
     if (changed) {
         model_->SetText(row, column, text);
+        MarkDirty(row, column);
         ForgetSort();
         QCoreApplication::postEvent(this, new ListEditEvent(WM_LIST_EDITCHANGED, row, column));
         return true;

@@ -155,8 +155,10 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
+    void MarkDirty(int row, int column);
     void HandlePress(QMouseEvent* e);
     bool OnCheckBox(int row, int column, const QPoint& pos) const;
     // Acts on a key of the table (apply false: only tells whether it would be consumed).
@@ -173,6 +175,7 @@ private:
     ConfigListModel* model_;
     ConfigListDelegate* delegate_;
     bool forwardingPress_ = false;
+    QRect dirtyRect_;  // cells changed since the last paint, in viewport pixels
 
     QLineEdit* editor;  // owned; hidden while browsing
     bool editingEnabled = false;

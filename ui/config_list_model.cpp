@@ -154,8 +154,6 @@ bool ConfigListModel::SetText(int row, int column, const QString& text) {
         return false;
     }
     rows_[row].texts[column] = text;
-    const QModelIndex cell = index(row, column);
-    emit dataChanged(cell, cell, {Qt::DisplayRole});
     return true;
 }
 

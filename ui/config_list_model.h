@@ -6,9 +6,9 @@
 
 #include "ui/row_cell_colors.h"
 
-// The rows and columns behind a ConfigListCtrl. Colours are read from each row's RowCellColors
-// when a cell is painted; changing a colour emits nothing (the control decides when to
-// repaint), so colouring many cells costs no signal per cell.
+// The rows and columns behind a ConfigListCtrl. Texts and colours are read when a cell is
+// painted; changing them emits nothing, the control decides what to repaint, so a caller
+// writing many cells costs no signal and no dirty rectangle per cell.
 class ConfigListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -39,7 +39,6 @@ public:
     bool RemoveRow(int row);
     void RemoveAllRows();
 
-    // Emits dataChanged for the cell.
     bool SetText(int row, int column, const QString& text);
     const QString& Text(int row, int column) const { return rows_[row].texts[column]; }
 

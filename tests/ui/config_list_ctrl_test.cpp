@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
@@ -314,12 +315,16 @@ TEST_F(ListTest, ColoursFollowInsertedAndDeletedColumns) {
     EXPECT_EQ(list_->InsertColumn(99, "end", ALIGN_LEFT, 10), 3);
 }
 
-// Counts paint events of a widget.
+// Counts paint events of a widget and collects what they painted.
 class PaintCounter : public QObject {
 public:
     int paints = 0;
+    QRegion painted;
     bool eventFilter(QObject*, QEvent* e) override {
-        paints += e->type() == QEvent::Paint ? 1 : 0;
+        if (e->type() == QEvent::Paint) {
+            ++paints;
+            painted += static_cast<QPaintEvent*>(e)->region();
+        }
         return false;
     }
 };
@@ -341,6 +346,29 @@ TEST_F(ListTest, ColourWithoutRedrawPaintsNothingAndRedrawPaintsOnce) {
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(counter.paints, 1);
+    list_->viewport()->removeEventFilter(&counter);
+}
+
+TEST_F(ListTest, TextChangesOfATickRepaintOnceCoveringEveryChangedCell) {
+    Fill(kScanColumns, 21);
+    Show();
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    list_->viewport()->installEventFilter(&counter);
+    for (int r = 0; r < 21; ++r) {
+        for (int c : {2, 3, 4}) {
+            list_->SetCellText(r, c, "x");
+        }
+    }
+    EXPECT_EQ(counter.paints, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    for (int r = 0; r < 21; ++r) {
+        for (int c : {2, 3, 4}) {
+            const QRect cell = CellRect(r, c).intersected(list_->viewport()->rect());
+            EXPECT_TRUE(cell.isEmpty() || counter.painted.contains(cell)) << r << "," << c;
+        }
+    }
     list_->viewport()->removeEventFilter(&counter);
 }
 
