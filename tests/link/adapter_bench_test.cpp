@@ -1,0 +1,345 @@
+// The adapter object and the library binding against the simulated bench: the set-up and
+// clock streams byte for byte, the adapter search and every failure with the text it leaves.
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <string>
+
+#include "link/my_ft_i2c.h"
+#include "link/my_ft_spi.h"
+#include "link_bench.h"
+
+namespace linktest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- set-up and clock streams -----------------------------------------------------------------
+
+struct SetupCase {
+    const char* name;
+    const char* bench;
+    std::string setup;  // the first write after open
+    std::string clock;  // SetClock(6000) that follows it
+};
+
+class AdapterSetup : public LinkBench, public testing::WithParamInterface<SetupCase> {};
+
+TEST_P(AdapterSetup, StreamsAfterOpen) {
+    Configure(GetParam().bench);
+    CMyFtSpi adapter;
+    ASSERT_EQ(adapter.Open(), 1) << TakeErrorText();
+    EXPECT_EQ(WrittenStreams(), (std::vector<std::string>{GetParam().setup, GetParam().clock}));
+    EXPECT_EQ(adapter.ClockKHz(), 6000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapters, AdapterSetup,
+    testing::Values(
+        // FT2232H: the clock set-up of a high-speed chip follows, base 30 MHz.
+        SetupCase{"HighSpeed2232H", nullptr,
+                  Hex({0x80, 0x00, 0x0B, 0x82, 0x00, 0x00, 0x80, 0x08, 0x0B, 0x8A, 0x97, 0x8D}),
+                  Hex({0x86, 0x04, 0x00})},
+        // FT4232H is high-speed too.
+        SetupCase{"HighSpeed4232H", kBenchType7,
+                  Hex({0x80, 0x00, 0x0B, 0x82, 0x00, 0x00, 0x80, 0x08, 0x0B, 0x8A, 0x97, 0x8D}),
+                  Hex({0x86, 0x04, 0x00})},
+        // FT232H-type (type 8): neither the three set-up commands nor the 30 MHz base.
+        SetupCase{"Ft232hType", kBenchType8,
+                  Hex({0x80, 0x00, 0x0B, 0x82, 0x00, 0x00, 0x80, 0x08, 0x0B}),
+                  Hex({0x86, 0x00, 0x00})},
+        // The writer adapter (type 5) idles its control line ADBUS7 high.
+        SetupCase{"Writer", kBenchWriter,
+                  Hex({0x80, 0x80, 0x8B, 0x82, 0x00, 0x00, 0x80, 0x88, 0x8B}),
+                  Hex({0x86, 0x00, 0x00})}),
+    [](const testing::TestParamInfo<SetupCase>& info) { return info.param.name; });
+
+struct ClockCase {
+    int kHz;
+    uint8_t highSpeedDivisor[2];
+    uint8_t otherDivisor[2];
+};
+
+class AdapterClock : public LinkBench, public testing::WithParamInterface<ClockCase> {};
+
+TEST_P(AdapterClock, DivisorOnBothBases) {
+    const ClockCase& c = GetParam();
+    for (const bool highSpeed : {true, false}) {
+        Configure(highSpeed ? nullptr : kBenchType8);
+        CMyFtSpi adapter;
+        ASSERT_EQ(adapter.Open(), 1) << TakeErrorText();
+        pvsim_clear_records();
+        ASSERT_EQ(adapter.SetClock(c.kHz), 1);
+        const uint8_t* d = highSpeed ? c.highSpeedDivisor : c.otherDivisor;
+        EXPECT_EQ(WrittenStreams(), std::vector<std::string>{Hex({0x86, d[0], d[1]})})
+            << (highSpeed ? "high-speed" : "other");
+        EXPECT_EQ(adapter.ClockKHz(), c.kHz);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, AdapterClock,
+                         testing::Values(ClockCase{6000, {4, 0}, {0, 0}},
+                                         // 149 and 29
+                                         ClockCase{200, {0x95, 0x00}, {0x1D, 0x00}},
+                                         // 1499 and 299: the divisor's high byte in use
+                                         ClockCase{20, {0xDB, 0x05}, {0x2B, 0x01}}));
+
+TEST_F(LinkBench, ClockOfNoFrequencyIsRefusedUnsent) {
+    CMyFtSpi adapter;
+    ASSERT_EQ(adapter.Open(), 1);
+    pvsim_clear_records();
+    EXPECT_EQ(adapter.SetClock(0), 0);
+    EXPECT_EQ(pvsim_calls("FT_Write"), 0);
+    EXPECT_EQ(adapter.ClockKHz(), 6000);
+    EXPECT_EQ(TakeErrorText(), "SetClock(0) failed: no such clock\n");
+}
+
+TEST_F(LinkBench, OpenI2cReleasesBothLines) {
+    CMyFtI2c adapter;
+    ASSERT_EQ(adapter.OpenI2c(), 1) << TakeErrorText();
+    const std::vector<std::string> streams = WrittenStreams();
+    ASSERT_EQ(streams.size(), 4u);
+    EXPECT_EQ(streams[2], Hex({0x86, 0x95, 0x00}));  // 200 kHz
+    EXPECT_EQ(streams[3], Hex({0x80, 0x09, 0x0B, 0x80, 0x0B, 0x0B, 0x80, 0x0B, 0x08}));
+    // Released: SCL and SDA are inputs, chip select still driven high.
+    EXPECT_EQ(pvsim_low_pins(0), 0x0B | (0x08 << 8));
+    ExpectNoViolation();
+}
+
+TEST_F(LinkBench, WriterLineFollowsTheConnection) {
+    Configure(kBenchWriter);
+    CMyFtI2c adapter;
+    ASSERT_EQ(adapter.OpenI2c(), 1) << TakeErrorText();
+    EXPECT_EQ(WrittenStreams().back(), Hex({0x80, 0x89, 0x8B, 0x80, 0x8B, 0x8B, 0x80, 0x8B, 0x88}));
+    pvsim_clear_records();
+    adapter.WriterLineLow();
+    EXPECT_EQ(g_sleepsMs, std::vector<int>{20});
+    adapter.WriterLineHigh();
+    EXPECT_EQ(WrittenStreams(),
+              (std::vector<std::string>{Hex({0x80, 0x0B, 0x88}), Hex({0x80, 0x8B, 0x88})}));
+    EXPECT_EQ(g_sleepsMs.size(), 1u) << "only the low edge waits";
+}
+
+TEST_F(LinkBench, WriterLineIsLeftAloneOnOtherAdapters) {
+    CMyFtSpi adapter;
+    ASSERT_EQ(adapter.Open(), 1);
+    pvsim_clear_records();
+    adapter.WriterLineLow();
+    adapter.WriterLineHigh();
+    EXPECT_EQ(pvsim_calls("FT_Write"), 0);
+    EXPECT_TRUE(g_sleepsMs.empty());
+}
+
+// --- adapter search ---------------------------------------------------------------------------
+
+TEST_F(LinkBench, SecondChannelIsClosedAndSkipped) {
+    Configure(kBenchChannelBFirst);
+    CMyFtSpi adapter;
+    ASSERT_EQ(adapter.Open(), 1) << TakeErrorText();
+    const std::vector<std::string> lines = TraceLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "open 0 FT2232H MiniModule B");
+    EXPECT_EQ(lines[1], "close");
+    EXPECT_EQ(lines[2], "open 1 FT2232H MiniModule A");
+}
+
+TEST_F(LinkBench, LowerIndexOfTwoAcceptedIsUsed) {
+    Configure(kBenchTwoAccepted);
+    CMyFtSpi adapter;
+    ASSERT_EQ(adapter.Open(), 1) << TakeErrorText();
+    int opens = 0;
+    for (const std::string& line : TraceLines()) {
+        if (line.rfind("open ", 0) == 0) {
+            ++opens;
+            EXPECT_EQ(line, "open 0 Tessel Debug Kit A");
+        }
+        EXPECT_NE(line, "close");
+    }
+    EXPECT_EQ(opens, 1);
+}
+
+// --- failures of the adapter, each with the text it leaves --------------------------------------
+
+TEST_F(LinkBench, NoDevice) {
+    Configure(kBenchEmpty);
+    CMyFtSpi adapter;
+    EXPECT_EQ(adapter.Open(), 0);
+    EXPECT_EQ(adapter.IsOpen(), 0);
+    EXPECT_EQ(TakeErrorText(), "ERROR: No USB to SPI/I2C device(s) found\n");
+}
+
+TEST_F(LinkBench, ListDevicesRefused) {
+    ASSERT_EQ(pvsim_set_fault("list_status", 4), 1);
+    CMyFtSpi adapter;
+    EXPECT_EQ(adapter.Open(), 0);
+    EXPECT_EQ(TakeErrorText(), "ERROR: No USB to SPI/I2C device(s) found\n");
+}
+
+TEST_F(LinkBench, NoLibrary) {
+    const std::string missing =
+        (fs::temp_directory_path() / "pv-no-such-dir/libftd2xx.so").string();
+    SetFtd2xxLibraryName(missing.c_str());
+    CMyFtSpi adapter;
+    EXPECT_EQ(adapter.Open(), 0);
+    // dlopen gives no error code: -1.
+    EXPECT_EQ(TakeErrorText(), "LoadLibrary(\"" + missing +
+                                   "\") failed(-1)\nERROR: No USB to SPI/I2C device(s) found\n");
+    EXPECT_EQ(Ftd2xx().library, nullptr);
+}
+
+TEST_F(LinkBench, LibraryLackingAnEntryPointIsUnloaded) {
+    SetFtd2xxLibraryName(PV_SIM_NOSDC_PATH);
+    CMyFtSpi adapter;
+    EXPECT_EQ(adapter.Open(), 0);
+    // No message of its own: only the search's.
+    EXPECT_EQ(TakeErrorText(), "ERROR: No USB to SPI/I2C device(s) found\n");
+    EXPECT_EQ(Ftd2xx().library, nullptr);
+    EXPECT_EQ(dlopen(PV_SIM_NOSDC_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "still loaded";
+}
+
+TEST_F(LinkBench, FailedBindingIsTriedAgainByTheNextSearch) {
+    const fs::path dir = fs::temp_directory_path() / ("pv-link-bind-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = (dir / "libftd2xx.so").string();
+    SetFtd2xxLibraryName(path.c_str());
+    {
+        CMyFtSpi adapter;
+        EXPECT_EQ(adapter.Open(), 0);
+    }
+    EXPECT_NE(TakeErrorText().find("failed("), std::string::npos);
+    // The library turns up (a link to the simulator this test already has loaded).
+    fs::create_symlink(PV_SIM_PATH, path);
+    {
+        CMyFtSpi adapter;
+        EXPECT_EQ(adapter.Open(), 1) << TakeErrorText();
+        EXPECT_NE(Ftd2xx().library, nullptr);
+    }
+    SetFtd2xxLibraryName(nullptr);
+    fs::remove_all(dir);
+}
+
+TEST_F(LinkBench, AlreadyOpened) {
+    CMyFtSpi adapter;
+    ASSERT_EQ(adapter.Open(), 1);
+    pvsim_clear_records();
+    EXPECT_EQ(adapter.Open(), 0);
+    EXPECT_EQ(adapter.IsOpen(), 1) << "instance unchanged";
+    EXPECT_TRUE(TraceLines().empty());
+    EXPECT_EQ(TakeErrorText(), "ERROR: CMyFtSpi was already opened.\n");
+}
+
+struct SearchFailCase {
+    const char* name;
+    const char* bench;
+    const char* fault;
+    long value;
+};
+
+class AdapterSearchFails : public LinkBench, public testing::WithParamInterface<SearchFailCase> {};
+
+TEST_P(AdapterSearchFails, NotOursOrBusy) {
+    Configure(GetParam().bench);
+    if (GetParam().fault != nullptr) {
+        ASSERT_EQ(pvsim_set_fault(GetParam().fault, GetParam().value), 1);
+    }
+    CMyFtSpi adapter;
+    EXPECT_EQ(adapter.Open(), 0);
+    EXPECT_EQ(adapter.IsOpen(), 0);
+    EXPECT_EQ(TakeErrorText(),
+              "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
+    // Whatever was opened to look at it was closed again.
+    int opens = 0;
+    int closes = 0;
+    for (const std::string& line : TraceLines()) {
+        opens += line.rfind("open ", 0) == 0;
+        closes += line == "close";
+    }
+    EXPECT_EQ(opens, closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Searches, AdapterSearchFails,
+                         testing::Values(
+                             // FT_Open refuses every device (another program has them)
+                             SearchFailCase{"OpenRefused", nullptr, "open_status", 3},
+                             // every accepted adapter opened by another program
+                             SearchFailCase{"AllBusy", kBenchAllBusy, nullptr, 0},
+                             // only ordinary FTDI parts attached
+                             SearchFailCase{"Unaccepted", kBenchUnaccepted, nullptr, 0},
+                             // only the second channel of an accepted module
+                             SearchFailCase{"OnlyChannelB", kBenchOnlyChannelB, nullptr, 0}),
+                         [](const testing::TestParamInfo<SearchFailCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_F(LinkBench, AdapterInUseIsSkipped) {
+    CMyFtSpi first;
+    ASSERT_EQ(first.Open(), 1);
+    pvsim_clear_records();
+    CMyFtSpi second;
+    EXPECT_EQ(second.Open(), 0);
+    EXPECT_EQ(TakeErrorText(),
+              "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
+    // Channel A is taken; channel B is looked at and put back.
+    EXPECT_EQ(TraceLines(), (std::vector<std::string>{"open 1 FT2232H MiniModule B", "close"}));
+}
+
+struct SetupFailCase {
+    const char* fault;
+    long value;
+};
+
+class AdapterSetupFails : public LinkBench, public testing::WithParamInterface<SetupFailCase> {};
+
+TEST_P(AdapterSetupFails, LeavesHandleForCaller) {
+    ASSERT_EQ(pvsim_set_fault(GetParam().fault, GetParam().value), 1);
+    CMyFtSpi adapter;
+    EXPECT_EQ(adapter.Open(), 0);
+    EXPECT_EQ(TakeErrorText(), "ERROR: FT_SetBitMode() failed.\n");
+    EXPECT_EQ(adapter.IsOpen(), 1);
+    EXPECT_EQ(pvsim_calls("FT_Write"), 0) << "nothing sent to a half set-up adapter";
+    pvsim_clear_records();
+    adapter.Close();
+    EXPECT_EQ(TraceLines(), std::vector<std::string>{"close"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, AdapterSetupFails,
+                         testing::Values(SetupFailCase{"latency_status", 4},
+                                         // the reset to bit mode 0
+                                         SetupFailCase{"bitmode_fail", 1},
+                                         // the switch to MPSSE
+                                         SetupFailCase{"bitmode_fail", 2}));
+
+TEST_F(LinkBench, ShortWrite) {
+    ASSERT_EQ(pvsim_set_fault("write_limit", 5), 1);
+    CMyFtSpi adapter;
+    EXPECT_EQ(adapter.Open(), 0);
+    EXPECT_EQ(TakeErrorText(), "FT_Write() failed -- (0), bytes-written 5\n");
+    EXPECT_EQ(adapter.IsOpen(), 1);
+}
+
+TEST_F(LinkBench, FailingWrite) {
+    ASSERT_EQ(pvsim_set_fault("write_status", 4), 1);
+    CMyFtSpi adapter;
+    EXPECT_EQ(adapter.Open(), 0);
+    EXPECT_EQ(TakeErrorText(), "FT_Write() failed -- (4), bytes-written 0\n");
+}
+
+TEST_F(LinkBench, ReadExactOfNothingTouchesNoAdapter) {
+    CMyFtSpi adapter;  // not even open
+    uint8_t byte = 0x5A;
+    EXPECT_EQ(adapter.ReadExact(&byte, 0), 1);
+    EXPECT_EQ(byte, 0x5A);
+    EXPECT_TRUE(TraceLines().empty());
+}
+
+TEST_F(LinkBench, WriteOnClosedAdapterFailsWithoutTheLibrary) {
+    CMyFtSpi adapter;
+    const uint8_t command[] = {0x87};
+    EXPECT_EQ(adapter.Write(command, 1), 0);
+    EXPECT_EQ(TakeErrorText(), "FT_Write() failed -- (1), bytes-written 0\n");
+}
+
+}  // namespace
+}  // namespace linktest

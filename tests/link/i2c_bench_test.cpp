@@ -1,0 +1,429 @@
+// I2C connections against the simulated bench: the transactions each access puts on the bus,
+// one USB exchange per access, and every failure with the text it leaves, in order.
+
+#include <algorithm>
+#include <numeric>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "link/my_ft_i2c.h"
+#include "link_bench.h"
+
+namespace linktest {
+namespace {
+
+constexpr int kChip = 0x2C;  // PV9142 of the default bench
+constexpr int kOtherChip = 0x2E;
+constexpr int kNoChip = 0x40;
+
+std::vector<std::string> BusTokens() {
+    std::vector<std::string> tokens;
+    std::istringstream in(pvsim_bus_log());
+    for (std::string token; in >> token;) {
+        tokens.push_back(token);
+    }
+    return tokens;
+}
+
+std::vector<uint8_t> Pattern(int count, int start) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(start + 37 * i);
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> ChipBytes(int slave, int reg, int count) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(count));
+    EXPECT_EQ(pvsim_chip_read(slave, reg, bytes.data(), count), 1);
+    return bytes;
+}
+
+long CloseCount() {
+    const std::vector<std::string> lines = TraceLines();
+    return std::count(lines.begin(), lines.end(), "close");
+}
+
+class I2cBench : public LinkBench {
+protected:
+    void SetUp() override {
+        LinkBench::SetUp();
+        pvsim_freeze_time(1);  // scan registers hold still
+    }
+};
+
+// --- transactions -----------------------------------------------------------------------------
+
+TEST_F(I2cBench, OneRegisterIsTwoTransactionsOfEightReplies) {
+    Configure(kBenchChipAt50);
+    const uint8_t value = 0x09;  // scanning, low-power mode on: the power-up value
+    ASSERT_EQ(pvsim_chip_write(0x50, 0x00A0, &value, 1), 1);
+    Connection conn(0x50);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    pvsim_clear_records();
+    uint8_t got = 0;
+    ASSERT_EQ(conn.Read(0x00A0, &got, 1), 1) << TakeErrorText();
+    EXPECT_EQ(got, value);
+    EXPECT_EQ(pvsim_bus_log(), std::string("S 50 00 00 A0 P S 50 81 Sr 51 r09 P"));
+    EXPECT_EQ(pvsim_bytes_read(), 8);  // 7 acknowledge bits, 1 data byte
+    ExpectNoViolation();
+}
+
+struct ReadShape {
+    int count;
+    int clockedIn;                      // data bytes read from the bus
+    std::vector<std::string> requests;  // request byte of each read transaction
+};
+
+class ReadShapes : public I2cBench, public testing::WithParamInterface<ReadShape> {};
+
+TEST_P(ReadShapes, ClocksInAndHandsOn) {
+    const ReadShape& shape = GetParam();
+    const int reg = 0x0100;
+    const std::vector<uint8_t> expected = Pattern(shape.count, 11);
+    ASSERT_EQ(pvsim_chip_write(kChip, reg, expected.data(), shape.count), 1);
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    pvsim_clear_records();
+    std::vector<uint8_t> got(static_cast<size_t>(shape.count) + 1, 0xEE);
+    ASSERT_EQ(conn.Read(reg, got.data(), shape.count), 1) << TakeErrorText();
+    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.end() - 1), expected);
+    EXPECT_EQ(got.back(), 0xEE) << "written past count";
+
+    const std::vector<std::string> tokens = BusTokens();
+    int clockedIn = 0;
+    std::vector<std::string> requests;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        clockedIn += tokens[i][0] == 'r';
+        if (tokens[i] == "S" && i + 2 < tokens.size() && tokens[i + 2] != "00") {
+            requests.push_back(tokens[i + 2]);
+        }
+    }
+    EXPECT_EQ(clockedIn, shape.clockedIn) << pvsim_bus_log();
+    EXPECT_EQ(requests, shape.requests);
+    EXPECT_EQ(tokens.front() + " " + tokens[1] + " " + tokens[2] + " " + tokens[3] + " " +
+                  tokens[4] + " " + tokens[5],
+              "S 2C 00 01 00 P")
+        << "one address phase first";
+    EXPECT_EQ(pvsim_calls("FT_Write"), 1);
+    ExpectNoViolation();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, ReadShapes,
+    testing::Values(ReadShape{1, 1, {"81"}}, ReadShape{2, 2, {"82"}},
+                    // from three on, one leading byte more is clocked in and dropped
+                    ReadShape{3, 4, {"83"}}, ReadShape{31, 32, {"9F"}},
+                    // 32 is sent as 0x80
+                    ReadShape{32, 33, {"80"}},
+                    // 32 + 1
+                    ReadShape{33, 34, {"80", "81"}},
+                    // 32 + 2: the two-byte form after a full transaction
+                    ReadShape{34, 35, {"80", "82"}},
+                    // the register space of a page table: eight full transactions
+                    ReadShape{256, 264, {"80", "80", "80", "80", "80", "80", "80", "80"}}),
+    [](const testing::TestParamInfo<ReadShape>& info) {
+        return "Read" + std::to_string(info.param.count);
+    });
+
+TEST_F(I2cBench, FortyRegistersAreWrittenAs32Plus8AfterOneAddressPhase) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    pvsim_clear_records();
+    const std::vector<uint8_t> data = Pattern(40, 3);
+    ASSERT_EQ(conn.Write(0x0100, data.data(), 40), 1) << TakeErrorText();
+    EXPECT_EQ(ChipBytes(kChip, 0x0100, 40), data);
+
+    std::ostringstream expected;
+    expected << "S 2C 00 01 00 P S 2C 03 20";
+    char hex[4];
+    for (int i = 0; i < 40; ++i) {
+        if (i == 32) {
+            expected << " P S 2C 03 08";
+        }
+        std::snprintf(hex, sizeof hex, "%02X", data[static_cast<size_t>(i)]);
+        expected << ' ' << hex;
+    }
+    expected << " P";
+    EXPECT_EQ(pvsim_bus_log(), expected.str());
+    ExpectNoViolation();
+}
+
+TEST_F(I2cBench, LongAccessesCostOneWriteAndOneRead) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    struct Access {
+        const char* name;
+        bool read;
+        int count;
+        int replies;  // acknowledge bits and data bytes
+    };
+    const Access accesses[] = {
+        // address phase 4 acks, then 8 x (3 acks + 33 data bytes)
+        {"read 256", true, 256, 4 + 8 * (3 + 33)},
+        // address phase 4, then 3 + 32 and 3 + 8 acks
+        {"write 40", false, 40, 4 + 35 + 11},
+    };
+    std::vector<uint8_t> buffer = Pattern(256, 1);
+    for (const Access& a : accesses) {
+        SCOPED_TRACE(a.name);
+        pvsim_clear_records();
+        const int ok = a.read ? conn.Read(0, buffer.data(), a.count)
+                              : conn.Write(0x0100, buffer.data(), a.count);
+        ASSERT_EQ(ok, 1) << TakeErrorText();
+        EXPECT_EQ(pvsim_calls("FT_Write"), 1);
+        EXPECT_EQ(pvsim_calls("FT_Read"), 1);
+        EXPECT_EQ(pvsim_bytes_read(), a.replies);
+        const std::vector<std::string> lines = TraceLines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].rfind("w 80", 0), 0u);
+        EXPECT_EQ(lines[0].size(), 2 + 2 * static_cast<size_t>(pvsim_bytes_written()));
+        EXPECT_EQ(lines[1].rfind("r ", 0), 0u);
+        EXPECT_EQ(lines[1].size(), 2 + 2 * static_cast<size_t>(a.replies));
+        ExpectNoViolation();
+    }
+}
+
+TEST_F(I2cBench, RepliesInPiecesAreGathered) {
+    const std::vector<uint8_t> expected = Pattern(100, 9);
+    ASSERT_EQ(pvsim_chip_write(kChip, 0x0080, expected.data(), 100), 1);
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    ASSERT_EQ(pvsim_set_fault("reply_chunk", 7), 1);
+    pvsim_clear_records();
+    std::vector<uint8_t> got(100);
+    ASSERT_EQ(conn.Read(0x0080, got.data(), 100), 1) << TakeErrorText();
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(pvsim_calls("FT_Write"), 1);
+    EXPECT_GT(pvsim_calls("FT_Read"), 1);
+    ExpectNoViolation();
+}
+
+TEST_F(I2cBench, BothSlavesWorkOnTheSharedBus) {
+    Connection a(kChip);
+    Connection b(kOtherChip);
+    ASSERT_TRUE(a && b) << TakeErrorText();
+    const uint8_t toA[] = {0x11, 0x22};
+    const uint8_t toB[] = {0x33, 0x44};
+    ASSERT_EQ(a.Write(0x0100, toA, 2), 1);
+    ASSERT_EQ(b.Write(0x0100, toB, 2), 1);
+    uint8_t got[2] = {};
+    ASSERT_EQ(a.Read(0x0100, got, 2), 1);
+    EXPECT_EQ(got[0], 0x11);
+    ASSERT_EQ(b.Read(0x0100, got, 2), 1);
+    EXPECT_EQ(got[1], 0x44);
+    ExpectNoViolation();
+}
+
+TEST_F(I2cBench, SetClockIsSharedByTheBus) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    pvsim_clear_records();
+    EXPECT_EQ(I2cSetClock(conn.get(), 400), 1);
+    EXPECT_EQ(WrittenStreams(), std::vector<std::string>{Hex({0x86, 74, 0x00})});
+    EXPECT_EQ(I2cSetClock(conn.get(), 200), 1);
+}
+
+// --- opening and closing ----------------------------------------------------------------------
+
+TEST_F(I2cBench, ModeSwitchRunsAt20kHzAndReturnsTo200) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    const std::vector<std::string> w = WrittenStreams();
+    ASSERT_GE(w.size(), 3u);
+    EXPECT_EQ(w[w.size() - 3], Hex({0x86, 0xDB, 0x05}));  // 20 kHz
+    EXPECT_EQ(w.back(), Hex({0x86, 0x95, 0x00}));         // 200 kHz
+    EXPECT_EQ(pvsim_bus_log(), std::string("S 2C 00 5A A5 P"));
+    EXPECT_EQ(TakeErrorText(), "");
+    ExpectNoViolation();
+}
+
+TEST_F(I2cBench, ClosingTheFirstOfTwoKeepsTheAdapterOpen) {
+    Connection first(kChip);
+    Connection second(kOtherChip);
+    ASSERT_TRUE(first && second) << TakeErrorText();
+    EXPECT_EQ(I2cConnectionCount(), 2);
+    pvsim_clear_records();
+    first.Close();
+    EXPECT_EQ(I2cConnectionCount(), 1);
+    uint8_t byte = 0;
+    EXPECT_EQ(second.Read(0x0100, &byte, 1), 1) << TakeErrorText();
+    EXPECT_EQ(CloseCount(), 0);
+    second.Close();
+    EXPECT_EQ(I2cConnectionCount(), 0);
+    EXPECT_EQ(TraceLines().back(), "close");
+}
+
+TEST_F(I2cBench, SlaveMissingAtOpen) {
+    const ConnInterface* conn = OpenConnection(CONN_I2C, kNoChip, 0);
+    EXPECT_EQ(conn, nullptr);
+    EXPECT_EQ(TakeErrorText(),
+              "No ACK!\nSetAdr() failed !\n"
+              "Switch to h/w mode failed, check bus connection, I2C addr.\n");
+    EXPECT_EQ(I2cConnectionCount(), 0);
+    const std::vector<std::string> w = WrittenStreams();
+    EXPECT_EQ(w.back(), Hex({0x86, 0x95, 0x00})) << "clock back at 200 kHz";
+    EXPECT_EQ(TraceLines().back(), "close") << "last connection gone: adapter closed";
+    // The whole address phase ran on the bus although nobody answered.
+    EXPECT_EQ(pvsim_bus_log(), std::string("S 40~ 00~ 5A~ A5~ P"));
+    ExpectNoViolation();
+}
+
+TEST_F(I2cBench, SecondSlaveMissingLeavesTheFirstConnected) {
+    Connection first(kChip);
+    ASSERT_TRUE(first) << TakeErrorText();
+    pvsim_clear_records();
+    EXPECT_EQ(OpenConnection(CONN_I2C, kNoChip, 0), nullptr);
+    EXPECT_EQ(I2cConnectionCount(), 1);
+    ClearErrorText();
+    uint8_t byte = 0;
+    EXPECT_EQ(first.Read(0x0100, &byte, 1), 1) << TakeErrorText();
+    EXPECT_EQ(CloseCount(), 0);
+}
+
+TEST_F(I2cBench, SharedAdapterMissing) {
+    Configure(kBenchEmpty);
+    EXPECT_EQ(OpenConnection(CONN_I2C, kChip, 0), nullptr);
+    EXPECT_EQ(TakeErrorText(), "ERROR: No USB to SPI/I2C device(s) found\n");
+    EXPECT_EQ(I2cConnectionCount(), 0);
+}
+
+TEST_F(I2cBench, SharedAdapterHalfSetUpIsClosedAgain) {
+    ASSERT_EQ(pvsim_set_fault("bitmode_fail", 2), 1);
+    EXPECT_EQ(OpenConnection(CONN_I2C, kChip, 0), nullptr);
+    EXPECT_EQ(TakeErrorText(), "ERROR: FT_SetBitMode() failed.\n");
+    EXPECT_EQ(I2cConnectionCount(), 0);
+    EXPECT_EQ(SharedI2cAdapter().IsOpen(), 0);
+    EXPECT_EQ(TraceLines().back(), "close");
+}
+
+TEST_F(I2cBench, UnknownConnectionType) {
+    EXPECT_EQ(OpenConnection(2, kChip, 0), nullptr);
+    EXPECT_EQ(TakeErrorText(), "Invalid connType. Be sure you've defined desired _CONN_XXX !\n");
+    EXPECT_TRUE(TraceLines().empty());
+    EXPECT_EQ(I2cConnectionCount(), 0);
+}
+
+// --- failures of an access --------------------------------------------------------------------
+
+TEST_F(I2cBench, AddressNotAcknowledgedAfterTheWholeStream) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    ASSERT_EQ(pvsim_chip_fault(kChip, "nack_address", 1), 1);
+    pvsim_clear_records();
+    uint8_t byte = 0x77;
+    EXPECT_EQ(conn.Read(0x00A0, &byte, 1), 0);
+    EXPECT_EQ(byte, 0x77) << "destination written on failure";
+    EXPECT_EQ(TakeErrorText(), "No ACK!\nFailed to ReadRegs(0x00A0) for 1 byte(s) length\n");
+    // Every transaction ran to its STOP although nobody answered.
+    EXPECT_EQ(pvsim_bus_log(), std::string("S 2C~ 00~ 00~ A0~ P S 2C~ 81~ Sr 2D~ rFF P"));
+    EXPECT_EQ(pvsim_calls("FT_Write"), 1);
+    pvsim_chip_fault(kChip, "nack_address", 0);
+}
+
+TEST_F(I2cBench, NackDuringAWriteKeepsTheEarlierTransactions) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    const std::vector<uint8_t> before = ChipBytes(kChip, 0x0100, 40);
+    // Address phase 4 bytes, first transaction 35: the second's address and request byte are
+    // acknowledged, its count byte is not.
+    ASSERT_EQ(pvsim_chip_fault(kChip, "nack_after", 41), 1);
+    const std::vector<uint8_t> data = Pattern(40, 5);
+    EXPECT_EQ(conn.Write(0x0100, data.data(), 40), 0);
+    EXPECT_EQ(TakeErrorText(), "No ACK!\nFailed to WriteRegs(0x0100) for 40 byte(s) length\n");
+    const std::vector<uint8_t> after = ChipBytes(kChip, 0x0100, 40);
+    EXPECT_TRUE(std::equal(data.begin(), data.begin() + 32, after.begin()));
+    EXPECT_TRUE(std::equal(before.begin() + 32, before.end(), after.begin() + 32));
+    ExpectNoViolation();
+    pvsim_chip_fault(kChip, "nack_after", 0);
+}
+
+TEST_F(I2cBench, ReplyTimeOut) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    ASSERT_EQ(pvsim_set_fault("no_reply", 1), 1);
+    pvsim_clear_records();
+    uint8_t byte = 0x77;
+    EXPECT_EQ(conn.Read(0x00A0, &byte, 1), 0);
+    EXPECT_EQ(byte, 0x77);
+    EXPECT_EQ(TakeErrorText(),
+              "ReadExact() timeout!\nFailed to ReadRegs(0x00A0) for 1 byte(s) length\n");
+    // The fake clock moves 250 ms a look: the 20th look is the first at 5000 ms.
+    EXPECT_EQ(pvsim_calls("FT_GetQueueStatus"), 20);
+    const uint8_t two[] = {1, 2};
+    EXPECT_EQ(conn.Write(0x0010, two, 2), 0);
+    EXPECT_EQ(TakeErrorText(),
+              "ReadExact() timeout!\nFailed to WriteRegs(0x0010) for 2 byte(s) length\n");
+    pvsim_set_fault("no_reply", 0);
+}
+
+TEST_F(I2cBench, UnpluggedAdapter) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    // Pulled out right after the next write: its replies never come.
+    ASSERT_EQ(pvsim_set_fault("unplug_after", 1), 1);
+    uint8_t byte = 0;
+    EXPECT_EQ(conn.Read(0x0100, &byte, 1), 0);
+    EXPECT_EQ(TakeErrorText(),
+              "ReadExact() timeout!\nFailed to ReadRegs(0x0100) for 1 byte(s) length\n");
+    // From then on the write itself fails.
+    EXPECT_EQ(conn.Read(0x0100, &byte, 1), 0);
+    const std::string text = TakeErrorText();
+    EXPECT_TRUE(
+        std::regex_match(text, std::regex("FT_Write\\(\\) failed -- \\([1-9][0-9]*\\), "
+                                          "bytes-written 0\n"
+                                          "Failed to ReadRegs\\(0x0100\\) for 1 byte\\(s\\) "
+                                          "length\n")))
+        << text;
+    conn.Close();
+    // Only channel B is left in the list, and it is not one to use.
+    Connection again(kChip);
+    EXPECT_FALSE(again);
+    EXPECT_EQ(TakeErrorText(),
+              "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
+}
+
+TEST_F(I2cBench, TwoFailuresAccumulateInOrder) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    ASSERT_EQ(pvsim_chip_fault(kChip, "nack_address", 1), 1);
+    uint8_t bytes[4] = {};
+    EXPECT_EQ(conn.Read(0x00A0, bytes, 1), 0);
+    EXPECT_EQ(conn.Read(0x0123, bytes, 4), 0);
+    EXPECT_EQ(TakeErrorText(),
+              "No ACK!\nFailed to ReadRegs(0x00A0) for 1 byte(s) length\n"
+              "No ACK!\nFailed to ReadRegs(0x0123) for 4 byte(s) length\n");
+    EXPECT_EQ(TakeErrorText(), "");
+    pvsim_chip_fault(kChip, "nack_address", 0);
+}
+
+TEST_F(I2cBench, RegisterAboveSixteenBitsUsesItsLowBits) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    ASSERT_EQ(pvsim_chip_fault(kChip, "nack_address", 1), 1);
+    pvsim_clear_records();
+    uint8_t byte = 0;
+    EXPECT_EQ(conn.Read(0x100A0, &byte, 1), 0);
+    EXPECT_EQ(TakeErrorText(), "No ACK!\nFailed to ReadRegs(0x00A0) for 1 byte(s) length\n");
+    EXPECT_EQ(BusTokens()[3], "00~");
+    pvsim_chip_fault(kChip, "nack_address", 0);
+}
+
+TEST_F(I2cBench, ManyAccessLengthsStayValidI2c) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    std::vector<uint8_t> buffer(256);
+    for (int count : {1, 2, 3, 4, 31, 32, 33, 63, 64, 65, 100, 255, 256}) {
+        SCOPED_TRACE(count);
+        std::vector<uint8_t> data = Pattern(count, count);
+        ASSERT_EQ(conn.Write(0x0100, data.data(), count), 1) << TakeErrorText();
+        ASSERT_EQ(conn.Read(0x0100, buffer.data(), count), 1) << TakeErrorText();
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), buffer.begin()));
+    }
+    ExpectNoViolation();
+}
+
+}  // namespace
+}  // namespace linktest

@@ -1,0 +1,162 @@
+#pragma once
+
+// What the tests of the link against the simulated bench share: a fixture that puts the bench,
+// the binding, the clock and the error text back to their defaults, and readers of the
+// simulator's trace.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "link/conn_interface.h"
+#include "link/error_text.h"
+#include "link/ftd2xx_binding.h"
+#include "link/i2c_connection.h"
+#include "link/link_clock.h"
+#include "pvsim.h"
+
+namespace linktest {
+
+inline std::string Hex(std::initializer_list<uint8_t> bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 0x0F];
+    }
+    return text;
+}
+
+// Trace lines since the last reset, in order.
+inline std::vector<std::string> TraceLines() {
+    std::vector<std::string> lines;
+    std::istringstream in(pvsim_trace_text());
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// The hex payloads of the "w" lines: one per FT_Write, in order.
+inline std::vector<std::string> WrittenStreams() {
+    std::vector<std::string> streams;
+    for (const std::string& line : TraceLines()) {
+        if (line.rfind("w ", 0) == 0) {
+            streams.push_back(line.substr(2));
+        }
+    }
+    return streams;
+}
+
+inline std::string TakeErrorText() {
+    return GetErrorText();
+}
+
+// A millisecond counter that moves 250 ms every time it is read, and a sleep that only
+// counts, so a 5 s time-out or a 20 ms wait passes without waiting.
+inline uint32_t g_fakeNowMs = 0;
+inline std::vector<int> g_sleepsMs;
+inline uint32_t FakeTick() {
+    return g_fakeNowMs += 250;
+}
+inline void FakeSleep(int ms) {
+    g_sleepsMs.push_back(ms);
+}
+
+// An open connection that is closed at the end of the scope.
+class Connection {
+public:
+    explicit Connection(int slaveByte) : conn_(OpenConnection(CONN_I2C, slaveByte, 0)) {}
+    ~Connection() { Close(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    ConnInterface* get() const { return conn_; }
+    explicit operator bool() const { return conn_ != nullptr; }
+    int Read(int reg, uint8_t* dst, int count) { return conn_->ReadRegs(conn_, reg, dst, count); }
+    int Write(int reg, const uint8_t* src, int count) {
+        return conn_->WriteRegs(conn_, reg, src, count);
+    }
+    void Close() {
+        if (conn_ != nullptr) {
+            conn_->Close(conn_);
+            conn_ = nullptr;
+        }
+    }
+
+private:
+    ConnInterface* conn_;
+};
+
+// Benches other than the default one (two channels of an FT2232H module, PV9142 at 0x2C and
+// PV9146 at 0x2E on channel A).
+inline constexpr const char* kBenchType7 =
+    "[Adapter0]\ndescription = FT2232H MiniModule A\ntype = 7\n";
+inline constexpr const char* kBenchType8 =
+    "[Adapter0]\ndescription = FT2232H MiniModule A\ntype = 8\n";
+inline constexpr const char* kBenchWriter =
+    "[Adapter0]\ndescription = USB -> SPI Tessel Writer A\ntype = 8\n";
+inline constexpr const char* kBenchChannelBFirst =
+    "[Adapter0]\ndescription = FT2232H MiniModule B\n"
+    "[Adapter1]\ndescription = FT2232H MiniModule A\n";
+inline constexpr const char* kBenchTwoAccepted =
+    "[Adapter0]\ndescription = Tessel Debug Kit A\n"
+    "[Adapter1]\ndescription = FT2232H MiniModule A\n";
+inline constexpr const char* kBenchEmpty = "";
+inline constexpr const char* kBenchUnaccepted =
+    "[Adapter0]\ndescription = Dual RS232-HS A\n"
+    "[Adapter1]\ndescription = Single RS232-HS\ntype = 8\n";
+inline constexpr const char* kBenchOnlyChannelB =
+    "[Adapter0]\ndescription = FT2232H MiniModule B\n";
+inline constexpr const char* kBenchAllBusy =
+    "[Adapter0]\ndescription = FT2232H MiniModule A\nbusy = 1\n"
+    "[Adapter1]\ndescription = Tessel Debug Kit A\nbusy = 1\n";
+inline constexpr const char* kBenchChipAt50 =
+    "[Adapter0]\ndescription = FT2232H MiniModule A\n"
+    "[Chip0]\nadapter = 0\naddress = 0x50\nmodel = 9142\n";
+
+// Healthy default bench, default binding, real clock, empty error text and records. A test
+// that configures a bench of its own does it first thing.
+class LinkBench : public testing::Test {
+protected:
+    void SetUp() override {
+        SetFtd2xxLibraryName(nullptr);
+        pvsim_reset();
+        LinkClock::SetTickSource(FakeTick);
+        LinkClock::SetSleep(FakeSleep);
+        g_sleepsMs.clear();
+        ClearErrorText();
+    }
+    void TearDown() override {
+        EXPECT_EQ(I2cConnectionCount(), 0) << "a test left a connection open";
+        LinkClock::SetTickSource(nullptr);
+        LinkClock::SetSleep(nullptr);
+        SetFtd2xxLibraryName(nullptr);
+        ClearErrorText();
+    }
+
+    // Replaces the bench (nullptr: the default one); the records start empty.
+    static void Configure(const char* ini) {
+        if (ini == nullptr) {
+            pvsim_reset();
+            return;
+        }
+        ASSERT_EQ(pvsim_configure(ini), 1) << ini;
+    }
+
+    // Every access so far was well-formed I2C as the slaves saw it.
+    static void ExpectNoViolation() {
+        const int count = pvsim_violation_count();
+        for (int i = 0; i < count; ++i) {
+            ADD_FAILURE() << "I2C violation: " << pvsim_violation(i);
+        }
+    }
+};
+
+}  // namespace linktest
