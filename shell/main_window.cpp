@@ -1,0 +1,155 @@
+#include "main_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+
+#include "link/format_text.h"
+#include "shell/app_icon.h"
+#include "shell/ini_file.h"
+#include "shell/log_page.h"
+#include "shell/owner_window.h"
+#include "shell/settings_store.h"
+#include "shell/startup_check.h"
+#include "shell/window_placement.h"
+#include "ui/dialog_units.h"
+#include "ui/tab_page_host.h"
+
+namespace {
+
+constexpr int kWindowWidth = 440;
+constexpr int kWindowHeight = 333;
+constexpr ControlSpec kControls[] = {
+    {MainWindow::kTabControlId, ControlKind::Custom, nullptr, 7, 7, 426, 302},
+    {MainWindow::kCancelId, ControlKind::PushButton, "Cancel", 383, 312, 50, 14},
+};
+
+}  // namespace
+
+MainWindow::MainWindow(IniFile& ini, int slot, OwnerWindow* owner, MessageSink messages)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      icon_(AppIcon()),
+      slot_(slot),
+      ini_(ini),
+      owner_(owner),
+      messages_(std::move(messages)) {
+    if (!ReadSlaveAddress()) {
+        return;
+    }
+    // Only the low byte goes to the chip; a failure shows the value as configured.
+    if (chip_.Open(FAMILY_PV914X, static_cast<uint8_t>(slaveAddress_ & 0xFF)) == 0) {
+        const char* reason = chip_.GetErrorText();
+        messages_(FormatText("Failed to open PV for I2C addr 0x%X\n\n%s",
+                             static_cast<unsigned>(slaveAddress_), reason));
+        return;
+    }
+    InitWindow();
+    hasWindow_ = true;
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (owner_ != nullptr) {
+        QCoreApplication::postEvent(owner_, new QEvent(WM_MAINWND_ADDED));
+    }
+    show();
+}
+
+MainWindow::~MainWindow() {
+    // The chip closes before the pages go, as they hold references to it.
+    chip_.Close();
+    delete host_;
+}
+
+bool MainWindow::ReadSlaveAddress() {
+    const std::string key = SlotKeyName(slot_ == 1 ? 1 : 0);
+    slaveAddress_ = ini_.GetInt(kCommonSection, key.c_str(), -1, 16);
+    if (slaveAddress_ == -1) {
+        messages_(key + " not found in INI.");
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::InitWindow() {
+    setWindowTitle(QStringLiteral("ORV PVTool"));
+    setFont(DialogUnits::DialogFont());
+    const DialogUnits units(font());
+    setFixedSize(units.ToPixels(kWindowWidth, kWindowHeight));
+
+    host_ = new TabPageHost(this);
+    DialogUnits::SetControlId(host_, kTabControlId);
+    units.Place(host_, kControls[0]);
+    cancel_ = static_cast<QPushButton*>(units.Create(this, kControls[1]));
+    connect(cancel_, &QPushButton::clicked, this, &QWidget::close);
+
+    setWindowIcon(icon_);
+    RestorePosition();
+
+    logPage_ = new LogPage(host_);
+    host_->AddPage(logPage_, QStringLiteral("Msg"));
+    ReportFoundDevice();
+
+    // The register editor's and the scan monitor's pages join here, before the layout, as
+    // "Reg/Mem" and "SNR".
+
+    host_->LayoutPages(nullptr, true);
+
+    // The slot's start-up register values ([LoadReg0] or [LoadReg1]) are applied here, as the
+    // last step, once every page exists.
+
+    logPage_->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::ReportFoundDevice() {
+    const std::string link = FormatText("I2C 0x%02X", chip_.slaveAddress);
+    logPage_->AddLine(FormatText("Found device %X, %s", chip_.chipId, link.c_str()));
+    logPage_->AddLine("Disable sleep mode OK");
+}
+
+void MainWindow::RestorePosition() {
+    const SettingsStore settings;
+    const int savedX = settings.GetInt(PositionLeftKey(slot_).c_str(), -1);
+    const int savedY = settings.GetInt(PositionTopKey(slot_).c_str(), -1);
+    // Where a new window opens: the middle of the primary screen's free area.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect free = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 0, 0);
+    const QRect screenRect = screen != nullptr ? screen->geometry() : QRect(0, 0, 0, 0);
+    const int left0 = free.x() + qMax(0, (free.width() - width()) / 2);
+    const int top0 = free.y() + qMax(0, (free.height() - height()) / 2);
+    const WindowPoint target = ChooseWindowPosition(savedX, savedY, left0, top0, width(), height(),
+                                                    screenRect.width(), screenRect.height(), slot_);
+    move(target.x, target.y);
+}
+
+void MainWindow::SavePosition() {
+    SettingsStore settings;
+    settings.SetInt(PositionLeftKey(slot_).c_str(), pos().x());
+    settings.SetInt(PositionTopKey(slot_).c_str(), pos().y());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (hasWindow_ && !closed_) {
+        closed_ = true;
+        SavePosition();
+        if (owner_ != nullptr) {
+            QCoreApplication::postEvent(owner_, new QEvent(WM_MAINWND_CLOSED));
+        }
+    }
+    event->accept();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // Whatever an inner control leaves of Enter and Escape ends here, so neither closes the
+    // window nor presses a button.
+    switch (event->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}

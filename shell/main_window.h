@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QIcon>
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+
+#include "chip/chip_device.h"
+#include "shell/message_sink.h"
+#include "shell/owner_window.h"
+
+class IniFile;
+class LogPage;
+class QPushButton;
+class TabPageHost;
+
+// The window of one chip slot. It opens the slot's chip first and exists as a window only when
+// that worked; it then shows the chip's pages in a tab host, logs what it found, and opens
+// where it was last closed. It is not resizable, and neither Enter nor Escape closes it: only
+// "Cancel" or the close box do. A closed window deletes itself, closing its chip.
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // Control ids.
+    static constexpr int kTabControlId = 1023;
+    static constexpr int kCancelId = 2;
+
+    // Shows a failure through messages and stays without a window when the slot's address is
+    // missing or its chip does not open; the caller then deletes the object.
+    MainWindow(IniFile& ini, int slot, OwnerWindow* owner, MessageSink messages);
+    ~MainWindow() override;
+
+    bool HasWindow() const { return hasWindow_; }
+    int slot() const { return slot_; }
+    int32_t slaveAddress() const { return slaveAddress_; }
+    ChipDevice& chip() { return chip_; }
+    TabPageHost* tabHost() const { return host_; }
+    LogPage* logPage() const { return logPage_; }
+    QPushButton* cancelButton() const { return cancel_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool ReadSlaveAddress();
+    void InitWindow();
+    void RestorePosition();
+    void SavePosition();
+    void ReportFoundDevice();
+
+    TabPageHost* host_ = nullptr;
+    QIcon icon_;
+    LogPage* logPage_ = nullptr;
+    int slot_;
+    int32_t slaveAddress_ = -1;
+    ChipDevice chip_;
+    IniFile& ini_;
+    QPointer<OwnerWindow> owner_;
+    MessageSink messages_;
+    QPushButton* cancel_ = nullptr;
+    bool hasWindow_ = false;
+    bool closed_ = false;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// SIGTERM and SIGINT delivered as a signal on the GUI thread, so the program can close its
+// windows as the desktop asks instead of dying with positions unsaved. The handler only writes
+// a byte to a pipe; the notifier picks it up in the event loop.
+class TerminationSignal : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TerminationSignal(QObject* parent = nullptr);
+    ~TerminationSignal() override;
+
+signals:
+    void Received();
+
+private:
+    QSocketNotifier* notifier_ = nullptr;
+};
