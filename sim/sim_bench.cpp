@@ -24,9 +24,10 @@ constexpr std::size_t DescriptionRoom = 64;
 
 }  // namespace
 
+// Never destroyed: a host may still close its device from its own static destructors.
 SimBench& SimBench::instance() {
-    static SimBench bench;
-    return bench;
+    static SimBench* const bench = new SimBench;
+    return *bench;
 }
 
 SimBench::SimBench() {
