@@ -138,32 +138,32 @@ std::optional<BenchConfig> BenchConfig::parse(const std::string& text, std::stri
     }
 
     BenchConfig config;
-    std::map<long, AdapterSpec> adapters;
-    std::map<long, std::pair<ChipSpec, long>> chips;  // chip, its adapter section number
+    std::map<long, AdapterDesc> adapters;
+    std::map<long, std::pair<ChipDesc, long>> chips;  // chip, its adapter section number
     for (const Section& section : sections) {
         lineNo = section.line;
         long index = 0;
         if (sectionIndex(section.name, "adapter", &index)) {
-            AdapterSpec spec;
+            AdapterDesc desc;
             for (const auto& [key, value] : section.keys) {
                 long n = 0;
                 if (key == "description") {
-                    spec.description = value;
+                    desc.description = value;
                 } else if (key == "serial") {
-                    spec.serial = value;
+                    desc.serial = value;
                 } else if (key == "type" && number(value, 0, &n) && n >= 0) {
-                    spec.type = static_cast<unsigned>(n);
+                    desc.type = static_cast<unsigned>(n);
                 } else if (key == "busy" && number(value, 0, &n)) {
-                    spec.busy = n != 0;
+                    desc.busy = n != 0;
                 } else {
                     return fail("bad adapter key or value: " + key);
                 }
             }
-            if (!adapters.emplace(index, spec).second) {
+            if (!adapters.emplace(index, desc).second) {
                 return fail("adapter section given twice");
             }
         } else if (sectionIndex(section.name, "chip", &index)) {
-            ChipSpec spec;
+            ChipDesc desc;
             long adapter = 0;
             bool haveAddress = false;
             for (const auto& [key, value] : section.keys) {
@@ -172,7 +172,7 @@ std::optional<BenchConfig> BenchConfig::parse(const std::string& text, std::stri
                     adapter = n;
                 } else if (key == "address" && number(value, 0, &n) && n >= 0 && n <= 0xFE &&
                            (n & 1) == 0) {
-                    spec.address = static_cast<std::uint8_t>(n);
+                    desc.address = static_cast<std::uint8_t>(n);
                     haveAddress = true;
                 } else if (key == "model") {
                     std::string id = lower(value);
@@ -182,14 +182,14 @@ std::optional<BenchConfig> BenchConfig::parse(const std::string& text, std::stri
                     if (!number(id, 16, &n) || n < 0 || n > 0xFFFF) {
                         return fail("bad chip model: " + value);
                     }
-                    spec.chipId = static_cast<std::uint16_t>(n);
+                    desc.chipId = static_cast<std::uint16_t>(n);
                 } else if (key == "scan_enable" && number(value, 0, &n) && n >= 0 &&
                            n <= 0xFFFFFF) {
-                    spec.scanEnable = static_cast<std::uint32_t>(n);
+                    desc.scanEnable = static_cast<std::uint32_t>(n);
                 } else if (key == "touches" && number(value, 0, &n)) {
-                    spec.touches = n != 0;
+                    desc.touches = n != 0;
                 } else if (key == "noise" && number(value, 0, &n) && n >= 0) {
-                    spec.noise = static_cast<double>(n);
+                    desc.noise = static_cast<double>(n);
                 } else {
                     return fail("bad chip key or value: " + key);
                 }
@@ -197,12 +197,12 @@ std::optional<BenchConfig> BenchConfig::parse(const std::string& text, std::stri
             if (!haveAddress) {
                 return fail("chip without an address");
             }
-            if (!chips.emplace(index, std::make_pair(spec, adapter)).second) {
+            if (!chips.emplace(index, std::make_pair(desc, adapter)).second) {
                 return fail("chip section given twice");
             }
         } else if (section.name == "faults") {
             for (const auto& [key, value] : section.keys) {
-                FaultSpec fault;
+                FaultDesc fault;
                 std::string name = key;
                 const std::size_t dot = key.find('.');
                 if (dot != std::string::npos) {
@@ -226,30 +226,30 @@ std::optional<BenchConfig> BenchConfig::parse(const std::string& text, std::stri
     }
 
     std::map<long, int> position;  // adapter section number -> device index
-    for (const auto& [index, spec] : adapters) {
+    for (const auto& [index, desc] : adapters) {
         position[index] = static_cast<int>(config.adapters.size());
-        config.adapters.push_back(spec);
+        config.adapters.push_back(desc);
     }
     for (auto& [index, entry] : chips) {
-        auto& [spec, adapter] = entry;
+        auto& [desc, adapter] = entry;
         const auto found = position.find(adapter);
         if (found == position.end()) {
             *error = "chip" + std::to_string(index) + " names a missing adapter";
             return std::nullopt;
         }
-        spec.adapter = found->second;
-        for (const ChipSpec& other : config.chips) {
-            if (other.adapter == spec.adapter && other.address == spec.address) {
+        desc.adapter = found->second;
+        for (const ChipDesc& other : config.chips) {
+            if (other.adapter == desc.adapter && other.address == desc.address) {
                 *error = "two chips at one address on one bus";
                 return std::nullopt;
             }
         }
-        config.chips.push_back(spec);
+        config.chips.push_back(desc);
     }
-    for (const FaultSpec& fault : config.faults) {
+    for (const FaultDesc& fault : config.faults) {
         if (fault.chip >= 0 &&
             std::none_of(config.chips.begin(), config.chips.end(),
-                         [&](const ChipSpec& c) { return c.address == fault.chip; })) {
+                         [&](const ChipDesc& c) { return c.address == fault.chip; })) {
             *error = "fault for a chip that is not on the bench: " + fault.name;
             return std::nullopt;
         }

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-struct AdapterSpec {
+struct AdapterDesc {
     std::string description;
     std::string serial;
     unsigned type = 6;
     bool busy = false;
 };
 
-struct ChipSpec {
+struct ChipDesc {
     int adapter = 0;  // index into the adapter list
     std::uint8_t address = 0;
     std::uint16_t chipId = 0x9142;
@@ -22,7 +22,7 @@ struct ChipSpec {
     double noise = 4.0;
 };
 
-struct FaultSpec {
+struct FaultDesc {
     std::string name;
     int chip = -1;  // slave address byte for a chip fault
     long value = 0;
@@ -32,9 +32,9 @@ struct FaultSpec {
 // Parsed from the INI text of PVSIM_CONFIG (sim/README.md).
 class BenchConfig {
 public:
-    std::vector<AdapterSpec> adapters;
-    std::vector<ChipSpec> chips;
-    std::vector<FaultSpec> faults;
+    std::vector<AdapterDesc> adapters;
+    std::vector<ChipDesc> chips;
+    std::vector<FaultDesc> faults;
 
     static const char* defaultText();
     static BenchConfig defaults();

@@ -75,14 +75,14 @@ void SimBench::build(const BenchConfig& config) {
     records_.clear();
     const char* trace = std::getenv("PVSIM_TRACE");
     records_.setTraceFile(trace ? trace : "");
-    for (const AdapterSpec& spec : config.adapters) {
-        devices_.push_back(std::make_unique<SimDevice>(spec, records_, clock_));
+    for (const AdapterDesc& desc : config.adapters) {
+        devices_.push_back(std::make_unique<SimDevice>(desc, records_, clock_));
     }
-    for (const ChipSpec& spec : config.chips) {
-        devices_[static_cast<std::size_t>(spec.adapter)]->addChip(spec, records_, clock_);
+    for (const ChipDesc& desc : config.chips) {
+        devices_[static_cast<std::size_t>(desc.adapter)]->addChip(desc, records_, clock_);
     }
     faults_ = Faults{};
-    for (const FaultSpec& fault : config.faults) {
+    for (const FaultDesc& fault : config.faults) {
         if (fault.chip >= 0) {
             chipFault(fault.chip, fault.name, fault.value);
         } else {

@@ -48,7 +48,7 @@ public:
 private:
     SimBench();
     void build(const BenchConfig& config);
-    void applyFaults(const std::vector<FaultSpec>& faults);
+    void applyFaults(const std::vector<FaultDesc>& faults);
     BenchConfig environmentConfig();
     SimDevice* device(FT_HANDLE handle);
     std::vector<SimDevice*> present();

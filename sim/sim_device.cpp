@@ -1,18 +1,18 @@
 #include "sim_device.h"
 
-SimDevice::SimDevice(const AdapterSpec& spec, SimRecords& records, const SimClock&)
-    : description(spec.description),
-      serial(spec.serial),
-      type(spec.type),
-      busy(spec.busy),
+SimDevice::SimDevice(const AdapterDesc& desc, SimRecords& records, const SimClock&)
+    : description(desc.description),
+      serial(desc.serial),
+      type(desc.type),
+      busy(desc.busy),
       bus(records),
       engine(type == 6 || type == 7 || type == 8, &bus) {
     engine.reset();
 }
 
-void SimDevice::addChip(const ChipSpec& spec, SimRecords& records, const SimClock& clock) {
-    chips.push_back(std::make_unique<ChipModel>(spec.address, spec.chipId, spec.scanEnable,
-                                                spec.touches, spec.noise, records, clock));
+void SimDevice::addChip(const ChipDesc& desc, SimRecords& records, const SimClock& clock) {
+    chips.push_back(std::make_unique<ChipModel>(desc.address, desc.chipId, desc.scanEnable,
+                                                desc.touches, desc.noise, records, clock));
     bus.attach(chips.back().get());
 }
 

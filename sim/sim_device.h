@@ -16,11 +16,11 @@
 // and the I2C bus with the chips wired to its low pins.
 class SimDevice {
 public:
-    SimDevice(const AdapterSpec& spec, SimRecords& records, const SimClock& clock);
+    SimDevice(const AdapterDesc& desc, SimRecords& records, const SimClock& clock);
     SimDevice(const SimDevice&) = delete;
     SimDevice& operator=(const SimDevice&) = delete;
 
-    void addChip(const ChipSpec& spec, SimRecords& records, const SimClock& clock);
+    void addChip(const ChipDesc& desc, SimRecords& records, const SimClock& clock);
     bool hChip() const { return type == 6 || type == 7 || type == 8; }
     unsigned deviceId() const;
 
