@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QScrollBar>
+#include <algorithm>
 
 #include "ui/cell_sort_key.h"
 #include "ui/column_spec.h"
