@@ -1,6 +1,5 @@
 #include "link/ftd2xx_binding.h"
 
-#include <cerrno>
 #include <string>
 
 #include "link/error_text.h"
@@ -33,11 +32,11 @@ void* OpenLibrary(const char* name, int* errorCode) {
     *errorCode = module == nullptr ? static_cast<int>(GetLastError()) : 0;
     return reinterpret_cast<void*>(module);
 #else
-    // The dynamic loader's own search (LD_LIBRARY_PATH, rpath, system folders). dlopen sets
-    // no error code of its own: errno from its file access is the best there is, -1 if none.
-    errno = 0;
+    // The dynamic loader's own search (LD_LIBRARY_PATH, rpath, system folders). dlopen has no
+    // error code (glibc even keeps errno as it was), so the code is always -1; dlerror() has
+    // the reason in words.
     void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-    *errorCode = library == nullptr ? (errno != 0 ? errno : -1) : 0;
+    *errorCode = library == nullptr ? -1 : 0;
     return library;
 #endif
 }
