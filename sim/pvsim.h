@@ -58,7 +58,8 @@ const char* pvsim_bus_log(void);
 /* I2C protocol violations seen, one text each (NULL for an index past the texts kept). */
 int pvsim_violation_count(void);
 const char* pvsim_violation(int index);
-/* Low pin byte of an adapter as the host set it: value in bits 0-7, direction in bits 8-15. */
+/* Low pin byte of an adapter as the host set it: value in bits 0-7, direction in bits 8-15
+ * (-1 for an index past the configured adapters). */
 int pvsim_low_pins(int adapter_index);
 
 /* Simulated time and the scan model. Time follows the steady clock until frozen; frozen, it
