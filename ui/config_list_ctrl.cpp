@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "ui/cell_sort_key.h"
-#include "ui/column_spec.h"
+#include "ui/column_def.h"
 #include "ui/config_list_delegate.h"
 #include "ui/config_list_model.h"
 
@@ -109,12 +109,12 @@ int ConfigListCtrl::WindowColor() const {
 
 // --- columns ---------------------------------------------------------------------------------
 
-bool ConfigListCtrl::SetColumns(const QString& spec) {
+bool ConfigListCtrl::SetColumns(const QString& text) {
     EndEdit(true);
     model_->RemoveAllRows();
     DeleteAllColumns();
     bool inserted = false;
-    for (const ColumnSpec& column : ParseColumnSpec(spec.toStdString())) {
+    for (const ColumnDef& column : ParseColumnDefs(text.toStdString())) {
         int index = InsertColumn(GetColumnCount(), QString::fromStdString(column.heading),
                                  static_cast<ColumnAlign>(column.align), column.width);
         inserted = inserted || index >= 0;

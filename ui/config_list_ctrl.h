@@ -75,8 +75,8 @@ public:
 
     // Columns. Every operation that changes columns ends an open edit (commit) first.
     // Deletes all rows and columns and appends the columns of the string (see
-    // ParseColumnSpec); true when at least one column was inserted.
-    bool SetColumns(const QString& spec);
+    // ParseColumnDefs); true when at least one column was inserted.
+    bool SetColumns(const QString& text);
     // Inserts before index (appends past the end); the new index or -1. Every row gets the
     // window-text and window colours at that index.
     int InsertColumn(int index, const QString& heading, ColumnAlign align, int width);

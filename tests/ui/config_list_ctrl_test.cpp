@@ -16,7 +16,7 @@
 #include <QTest>
 
 #include "ui/cell_sort_key.h"
-#include "ui/column_spec.h"
+#include "ui/column_def.h"
 #include "ui/row_cell_colors.h"
 
 namespace {
@@ -26,17 +26,17 @@ const char kScanColumns[] =
 
 // --- column specification string -------------------------------------------------------------
 
-struct SpecCase {
-    const char* spec;
-    std::vector<ColumnSpec> columns;
+struct ColumnCase {
+    const char* text;
+    std::vector<ColumnDef> columns;
 };
 
-class ColumnSpecParse : public testing::TestWithParam<SpecCase> {};
+class ColumnStringParse : public testing::TestWithParam<ColumnCase> {};
 
-TEST_P(ColumnSpecParse, Columns) {
-    const std::vector<ColumnSpec> got = ParseColumnSpec(GetParam().spec);
-    const std::vector<ColumnSpec>& want = GetParam().columns;
-    ASSERT_EQ(got.size(), want.size()) << '"' << GetParam().spec << '"';
+TEST_P(ColumnStringParse, Columns) {
+    const std::vector<ColumnDef> got = ParseColumnDefs(GetParam().text);
+    const std::vector<ColumnDef>& want = GetParam().columns;
+    ASSERT_EQ(got.size(), want.size()) << '"' << GetParam().text << '"';
     for (size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(got[i].heading, want[i].heading) << "column " << i;
         EXPECT_EQ(got[i].width, want[i].width) << "column " << i;
@@ -45,21 +45,21 @@ TEST_P(ColumnSpecParse, Columns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Strings, ColumnSpecParse,
-    testing::Values(SpecCase{"", {}},
+    Strings, ColumnStringParse,
+    testing::Values(ColumnCase{"", {}},
                     // separators only: every piece is empty and dropped
-                    SpecCase{";;,;", {}},
+                    ColumnCase{";;,;", {}},
                     // width and alignment absent: 100 pixels, left
-                    SpecCase{"Name", {{"Name", 100, 0}}},
+                    ColumnCase{"Name", {{"Name", 100, 0}}},
                     // blanks are kept in the heading, skipped before the width
-                    SpecCase{" ,18,1", {{" ", 18, 1}}},
-                    SpecCase{"a,  7,2;b,5,3", {{"a", 7, 2}, {"b", 5, 0}}},
+                    ColumnCase{" ,18,1", {{" ", 18, 1}}},
+                    ColumnCase{"a,  7,2;b,5,3", {{"a", 7, 2}, {"b", 5, 0}}},
                     // empty fields vanish, so a missing heading shifts the width into its place
-                    SpecCase{",30,1", {{"30", 1, 0}}}, SpecCase{"a,,,2", {{"a", 2, 0}}},
+                    ColumnCase{",30,1", {{"30", 1, 0}}}, ColumnCase{"a,,,2", {{"a", 2, 0}}},
                     // the width is read like atoi: digits up to the first other character
-                    SpecCase{"a,12px,1", {{"a", 12, 1}}}, SpecCase{"a,wide,1", {{"a", 0, 1}}},
+                    ColumnCase{"a,12px,1", {{"a", 12, 1}}}, ColumnCase{"a,wide,1", {{"a", 0, 1}}},
                     // fields after the third are ignored; empty entries are dropped
-                    SpecCase{"a,1,2,9,9;;b", {{"a", 1, 2}, {"b", 100, 0}}}));
+                    ColumnCase{"a,1,2,9,9;;b", {{"a", 1, 2}, {"b", 100, 0}}}));
 
 // --- sort comparison -------------------------------------------------------------------------
 
@@ -161,8 +161,8 @@ protected:
         list_->setGeometry(0, 0, 420, 420);
     }
 
-    void Fill(const char* spec, int rows) {
-        ASSERT_TRUE(list_->SetColumns(spec));
+    void Fill(const char* columns, int rows) {
+        ASSERT_TRUE(list_->SetColumns(columns));
         for (int r = 0; r < rows; ++r) {
             ASSERT_EQ(list_->InsertRow(r, QString("%1.0").arg(r)), r);
             for (int c = 1; c < list_->GetColumnCount(); ++c) {

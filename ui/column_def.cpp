@@ -1,4 +1,4 @@
-#include "ui/column_spec.h"
+#include "ui/column_def.h"
 
 #include <cstdlib>
 
@@ -37,14 +37,14 @@ int ReadDecimal(std::string_view field) {
 
 }  // namespace
 
-std::vector<ColumnSpec> ParseColumnSpec(std::string_view spec) {
-    std::vector<ColumnSpec> columns;
-    for (std::string_view entry : SplitNonEmpty(spec, ';')) {
+std::vector<ColumnDef> ParseColumnDefs(std::string_view text) {
+    std::vector<ColumnDef> columns;
+    for (std::string_view entry : SplitNonEmpty(text, ';')) {
         std::vector<std::string_view> fields = SplitNonEmpty(entry, ',');
         if (fields.empty()) {
             continue;
         }
-        ColumnSpec column;
+        ColumnDef column;
         column.heading = std::string(fields[0]);
         if (fields.size() >= 2) {
             column.width = ReadDecimal(fields[1]);

@@ -5,7 +5,7 @@
 #include <vector>
 
 // One column of a list's column specification string.
-struct ColumnSpec {
+struct ColumnDef {
     std::string heading;
     int width = 100;  // pixels
     int align = 0;    // 0 left, 1 centre, 2 right
@@ -16,4 +16,4 @@ struct ColumnSpec {
 // common). The width is read like atoi (100 when absent); alignment 1 is centre, 2 right,
 // anything else left. Fields after the third are ignored. Because empty fields are dropped, an
 // entry ",30,1" reads "30" as its heading.
-std::vector<ColumnSpec> ParseColumnSpec(std::string_view spec);
+std::vector<ColumnDef> ParseColumnDefs(std::string_view text);
