@@ -173,6 +173,15 @@ TEST_F(ChipOnBench, ScanSampleAgreesWithTheChip) {
 }
 
 TEST_F(ChipOnBench, TouchedPortCrossesItsThreshold) {
+    // No simulated touches: only the port touched here is pressed.
+    ASSERT_EQ(pvsim_configure("[Adapter0]\n"
+                              "description = FT2232H MiniModule A\n"
+                              "type = 6\n"
+                              "[Chip0]\n"
+                              "address = 0x2C\n"
+                              "model = 9142\n"
+                              "touches = 0\n"),
+              1);
     ChipDevice chip;
     ASSERT_EQ(chip.Open(FAMILY_PV914X, kChipA), 1);
     ASSERT_EQ(chip.ReadScanEnableMask(), 1);
@@ -186,7 +195,6 @@ TEST_F(ChipOnBench, TouchedPortCrossesItsThreshold) {
     ASSERT_GE(quiet, 0) << "two enabled ports on the default bench";
     ASSERT_EQ(chip.CaptureReference(), 1);
     ASSERT_EQ(pvsim_touch(kChipA, touched, 3 * chip.reference[touched] + 100), 1);
-    ASSERT_EQ(pvsim_touch(kChipA, quiet, 0), 1);
     pvsim_advance_ms(1000);
 
     int32_t signal[kMaxPorts];
