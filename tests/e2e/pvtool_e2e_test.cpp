@@ -1,0 +1,127 @@
+// The real program, started in a temporary bench folder against the simulated adapter library.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QThread>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kStartMs = 15000;  // bounds, never waited out on a healthy run
+constexpr int kEndMs = 15000;
+
+class PVToolProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("pvtool_e2e_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "bench");
+        fs::create_directories(dir_ / "config");
+        trace_ = (dir_ / "trace.txt").string();
+    }
+
+    void TearDown() override {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(kEndMs);
+        }
+        fs::remove_all(dir_);
+    }
+
+    void WriteIni(const std::string& text) { std::ofstream(dir_ / "bench" / "PVTool.ini") << text; }
+
+    // The program with the simulated library, no display, and its settings in the test folder.
+    void Start() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LD_LIBRARY_PATH", PVSIM_LIBRARY_DIR);
+        env.insert("PVSIM_TRACE", QString::fromStdString(trace_));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((dir_ / "config").string()));
+        env.insert("HOME", QString::fromStdString(dir_.string()));
+        env.remove("PVSIM_CONFIG");
+        process_.setProcessEnvironment(env);
+        process_.setWorkingDirectory(QString::fromStdString((dir_ / "bench").string()));
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Arguments are ignored by the program.
+        process_.start(PVTOOL_BINARY, {"--ignored", "argument"});
+        ASSERT_TRUE(process_.waitForStarted(kStartMs));
+    }
+
+    QString Trace() const {
+        QFile file(QString::fromStdString(trace_));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+    }
+
+    // Waits, within the bound, until the trace holds the text.
+    bool WaitForTrace(const QString& text) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kStartMs) {
+            if (Trace().contains(text)) {
+                return true;
+            }
+            if (process_.state() == QProcess::NotRunning) {
+                return false;
+            }
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
+    // Where the program keeps its settings on Linux, under the test folder.
+    QString SettingsFile() const {
+        return QString::fromStdString((dir_ / "config" / "ORV PVTool" / "PVTool.conf").string());
+    }
+
+    fs::path dir_;
+    std::string trace_;
+    QProcess process_;
+};
+
+TEST_F(PVToolProgram, OpensBothChipsAndEndsWhenAsked) {
+    WriteIni("[Common]\ni2c_adr0=0x2C\ni2c_adr1=0x2E\n");
+    Start();
+    // The adapter opens during start-up, after the program listens for SIGTERM; the request
+    // is taken up once the event loop runs, that is after both windows were made.
+    ASSERT_TRUE(WaitForTrace("open 0 FT2232H MiniModule A")) << Trace().toStdString();
+    process_.terminate();
+    ASSERT_TRUE(process_.waitForFinished(kEndMs));
+    EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process_.exitCode(), 0);
+
+    // A window exists only for a chip that opened and identified; each saved its position
+    // when it closed.
+    QSettings settings(SettingsFile(), QSettings::IniFormat);
+    for (const char* key : {"Settings/PVToolDlg0-left", "Settings/PVToolDlg0-top",
+                            "Settings/PVToolDlg1-left", "Settings/PVToolDlg1-top"}) {
+        EXPECT_TRUE(settings.contains(key)) << key;
+    }
+    // Both addresses went over the bus, and the last chip's close closed the adapter.
+    const QString trace = Trace();
+    EXPECT_EQ(trace.count("open 0 "), 1);
+    EXPECT_TRUE(trace.trimmed().endsWith("close")) << trace.right(200).toStdString();
+}
+
+TEST_F(PVToolProgram, OneConfiguredSlotOpensOneWindow) {
+    WriteIni("[Common]\ni2c_adr1=0x2E\n");
+    Start();
+    ASSERT_TRUE(WaitForTrace("open 0 "));
+    process_.terminate();
+    ASSERT_TRUE(process_.waitForFinished(kEndMs));
+    EXPECT_EQ(process_.exitCode(), 0);
+    QSettings settings(SettingsFile(), QSettings::IniFormat);
+    EXPECT_TRUE(settings.contains("Settings/PVToolDlg1-left"));
+    EXPECT_FALSE(settings.contains("Settings/PVToolDlg0-left"));
+}
+
+}  // namespace
