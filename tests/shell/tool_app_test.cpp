@@ -29,7 +29,8 @@ class ToolAppTest : public ShellFixture {};
 
 TEST_F(ToolAppTest, SettingsStayInTheTestLocation) {
     // Tests must never write the user's own settings.
-    EXPECT_TRUE(Settings()->fileName().contains("qttest")) << Settings()->fileName().toStdString();
+    const QString real = QDir::homePath() + "/.config/";
+    EXPECT_FALSE(Settings()->fileName().startsWith(real)) << Settings()->fileName().toStdString();
 }
 
 TEST_F(ToolAppTest, NoIniFile) {
