@@ -127,6 +127,12 @@ void ChipModel::onStop() {
 }
 
 bool ChipModel::onAddress(std::uint8_t addressByte) {
+    // A chip that has stopped answering takes no part in the protocol, so it has nothing to
+    // object to either.
+    if ((addressByte & 0xFE) == address_ && (nackAddress_ || acksLeft_ == 0)) {
+        phase_ = Phase::Silent;
+        return false;
+    }
     const bool awaitingRead = phase_ == Phase::ReadAddress;
     if ((addressByte & 0xFE) != address_) {
         if (awaitingRead) {

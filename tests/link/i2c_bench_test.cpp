@@ -320,6 +320,7 @@ TEST_F(I2cBench, AddressNotAcknowledgedAfterTheWholeStream) {
     // Every transaction ran to its STOP although nobody answered.
     EXPECT_EQ(pvsim_bus_log(), std::string("S 2C~ 00~ 00~ A0~ P S 2C~ 81~ Sr 2D~ rFF P"));
     EXPECT_EQ(pvsim_calls("FT_Write"), 1);
+    ExpectNoViolation();
     pvsim_chip_fault(kChip, "nack_address", 0);
 }
 
