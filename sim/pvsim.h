@@ -67,7 +67,7 @@ int pvsim_low_pins(int adapter_index);
  * simulated touches are reproducible. */
 void pvsim_freeze_time(int frozen);
 void pvsim_advance_ms(long ms);
-void pvsim_seed(unsigned seed);
+void pvsim_seed(unsigned start);
 /* Holds a port of a chip touched with a given strength in counts (0 releases it), overriding
  * the simulated touches for that port. */
 int pvsim_touch(int slave_byte, int port, int counts);

@@ -97,8 +97,8 @@ void pvsim_freeze_time(int frozen) {
 void pvsim_advance_ms(long ms) {
     bench().clock().advance(static_cast<double>(ms));
 }
-void pvsim_seed(unsigned seed) {
-    bench().setRandomStart(seed);
+void pvsim_seed(unsigned start) {
+    bench().setRandomStart(start);
 }
 
 int pvsim_touch(int slave_byte, int port, int counts) {
