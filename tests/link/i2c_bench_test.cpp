@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <numeric>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -371,13 +370,10 @@ TEST_F(I2cBench, UnpluggedAdapter) {
               "ReadExact() timeout!\nFailed to ReadRegs(0x0100) for 1 byte(s) length\n");
     // From then on the write itself fails.
     EXPECT_EQ(conn.Read(0x0100, &byte, 1), 0);
-    const std::string text = TakeErrorText();
-    EXPECT_TRUE(
-        std::regex_match(text, std::regex("FT_Write\\(\\) failed -- \\([1-9][0-9]*\\), "
-                                          "bytes-written 0\n"
-                                          "Failed to ReadRegs\\(0x0100\\) for 1 byte\\(s\\) "
-                                          "length\n")))
-        << text;
+    // A device that is gone answers every call with FT_IO_ERROR (4).
+    EXPECT_EQ(TakeErrorText(),
+              "FT_Write() failed -- (4), bytes-written 0\n"
+              "Failed to ReadRegs(0x0100) for 1 byte(s) length\n");
     conn.Close();
     // Only channel B is left in the list, and it is not one to use.
     Connection again(kChip);
