@@ -62,9 +62,3 @@ bool TrimBlanks(char* text);
 
 // 2, 8 and 16 stay; any other base gives 10.
 int NormaliseBase(int base);
-
-// The standard unsigned conversion, at 32 bits: leading blanks and a sign accepted (a minus
-// negates modulo 2^32), a 0x prefix in base 16, stops at the first non-digit; too large a value
-// gives 0xFFFFFFFF, no digit at all gives 0. *end (when given) is where the conversion stopped,
-// the start of text when there was no digit.
-uint32_t ConvertUnsigned32(const char* text, int base, const char** end);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <utility>
 
+#include "ui/unsigned_conversion.h"
+
 namespace {
 
 bool IsSpace(char c) {
@@ -14,18 +16,6 @@ bool IsSpace(char c) {
 }
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-int HexDigit(char c) {
-    if (IsDigit(c)) {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // A decimal number in the C library's notation (leading white space, sign, digits with an
@@ -165,39 +155,13 @@ void QuickSort(std::vector<int>& rows, int low, int high,
 }  // namespace
 
 bool ParseWholeHex32(const QByteArray& text, uint32_t* value) {
-    const char* p = text.constData();
-    const char* end = p + text.size();
-    while (p < end && IsSpace(*p)) {
-        ++p;
-    }
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
-    // "0x" is a prefix only when a hex digit follows; otherwise the 0 is the number.
-    if (end - p >= 3 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && HexDigit(p[2]) >= 0) {
-        p += 2;
-    }
-    uint64_t magnitude = 0;
-    bool overflow = false;
-    const char* digits = p;
-    for (; p < end && HexDigit(*p) >= 0; ++p) {
-        magnitude = (magnitude << 4) | static_cast<uint64_t>(HexDigit(*p));
-        if (magnitude > 0xFFFFFFFFu) {
-            overflow = true;
-            magnitude &= 0xFFFFFFFFu;
-        }
-    }
-    if (p == digits || p != end) {
+    // constData() is NUL-terminated; a NUL inside the text stops the number short of the end.
+    const char* end = nullptr;
+    const uint32_t converted = ConvertUnsigned32(text.constData(), 16, &end);
+    if (end == text.constData() || end != text.constData() + text.size()) {
         return false;
     }
-    if (overflow) {
-        *value = 0xFFFFFFFFu;
-    } else {
-        uint32_t v = static_cast<uint32_t>(magnitude);
-        *value = negative ? static_cast<uint32_t>(0u - v) : v;
-    }
+    *value = converted;
     return true;
 }
 

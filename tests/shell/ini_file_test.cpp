@@ -1,4 +1,5 @@
 #include "shell/ini_file.h"
+#include "ui/unsigned_conversion.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
