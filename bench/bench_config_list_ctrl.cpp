@@ -67,19 +67,27 @@ struct ScanList {
     }
 };
 
-// The tick, then one synchronous repaint of the whole cell area.
-void BM_ScanTickThenRepaint(benchmark::State& state) {
-    ScanList scan;
+// Runs one iteration per benchmark loop and reports the viewport's paints per iteration.
+template <typename Iteration>
+void CountPaints(benchmark::State& state, ScanList& scan, Iteration iteration) {
     PaintCounter counter;
     scan.list->viewport()->installEventFilter(&counter);
-    int tick = 0;
     for (auto _ : state) {
-        scan.Tick(tick++);
-        scan.list->viewport()->repaint();
+        iteration();
     }
     scan.list->viewport()->removeEventFilter(&counter);
     state.counters["viewport_paints_per_tick"] =
         static_cast<double>(counter.paints) / static_cast<double>(state.iterations());
+}
+
+// The tick, then one synchronous repaint of the whole cell area.
+void BM_ScanTickThenRepaint(benchmark::State& state) {
+    ScanList scan;
+    int tick = 0;
+    CountPaints(state, scan, [&] {
+        scan.Tick(tick++);
+        scan.list->viewport()->repaint();
+    });
 }
 BENCHMARK(BM_ScanTickThenRepaint)->Unit(benchmark::kMicrosecond);
 
@@ -87,16 +95,11 @@ BENCHMARK(BM_ScanTickThenRepaint)->Unit(benchmark::kMicrosecond);
 // were marked dirty, and one paint draws their union.
 void BM_ScanTickThenEventLoopPaint(benchmark::State& state) {
     ScanList scan;
-    PaintCounter counter;
-    scan.list->viewport()->installEventFilter(&counter);
     int tick = 0;
-    for (auto _ : state) {
+    CountPaints(state, scan, [&] {
         scan.Tick(tick++);
         QCoreApplication::processEvents();
-    }
-    scan.list->viewport()->removeEventFilter(&counter);
-    state.counters["viewport_paints_per_tick"] =
-        static_cast<double>(counter.paints) / static_cast<double>(state.iterations());
+    });
 }
 BENCHMARK(BM_ScanTickThenEventLoopPaint)->Unit(benchmark::kMicrosecond);
 
@@ -115,14 +118,7 @@ BENCHMARK(BM_ScanTickUpdatesOnly)->Unit(benchmark::kMicrosecond);
 void BM_RepaintOnly(benchmark::State& state) {
     ScanList scan;
     scan.Tick(1);
-    PaintCounter counter;
-    scan.list->viewport()->installEventFilter(&counter);
-    for (auto _ : state) {
-        scan.list->viewport()->repaint();
-    }
-    scan.list->viewport()->removeEventFilter(&counter);
-    state.counters["viewport_paints_per_tick"] =
-        static_cast<double>(counter.paints) / static_cast<double>(state.iterations());
+    CountPaints(state, scan, [&] { scan.list->viewport()->repaint(); });
 }
 BENCHMARK(BM_RepaintOnly)->Unit(benchmark::kMicrosecond);
 
