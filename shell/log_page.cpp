@@ -4,7 +4,6 @@
 #include <QListWidget>
 #include <QScrollBar>
 
-#include "main_window.h"
 #include "shell/log_line.h"
 #include "ui/dialog_units.h"
 
@@ -69,15 +68,4 @@ void LogPage::resizeEvent(QResizeEvent* event) {
     const int x = units.ToPixelsX(kMargin);
     const int y = units.ToPixelsY(kMargin);
     list_->setGeometry(x, y, width() - 2 * x, height() - 2 * y);
-}
-
-void LogToMainWindow(QWidget* window, const std::string& text) {
-    auto* main = window != nullptr ? qobject_cast<MainWindow*>(window->window()) : nullptr;
-    if (main != nullptr && main->logPage() != nullptr) {
-        main->logPage()->AddLine(text);
-    }
-}
-
-void LogErrorToMainWindow(QWidget* window, const std::string& text) {
-    LogToMainWindow(window, kErrorMark + text);
 }

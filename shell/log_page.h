@@ -39,9 +39,3 @@ private:
     QListWidget* list_;
     std::function<std::time_t()> clock_;
 };
-
-// Add a line to the log of the chip window that contains window (any widget inside it, or the
-// chip window itself). Nothing is logged for a widget outside every chip window or while the
-// window has no log yet.
-void LogToMainWindow(QWidget* window, const std::string& text);
-void LogErrorToMainWindow(QWidget* window, const std::string& text);

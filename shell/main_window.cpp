@@ -102,6 +102,12 @@ void MainWindow::InitWindow() {
     logPage_->setFocus(Qt::OtherFocusReason);
 }
 
+void MainWindow::AddLine(const std::string& text) {
+    if (logPage_ != nullptr) {
+        logPage_->AddLine(text);
+    }
+}
+
 void MainWindow::ReportFoundDevice() {
     const std::string link = FormatText("I2C 0x%02X", chip_.slaveAddress);
     logPage_->AddLine(FormatText("Found device %X, %s", chip_.chipId, link.c_str()));

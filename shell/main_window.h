@@ -8,6 +8,7 @@
 #include "chip/chip_device.h"
 #include "shell/message_sink.h"
 #include "shell/owner_window.h"
+#include "ui/log_route.h"
 
 class IniFile;
 class LogPage;
@@ -17,8 +18,9 @@ class TabPageHost;
 // The window of one chip slot. It opens the slot's chip first and exists as a window only when
 // that worked; it then shows the chip's pages in a tab host, logs what it found, and opens
 // where it was last closed. It is not resizable, and neither Enter nor Escape closes it: only
-// "Cancel" or the close box do. A closed window deletes itself, closing its chip.
-class MainWindow : public QWidget {
+// "Cancel" or the close box do. A closed window deletes itself, closing its chip. It is the log
+// route of the pages it creates.
+class MainWindow : public QWidget, public LogRoute {
     Q_OBJECT
 
 public:
@@ -38,6 +40,9 @@ public:
     TabPageHost* tabHost() const { return host_; }
     LogPage* logPage() const { return logPage_; }
     QPushButton* cancelButton() const { return cancel_; }
+
+    // A line on this window's "Msg" page; nothing before the page exists.
+    void AddLine(const std::string& text) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -191,22 +191,18 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{"only top saved", {From::NotSaved, 0}, {From::Origin, 50}, true},
         PositionCase{"only left saved", {From::Origin, 60}, {From::NotSaved, 0}, true}));
 
-TEST_F(MainWindowTest, LogReachesTheWindowThatHoldsTheCaller) {
+TEST_F(MainWindowTest, LogRouteReachesOnlyItsOwnWindow) {
     MainWindow* first = Open(0);
     MainWindow* second = Open(1);
-    LogToMainWindow(first->logPage()->list(), "from inside");
-    LogErrorToMainWindow(second->tabHost(), "went wrong");
-    LogToMainWindow(second, "the window itself");
-    QWidget outside;
-    LogToMainWindow(&outside, "nowhere");
+    LogToMainWindow(first, "from inside");
+    LogErrorToMainWindow(second, "went wrong");
     LogToMainWindow(nullptr, "nowhere");
     const QStringList one = first->logPage()->Lines();
     const QStringList two = second->logPage()->Lines();
     ASSERT_EQ(one.size(), 3);
     EXPECT_TRUE(one[2].endsWith("\tfrom inside"));
-    ASSERT_EQ(two.size(), 4);
+    ASSERT_EQ(two.size(), 3);
     EXPECT_TRUE(two[2].endsWith("\t*** went wrong"));
-    EXPECT_TRUE(two[3].endsWith("\tthe window itself"));
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+// Marks a failure in the log.
+inline constexpr const char* kErrorMark = "*** ";
+
+// Where the pages of a chip window send their log lines: that window's "Msg" page. A chip
+// window hands itself to the pages it creates, so a page logs to its own window without knowing
+// what kind of window that is, and pages are tested with a route of their own.
+class LogRoute {
+public:
+    // Appends one time-stamped line; does nothing while the window has no log yet.
+    virtual void AddLine(const std::string& text) = 0;
+
+protected:
+    ~LogRoute() = default;
+};
+
+// A line on the log the route leads to; nothing is logged through a null route.
+void LogToMainWindow(LogRoute* route, const std::string& text);
+// The same with "*** " in front of the text.
+void LogErrorToMainWindow(LogRoute* route, const std::string& text);
