@@ -50,16 +50,18 @@ INSTANTIATE_TEST_SUITE_P(
                     // separators only: every piece is empty and dropped
                     ColumnCase{";;,;", {}},
                     // width and alignment absent: 100 pixels, left
-                    ColumnCase{"Name", {{"Name", 100, 0}}},
+                    ColumnCase{"Name", {{"Name", 100, ALIGN_LEFT}}},
                     // blanks are kept in the heading, skipped before the width
-                    ColumnCase{" ,18,1", {{" ", 18, 1}}},
-                    ColumnCase{"a,  7,2;b,5,3", {{"a", 7, 2}, {"b", 5, 0}}},
+                    ColumnCase{" ,18,1", {{" ", 18, ALIGN_CENTRE}}},
+                    ColumnCase{"a,  7,2;b,5,3", {{"a", 7, ALIGN_RIGHT}, {"b", 5, ALIGN_LEFT}}},
                     // empty fields vanish, so a missing heading shifts the width into its place
-                    ColumnCase{",30,1", {{"30", 1, 0}}}, ColumnCase{"a,,,2", {{"a", 2, 0}}},
+                    ColumnCase{",30,1", {{"30", 1, ALIGN_LEFT}}},
+                    ColumnCase{"a,,,2", {{"a", 2, ALIGN_LEFT}}},
                     // the width is read like atoi: digits up to the first other character
-                    ColumnCase{"a,12px,1", {{"a", 12, 1}}}, ColumnCase{"a,wide,1", {{"a", 0, 1}}},
+                    ColumnCase{"a,12px,1", {{"a", 12, ALIGN_CENTRE}}},
+                    ColumnCase{"a,wide,1", {{"a", 0, ALIGN_CENTRE}}},
                     // fields after the third are ignored; empty entries are dropped
-                    ColumnCase{"a,1,2,9,9;;b", {{"a", 1, 2}, {"b", 100, 0}}}));
+                    ColumnCase{"a,1,2,9,9;;b", {{"a", 1, ALIGN_RIGHT}, {"b", 100, ALIGN_LEFT}}}));
 
 // --- sort comparison -------------------------------------------------------------------------
 
