@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "link/format_text.h"
+#include "scan/scan_page.h"
 #include "shell/app_icon.h"
 #include "shell/ini_file.h"
 #include "shell/log_page.h"
@@ -26,6 +27,14 @@ constexpr ControlSpec kControls[] = {
     {MainWindow::kTabControlId, ControlKind::Custom, nullptr, 7, 7, 426, 302},
     {MainWindow::kCancelId, ControlKind::PushButton, "Cancel", 383, 312, 50, 14},
 };
+
+// The scan page's settings, in the per-user store.
+ScanSettings StoreSettings() {
+    return {[](const std::string& key, int defaultValue) {
+                return SettingsStore().GetInt(key.c_str(), defaultValue);
+            },
+            [](const std::string& key, int value) { SettingsStore().SetInt(key.c_str(), value); }};
+}
 
 }  // namespace
 
@@ -91,8 +100,10 @@ void MainWindow::InitWindow() {
     host_->AddPage(logPage_, QStringLiteral("Msg"));
     ReportFoundDevice();
 
-    // The register editor's and the scan monitor's pages join here, before the layout, as
-    // "Reg/Mem" and "SNR".
+    // The register editor's page joins here, as "Reg/Mem".
+
+    scanPage_ = new ScanPage(chip_, this, StoreSettings(), messages_, host_);
+    host_->AddPage(scanPage_, QStringLiteral("SNR"));
 
     host_->LayoutPages(nullptr, true);
 

@@ -1,5 +1,6 @@
 #include "tab_page_host.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -152,5 +153,13 @@ void TabPageHost::resizeEvent(QResizeEvent* event) {
 
 void TabPageHost::FitTabBar() {
     const QSize hint = bar_->sizeHint();
+    const QSize old = bar_->size();
     bar_->resize(qMax(0, qMin(hint.width(), width() - 2 * kTabInset)), hint.height());
+    // A hidden bar gets its resize event only when shown; until then its tabs keep the places
+    // worked out for the old width, scrolled to fit it, and tab 0 would not be at the left.
+    if (bar_->testAttribute(Qt::WA_PendingResizeEvent)) {
+        QResizeEvent resized(bar_->size(), old);
+        QCoreApplication::sendEvent(bar_, &resized);
+        bar_->setAttribute(Qt::WA_PendingResizeEvent, false);
+    }
 }

@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QTest>
 
+#include "scan/scan_page.h"
 #include "shell/ini_file.h"
 #include "shell/log_page.h"
 #include "shell/owner_window.h"
@@ -62,11 +63,15 @@ TEST_F(MainWindowTest, CaptionIconSizeAndControls) {
 TEST_F(MainWindowTest, HoldsOnlyThePagesThatExist) {
     MainWindow* window = Open(0);
     QTabBar* bar = window->tabHost()->tabBar();
-    ASSERT_EQ(bar->count(), 1);
+    ASSERT_EQ(bar->count(), 2);
     EXPECT_EQ(bar->tabText(0), "Msg");
+    EXPECT_EQ(bar->tabText(1), "SNR");
     EXPECT_EQ(window->tabHost()->page(0), window->logPage());
+    EXPECT_EQ(window->tabHost()->page(1), window->scanPage());
     EXPECT_TRUE(window->logPage()->isVisible());
+    EXPECT_FALSE(window->scanPage()->isVisible());
     EXPECT_EQ(window->logPage()->geometry(), window->tabHost()->DisplayArea());
+    EXPECT_EQ(window->scanPage()->geometry(), window->tabHost()->DisplayArea());
 }
 
 TEST_F(MainWindowTest, MissingAddressShowsTheKeyAndGivesNoWindow) {

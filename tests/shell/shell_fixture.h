@@ -35,8 +35,16 @@ protected:
     }
 
     void TearDown() override {
+        // Windows first, then deleted: a window takes its own top-level children (the pop-up
+        // lists of its drop-down boxes) with it.
+        std::vector<MainWindow*> windows;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            delete qobject_cast<MainWindow*>(widget);
+            if (auto* window = qobject_cast<MainWindow*>(widget)) {
+                windows.push_back(window);
+            }
+        }
+        for (MainWindow* window : windows) {
+            delete window;
         }
         Drain();
         std::filesystem::current_path(oldDirectory_);

@@ -80,6 +80,25 @@ TEST(TabPageHostAlone, FirstPageShownLaterOnesHiddenAndNotResized) {
     EXPECT_EQ(second->size(), QSize(50, 40));
 }
 
+TEST(TabPageHostAlone, TwoPagesLaidOutBeforeShowStartAtTabZero) {
+    // Two tabs, all added and laid out while hidden, as a chip window does: the bar grows with
+    // the second tab while it cannot yet lay its tabs out again.
+    QWidget window;
+    auto* host = new TabPageHost(&window);
+    host->setGeometry(10, 10, 420, 300);
+    QWidget* first = MakePage("a");
+    QWidget* second = MakePage("b");
+    host->AddPage(first, "Msg");
+    host->AddPage(second, "SNR");
+    host->LayoutPages(nullptr, true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect tab0 = host->tabBar()->tabRect(0).translated(host->tabBar()->pos());
+    EXPECT_EQ(host->DisplayArea().left(), tab0.left());
+    EXPECT_EQ(first->geometry(), host->DisplayArea());
+    EXPECT_EQ(second->geometry(), host->DisplayArea());
+}
+
 TEST_F(TabPageHostTest, PagesCoverTheDisplayAreaOnePixelInside) {
     const QRect tab0 = host_->tabBar()->tabRect(0).translated(host_->tabBar()->pos());
     for (QWidget* page : pages_) {
