@@ -256,8 +256,10 @@ int ScanChart::ScrollBy(int delta) {
         }
         canvas_.ShiftLeft(a);
         ++shifts_;
+        // The first new segment starts in the column left of the cleared strip, which does not
+        // have it yet when its sample is new; drawn last, it lies on top there as it should.
         ClearStrip(w - a, a);
-        DrawRange(w - a, w - a + scrollPos_, a + 1, w - a, w);
+        DrawRange(w - a, w - a + scrollPos_, a + 1, w - a - 1, w);
         // The labels stay where they are while the data moves under them.
         ClearStrip(0, labelWidth_);
         DrawRange(0, scrollPos_, labelWidth_ + 1, 0, labelWidth_);

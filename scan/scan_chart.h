@@ -48,6 +48,7 @@ public:
     // Room for this many samples of this many values, so adding samples allocates nothing.
     void Reserve(int samples, int valuesPerSample) { history_.Reserve(samples, valuesPerSample); }
 
+    const ChartHistory& history() const { return history_; }
     int scrollPos() const { return scrollPos_; }
     int32_t min() const { return scale_.min(); }
     int32_t max() const { return scale_.max(); }

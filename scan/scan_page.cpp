@@ -30,7 +30,8 @@ constexpr ControlSpec kControls[] = {
     {ScanPage::kAutoScrollId, ControlKind::CheckBox, "Auto scroll", 62, 19, 47, 10},
     {ScanPage::kMaxScaleId, ControlKind::ComboBox, nullptr, 7, 17, 49, 111},
     {-1, ControlKind::Label, "Max scale:", 8, 8, 39, 8},
-    {ScanPage::kSelectEnabledId, ControlKind::CheckBox, "Select enabled ports", 225, 9, 73, 10},
+    // Wider than the 73 units of the original layout: the desktop font needs more room.
+    {ScanPage::kSelectEnabledId, ControlKind::CheckBox, "Select enabled ports", 225, 9, 100, 10},
     {ScanPage::kLogToFileId, ControlKind::CheckBox, "Log to File", 14, 186, 50, 24},
     {ScanPage::kFileNameId, ControlKind::Edit, nullptr, 63, 190, 82, 18},
     {ScanPage::kRebaselineId, ControlKind::PushButton, "Re-baseline", 153, 189, 67, 19},

@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QPointer>
@@ -72,6 +73,22 @@ TEST_F(MainWindowTest, HoldsOnlyThePagesThatExist) {
     EXPECT_FALSE(window->scanPage()->isVisible());
     EXPECT_EQ(window->logPage()->geometry(), window->tabHost()->DisplayArea());
     EXPECT_EQ(window->scanPage()->geometry(), window->tabHost()->DisplayArea());
+}
+
+TEST_F(MainWindowTest, ScanPageKeepsItsSettingsInTheStore) {
+    Settings()->setValue("MaxSnrScale", 2);
+    Settings()->setValue("LogPeriod-0x2e", 3);
+    MainWindow* window = Open(1);
+    QComboBox* scale = window->scanPage()->maxScaleBox();
+    QComboBox* period = window->scanPage()->logPeriodBox();
+    EXPECT_EQ(scale->currentIndex(), 2);
+    EXPECT_EQ(period->currentIndex(), 3);
+    scale->setCurrentIndex(6);
+    period->setCurrentIndex(1);
+    delete window;
+    EXPECT_EQ(Settings()->value("MaxSnrScale").toInt(), 6);
+    EXPECT_EQ(Settings()->value("LogPeriod-0x2e").toInt(), 1);
+    EXPECT_FALSE(Settings()->contains("LogPeriod-0x2c"));
 }
 
 TEST_F(MainWindowTest, MissingAddressShowsTheKeyAndGivesNoWindow) {
