@@ -1,6 +1,8 @@
 #include "chart_scroll_bar.h"
 
 #include <QCoreApplication>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include "scan/chart_scroll_event.h"
 #include "scan/chart_scroll_rules.h"
@@ -53,4 +55,39 @@ void ChartScrollBar::Post(int code, int thumb) {
     if (notify_ != nullptr && message_ != 0) {
         QCoreApplication::postEvent(notify_, new ChartScrollEvent(message_, code, thumb));
     }
+}
+
+ChartScrollBar::Look ChartScrollBar::CurrentLook() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return {
+        style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+        sliderPosition() == minimum(), sliderPosition() == maximum()};
+}
+
+void ChartScrollBar::SetState(int limit, int page, int position) {
+    Hold();
+    setRange(0, limit);
+    setPageStep(page);
+    setValue(position);
+    Release();
+}
+
+void ChartScrollBar::Release() {
+    if (--held_ == 0) {
+        sliderChange(SliderValueChange);
+    }
+}
+
+void ChartScrollBar::sliderChange(SliderChange change) {
+    if (held_ > 0) {
+        return;
+    }
+    const Look look = CurrentLook();
+    if (change != SliderOrientationChange && look == shown_) {
+        return;
+    }
+    shown_ = look;
+    ++repaintsAsked_;
+    QScrollBar::sliderChange(change);
 }

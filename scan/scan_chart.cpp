@@ -27,10 +27,8 @@ constexpr uint32_t kLabelColor = 0xFF505050u;
 ScanChart::ScanChart(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setAutoFillBackground(true);
+    // paintEvent covers every pixel: the plot with the back buffer, the rest in white.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     SetColors(kDefaultColors, static_cast<int>(std::size(kDefaultColors)));
 }
 
@@ -53,8 +51,7 @@ void ScanChart::Attach() {
                             kScrollBarHeight);
     scrollBar_->SetNotify(this, WM_CHART_SCROLL);
     scrollBar_->setSingleStep(1);
-    SetScrollRange(SampleCount());
-    scrollBar_->setValue(scrollPos_);
+    SetScrollState(SampleCount(), scrollPos_);
     scrollBar_->show();
 
     Redraw();
@@ -183,9 +180,8 @@ void ScanChart::CopyToWindow() {
     update(plot_);
 }
 
-void ScanChart::SetScrollRange(int count) {
-    scrollBar_->setRange(0, count < W() ? 0 : count - W());
-    scrollBar_->setPageStep(std::max(W(), 1));
+void ScanChart::SetScrollState(int count, int position) {
+    scrollBar_->SetState(count < W() ? 0 : count - W(), std::max(W(), 1), position);
 }
 
 void ScanChart::Clear() {
@@ -194,8 +190,7 @@ void ScanChart::Clear() {
     if (scrollBar_ == nullptr) {
         return;
     }
-    SetScrollRange(0);
-    scrollBar_->setValue(0);
+    SetScrollState(0, 0);
     Redraw();
 }
 
@@ -205,12 +200,16 @@ void ScanChart::AddSample(const int32_t* values, int count) {
         return;
     }
     const int n = SampleCount();
-    if (n >= W()) {
-        SetScrollRange(n);
-    }
     if (n > W() && autoScroll_) {
+        // The bar shows the new range and the position it then moves to as one change.
+        scrollBar_->Hold();
+        SetScrollState(n, scrollPos_);
         ScrollBy(scrollBar_->maximum() - scrollPos_);
+        scrollBar_->Release();
         return;
+    }
+    if (n >= W()) {
+        SetScrollState(n, scrollPos_);
     }
     // Not following: a sample right of the view only moves the scroll bar, except the first
     // one past the edge, whose segment starts in the last column.
@@ -232,8 +231,7 @@ void ScanChart::RemoveFirst(int k) {
     if (scrollBar_ == nullptr) {
         return;
     }
-    SetScrollRange(SampleCount());
-    scrollBar_->setValue(scrollPos_);
+    SetScrollState(SampleCount(), scrollPos_);
     Redraw();
 }
 
@@ -249,7 +247,7 @@ int ScanChart::ScrollBy(int delta) {
             return 0;
         }
         scrollPos_ = p + a;
-        scrollBar_->setValue(scrollPos_);
+        SetScrollState(SampleCount(), scrollPos_);
         if (a >= w) {
             Redraw();
             return a;
@@ -272,7 +270,7 @@ int ScanChart::ScrollBy(int delta) {
         return 0;
     }
     scrollPos_ = p - a;
-    scrollBar_->setValue(scrollPos_);
+    SetScrollState(SampleCount(), scrollPos_);
     if (a >= w) {
         Redraw();
         return a;
@@ -307,9 +305,13 @@ bool ScanChart::event(QEvent* e) {
 }
 
 void ScanChart::paintEvent(QPaintEvent* e) {
-    QFrame::paintEvent(e);
-    if (!image_.isNull()) {
-        QPainter painter(this);
-        painter.drawImage(plot_.topLeft(), image_);
+    QPainter painter(this);
+    const QRect plot = image_.isNull() ? QRect() : plot_;
+    for (const QRect& rest : e->region() - plot) {
+        painter.fillRect(rest, Qt::white);
+    }
+    drawFrame(&painter);
+    if (!plot.isNull()) {
+        painter.drawImage(plot.topLeft(), image_);
     }
 }

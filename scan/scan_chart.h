@@ -81,7 +81,8 @@ private:
     // columns clipLeft .. clipRight - 1.
     void DrawRange(int x0, int first, int count, int clipLeft, int clipRight);
     void OnScroll(int code, int thumb);
-    void SetScrollRange(int count);
+    // The scroll bar for count samples with the view at position.
+    void SetScrollState(int count, int position);
     void CopyToWindow();
 
     ChartHistory history_;

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QScreen>
+#include <QTest>
 #include <memory>
 #include <set>
 #include <utility>
@@ -397,6 +399,39 @@ TEST_F(ScanChartScrollTest, TheBarPostsAndWaitsForTheChart) {
     bar->triggerAction(QAbstractSlider::SliderToMinimum);
     QCoreApplication::sendPostedEvents(chart_.get());
     EXPECT_EQ(chart_->scrollPos(), 0);
+}
+
+TEST(ScanChartBarTest, RepaintsOnlyWhenItLooksDifferent) {
+    const std::unique_ptr<ScanChart> chart = MakeChart(60, 40);
+    chart->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(chart.get()));
+    ChartScrollBar* bar = chart->scrollBar();
+    // What the window shows of the bar is what the bar draws for its present state.
+    const auto expectShownAsDrawn = [&](const char* what) {
+        QCoreApplication::processEvents();
+        const QImage screen = chart->screen()
+                                  ->grabWindow(chart->winId())
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+        const QImage drawn = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(screen.copy(bar->geometry()), drawn) << what;
+    };
+    for (int k = 0; k < 3000; ++k) {
+        Add(*chart, {k % 300});
+    }
+    expectShownAsDrawn("a long history");
+    // Following the newest sample, the thumb stands still for many samples.
+    const int asked = bar->repaintsAsked();
+    for (int k = 0; k < 20; ++k) {
+        Add(*chart, {0});
+    }
+    EXPECT_LE(bar->repaintsAsked(), asked + 1);
+    expectShownAsDrawn("20 samples more");
+    // A move the thumb shows is repainted.
+    chart->ScrollBy(-1500);
+    expectShownAsDrawn("scrolled back");
+    chart->ScrollBy(1);
+    expectShownAsDrawn("one column on");
 }
 
 TEST_F(ScanChartScrollTest, RemoveFirst) {
