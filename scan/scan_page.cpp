@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <algorithm>
 
 #include "link/format_text.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr int kPageWidth = 420;
 constexpr int kPageHeight = 340;
+constexpr int kMargin = 4;
 
 constexpr ControlSpec kChart = {ScanPage::kChartId, ControlKind::Custom, nullptr, 7, 32, 212, 148};
 constexpr ControlSpec kList = {ScanPage::kListId, ControlKind::Custom, nullptr, 222, 35, 191, 261};
@@ -135,6 +137,16 @@ ScanPage::~ScanPage() {
         settings_.set(kMaxSnrScaleKey, maxScale_->currentIndex());
         settings_.set(logPeriodKey_, LogPeriodIndex());
     }
+}
+
+void ScanPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The tab host's display area is less tall than the page's layout: the list ends a
+    // margin above the page's bottom edge rather than under it.
+    const DialogUnits units(font());
+    QRect place = units.ToPixels(kList);
+    place.setHeight(std::min(place.height(), height() - place.top() - units.ToPixelsY(kMargin)));
+    list_->setGeometry(place);
 }
 
 void ScanPage::ShowMessage(const std::string& text) {

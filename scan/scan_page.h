@@ -76,6 +76,9 @@ public:
     PageTimer* scanTimer() const { return scanTimer_.get(); }
     PageTimer* logTimer() const { return logTimer_.get(); }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void OnStart(bool on);
     void OnLogToFile(bool on);

@@ -14,6 +14,7 @@
 #include "shell/log_page.h"
 #include "shell/owner_window.h"
 #include "shell_fixture.h"
+#include "ui/config_list_ctrl.h"
 #include "ui/dialog_units.h"
 #include "ui/tab_page_host.h"
 
@@ -73,6 +74,9 @@ TEST_F(MainWindowTest, HoldsOnlyThePagesThatExist) {
     EXPECT_FALSE(window->scanPage()->isVisible());
     EXPECT_EQ(window->logPage()->geometry(), window->tabHost()->DisplayArea());
     EXPECT_EQ(window->scanPage()->geometry(), window->tabHost()->DisplayArea());
+    // The scan page's list ends inside the display area, which is less tall than its layout.
+    bar->setCurrentIndex(1);
+    EXPECT_LT(window->scanPage()->list()->geometry().bottom(), window->scanPage()->height());
 }
 
 TEST_F(MainWindowTest, ScanPageKeepsItsSettingsInTheStore) {
