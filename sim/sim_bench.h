@@ -45,13 +45,17 @@ public:
     SimRecords& records() { return records_; }
     SimClock& clock() { return clock_; }
 
+    // The listed devices, in device-index order (empty under no_device).
+    std::vector<SimDevice*> present();
+    // Grows each time the bench is built afresh, so the libftdi1 face can tell stale devices.
+    unsigned generation() const { return generation_; }
+
 private:
     SimBench();
     void build(const BenchConfig& config);
     void applyFaults(const std::vector<FaultDesc>& faults);
     BenchConfig environmentConfig();
     SimDevice* device(FT_HANDLE handle);
-    std::vector<SimDevice*> present();
     void unplug(SimDevice* dev);
 
     struct Faults {
@@ -76,6 +80,7 @@ private:
     std::uintptr_t nextHandle_ = 0x5000;
     Faults faults_;
     std::uint32_t randomStart_ = 1;
+    unsigned generation_ = 0;
 };
 
 #endif
