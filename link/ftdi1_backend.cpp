@@ -311,7 +311,9 @@ FT_STATUS FT_CALL Open(int index, FT_HANDLE* handle) {
         const char letter = static_cast<char>('A' + listed.channel);
         ch->description += ' ';
         ch->description += letter;
-        ch->serial += letter;
+        if (!ch->serial.empty()) {
+            ch->serial += letter;
+        }
     }
     *handle = ch.get();
     b.open.push_back(std::move(ch));

@@ -90,7 +90,7 @@ TEST_F(LinkBench, ClockOfNoFrequencyIsRefusedUnsent) {
     ASSERT_EQ(adapter.Open(), 1);
     pvsim_clear_records();
     EXPECT_EQ(adapter.SetClock(0), 0);
-    EXPECT_EQ(pvsim_calls("FT_Write"), 0);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 0);
     EXPECT_EQ(adapter.ClockKHz(), 6000);
     EXPECT_EQ(TakeErrorText(), "SetClock(0) failed: no such clock\n");
 }
@@ -127,7 +127,7 @@ TEST_F(LinkBench, WriterLineIsLeftAloneOnOtherAdapters) {
     pvsim_clear_records();
     adapter.WriterLineLow();
     adapter.WriterLineHigh();
-    EXPECT_EQ(pvsim_calls("FT_Write"), 0);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 0);
     EXPECT_TRUE(g_sleepsMs.empty());
 }
 
@@ -178,8 +178,8 @@ TEST_F(LinkBench, ListDevicesRefused) {
 
 TEST_F(LinkBench, NoLibrary) {
     const std::string missing =
-        (fs::temp_directory_path() / "pv-no-such-dir/libftd2xx.so").string();
-    SetFtd2xxLibraryName(missing.c_str());
+        (fs::temp_directory_path() / "pv-no-such-dir" / kBackend.libraryFile).string();
+    UseSimulatedLibrary(missing.c_str());
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), 0);
     // dlopen gives no error code: -1.
@@ -189,7 +189,7 @@ TEST_F(LinkBench, NoLibrary) {
 }
 
 TEST_F(LinkBench, LibraryLackingAnEntryPointIsUnloaded) {
-    SetFtd2xxLibraryName(PV_SIM_NOSDC_PATH);
+    UseSimulatedLibrary(PV_SIM_NOSDC_PATH);
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), 0);
     // No message of its own: only the search's.
@@ -202,8 +202,8 @@ TEST_F(LinkBench, FailedBindingIsTriedAgainByTheNextSearch) {
     const fs::path dir = fs::temp_directory_path() / ("pv-link-bind-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const std::string path = (dir / "libftd2xx.so").string();
-    SetFtd2xxLibraryName(path.c_str());
+    const std::string path = (dir / kBackend.libraryFile).string();
+    UseSimulatedLibrary(path.c_str());
     {
         CMyFtSpi adapter;
         EXPECT_EQ(adapter.Open(), 0);
@@ -216,7 +216,7 @@ TEST_F(LinkBench, FailedBindingIsTriedAgainByTheNextSearch) {
         EXPECT_EQ(adapter.Open(), 1) << TakeErrorText();
         EXPECT_NE(Ftd2xx().library, nullptr);
     }
-    SetFtd2xxLibraryName(nullptr);
+    UseSimulatedLibrary();
     fs::remove_all(dir);
 }
 
@@ -298,7 +298,7 @@ TEST_P(AdapterSetupFails, LeavesHandleForCaller) {
     EXPECT_EQ(adapter.Open(), 0);
     EXPECT_EQ(TakeErrorText(), "ERROR: FT_SetBitMode() failed.\n");
     EXPECT_EQ(adapter.IsOpen(), 1);
-    EXPECT_EQ(pvsim_calls("FT_Write"), 0) << "nothing sent to a half set-up adapter";
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 0) << "nothing sent to a half set-up adapter";
     pvsim_clear_records();
     adapter.Close();
     EXPECT_EQ(TraceLines(), std::vector<std::string>{"close"});

@@ -106,7 +106,7 @@ TEST_P(ReadShapes, ClocksInAndHandsOn) {
                   tokens[4] + " " + tokens[5],
               "S 2C 00 01 00 P")
         << "one address phase first";
-    EXPECT_EQ(pvsim_calls("FT_Write"), 1);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 1);
     ExpectNoViolation();
 }
 
@@ -172,9 +172,11 @@ TEST_F(I2cBench, LongAccessesCostOneWriteAndOneRead) {
         const int ok = a.read ? conn.Read(0, buffer.data(), a.count)
                               : conn.Write(0x0100, buffer.data(), a.count);
         ASSERT_EQ(ok, 1) << TakeErrorText();
-        EXPECT_EQ(pvsim_calls("FT_Write"), 1);
-        EXPECT_EQ(pvsim_calls("FT_Read"), 1);
+        EXPECT_EQ(pvsim_calls(kBackend.writeCall), 1);
+        EXPECT_EQ(pvsim_calls(kBackend.readCall), 1);
         EXPECT_EQ(pvsim_bytes_read(), a.replies);
+        // No read asked libftdi1 for more than had arrived (the vendor path never counts one).
+        EXPECT_EQ(pvsim_calls("latency_wait"), 0);
         const std::vector<std::string> lines = TraceLines();
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0].rfind("w 80", 0), 0u);
@@ -195,8 +197,8 @@ TEST_F(I2cBench, RepliesInPiecesAreGathered) {
     std::vector<uint8_t> got(100);
     ASSERT_EQ(conn.Read(0x0080, got.data(), 100), 1) << TakeErrorText();
     EXPECT_EQ(got, expected);
-    EXPECT_EQ(pvsim_calls("FT_Write"), 1);
-    EXPECT_GT(pvsim_calls("FT_Read"), 1);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 1);
+    EXPECT_GT(pvsim_calls(kBackend.readCall), 1);
     ExpectNoViolation();
 }
 
@@ -318,7 +320,7 @@ TEST_F(I2cBench, AddressNotAcknowledgedAfterTheWholeStream) {
     EXPECT_EQ(TakeErrorText(), "No ACK!\nFailed to ReadRegs(0x00A0) for 1 byte(s) length\n");
     // Every transaction ran to its STOP although nobody answered.
     EXPECT_EQ(pvsim_bus_log(), std::string("S 2C~ 00~ 00~ A0~ P S 2C~ 81~ Sr 2D~ rFF P"));
-    EXPECT_EQ(pvsim_calls("FT_Write"), 1);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 1);
     ExpectNoViolation();
     pvsim_chip_fault(kChip, "nack_address", 0);
 }
@@ -351,7 +353,7 @@ TEST_F(I2cBench, ReplyTimeOut) {
     EXPECT_EQ(TakeErrorText(),
               "ReadExact() timeout!\nFailed to ReadRegs(0x00A0) for 1 byte(s) length\n");
     // The fake clock moves 250 ms a look: the 20th look is the first at 5000 ms.
-    EXPECT_EQ(pvsim_calls("FT_GetQueueStatus"), 20);
+    EXPECT_EQ(pvsim_calls(kBackend.queueLook), 20);
     const uint8_t two[] = {1, 2};
     EXPECT_EQ(conn.Write(0x0010, two, 2), 0);
     EXPECT_EQ(TakeErrorText(),

@@ -18,6 +18,7 @@
 #include "link/i2c_connection.h"
 #include "link/link_clock.h"
 #include "pvsim.h"
+#include "sim_backend.h"
 
 namespace linktest {
 
@@ -126,7 +127,7 @@ inline constexpr const char* kBenchChipAt50 =
 class LinkBench : public testing::Test {
 protected:
     void SetUp() override {
-        SetFtd2xxLibraryName(nullptr);
+        UseSimulatedLibrary();
         pvsim_reset();
         LinkClock::SetTickSource(FakeTick);
         LinkClock::SetSleep(FakeSleep);
@@ -137,7 +138,7 @@ protected:
         EXPECT_EQ(I2cConnectionCount(), 0) << "a test left a connection open";
         LinkClock::SetTickSource(nullptr);
         LinkClock::SetSleep(nullptr);
-        SetFtd2xxLibraryName(nullptr);
+        ForgetSimulatedLibrary();
         ClearErrorText();
     }
 
