@@ -115,17 +115,27 @@ void MainWindow::ReportFoundDevice() {
 }
 
 void MainWindow::RestorePosition() {
+    // A Wayland compositor places windows itself and keeps their positions from the program,
+    // so there is nothing to restore.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return;
+    }
     const SettingsStore settings;
     const int savedX = settings.GetInt(PositionLeftKey(slot_).c_str(), -1);
     const int savedY = settings.GetInt(PositionTopKey(slot_).c_str(), -1);
     // Where a new window opens: the middle of the primary screen's free area.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect free = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 0, 0);
-    const QRect screenRect = screen != nullptr ? screen->geometry() : QRect(0, 0, 0, 0);
     const int left0 = free.x() + qMax(0, (free.width() - width()) / 2);
     const int top0 = free.y() + qMax(0, (free.height() - height()) / 2);
-    const WindowPoint target = ChooseWindowPosition(savedX, savedY, left0, top0, width(), height(),
-                                                    screenRect.width(), screenRect.height(), slot_);
+    // A position saved on a screen that is gone now (a monitor unplugged) is not used.
+    std::vector<ScreenRect> screens;
+    for (const QScreen* each : QGuiApplication::screens()) {
+        const QRect r = each->geometry();
+        screens.push_back({r.x(), r.y(), r.width(), r.height()});
+    }
+    const WindowPoint target =
+        ChooseWindowPosition(savedX, savedY, left0, top0, width(), height(), screens, slot_);
     move(target.x, target.y);
 }
 
