@@ -1,7 +1,13 @@
 // The adapter object and the library binding against the simulated bench: the set-up and
 // clock streams byte for byte, the adapter search and every failure with the text it leaves.
 
+#if defined(_WIN32)
+#include <process.h>
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -14,6 +20,26 @@ namespace linktest {
 namespace {
 
 namespace fs = std::filesystem;
+
+#if defined(_WIN32)
+// LoadLibraryEx's code for a file that is not there (ERROR_MOD_NOT_FOUND).
+constexpr int kNotThereCode = 126;
+int ProcessId() {
+    return _getpid();
+}
+bool StillLoaded(const char* path) {
+    return GetModuleHandleA(path) != nullptr;
+}
+#else
+// dlopen gives no error code: -1.
+constexpr int kNotThereCode = -1;
+int ProcessId() {
+    return static_cast<int>(getpid());
+}
+bool StillLoaded(const char* path) {
+    return dlopen(path, RTLD_NOW | RTLD_NOLOAD) != nullptr;
+}
+#endif
 
 // --- set-up and clock streams -----------------------------------------------------------------
 
@@ -182,9 +208,9 @@ TEST_F(LinkBench, NoLibrary) {
     UseSimulatedLibrary(missing.c_str());
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), 0);
-    // dlopen gives no error code: -1.
-    EXPECT_EQ(TakeErrorText(), "LoadLibrary(\"" + missing +
-                                   "\") failed(-1)\nERROR: No USB to SPI/I2C device(s) found\n");
+    EXPECT_EQ(TakeErrorText(), "LoadLibrary(\"" + missing + "\") failed(" +
+                                   std::to_string(kNotThereCode) +
+                                   ")\nERROR: No USB to SPI/I2C device(s) found\n");
     EXPECT_EQ(Ftd2xx().library, nullptr);
 }
 
@@ -195,11 +221,11 @@ TEST_F(LinkBench, LibraryLackingAnEntryPointIsUnloaded) {
     // No message of its own: only the search's.
     EXPECT_EQ(TakeErrorText(), "ERROR: No USB to SPI/I2C device(s) found\n");
     EXPECT_EQ(Ftd2xx().library, nullptr);
-    EXPECT_EQ(dlopen(PV_SIM_NOSDC_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "still loaded";
+    EXPECT_FALSE(StillLoaded(PV_SIM_NOSDC_PATH));
 }
 
 TEST_F(LinkBench, FailedBindingIsTriedAgainByTheNextSearch) {
-    const fs::path dir = fs::temp_directory_path() / ("pv-link-bind-" + std::to_string(getpid()));
+    const fs::path dir = fs::temp_directory_path() / ("pv-link-bind-" + std::to_string(ProcessId()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string path = (dir / kBackend.libraryFile).string();
@@ -209,8 +235,13 @@ TEST_F(LinkBench, FailedBindingIsTriedAgainByTheNextSearch) {
         EXPECT_EQ(adapter.Open(), 0);
     }
     EXPECT_NE(TakeErrorText().find("failed("), std::string::npos);
+#if defined(_WIN32)
+    // The library turns up (a copy of the simulator: a bench of its own, as good as any).
+    fs::copy_file(PV_SIM_PATH, path);
+#else
     // The library turns up (a link to the simulator this test already has loaded).
     fs::create_symlink(PV_SIM_PATH, path);
+#endif
     {
         CMyFtSpi adapter;
         EXPECT_EQ(adapter.Open(), 1) << TakeErrorText();
