@@ -225,7 +225,8 @@ TEST_F(LinkBench, LibraryLackingAnEntryPointIsUnloaded) {
 }
 
 TEST_F(LinkBench, FailedBindingIsTriedAgainByTheNextSearch) {
-    const fs::path dir = fs::temp_directory_path() / ("pv-link-bind-" + std::to_string(ProcessId()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("pv-link-bind-" + std::to_string(ProcessId()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string path = (dir / kBackend.libraryFile).string();
