@@ -75,7 +75,7 @@ TEST_F(AdapterTest, ConfiguredAdaptersKeepTheirOrderAndTypes) {
     ASSERT_EQ(FT_OK, FT_Open(0, &h));
     FT_DEVICE type = 0;
     EXPECT_EQ("Tessel Debug Kit A", description(h, &type));
-    EXPECT_EQ(7u, type);
+    EXPECT_EQ(static_cast<FT_DEVICE>(FT_DEVICE_4232H), type);
     char serial[16];
     std::memset(serial, 'x', sizeof serial);
     FT_GetDeviceInfo(h, nullptr, nullptr, serial, nullptr, nullptr);
@@ -83,7 +83,7 @@ TEST_F(AdapterTest, ConfiguredAdaptersKeepTheirOrderAndTypes) {
     FT_Close(h);
     ASSERT_EQ(FT_OK, FT_Open(1, &h));
     EXPECT_EQ("USB -> SPI Tessel Writer A", description(h, &type));
-    EXPECT_EQ(8u, type);
+    EXPECT_EQ(static_cast<FT_DEVICE>(FT_DEVICE_232H), type);
     FT_Close(h);
     std::uint8_t id[2] = {};
     ASSERT_EQ(1, pvsim_chip_read(0x50, 0xFD, id, 2));

@@ -158,4 +158,14 @@ TEST_F(ChipModelTest, UnknownChipOrFaultIsRefused) {
     EXPECT_EQ(0, pvsim_chip_read(0x2C, 0x1FF, &reg, 2));
 }
 
+// An empty range needs no buffer, even at the end of the registers; nothing is copied.
+TEST_F(ChipModelTest, EmptyRangeBehindTheBusNeedsNoBuffer) {
+    for (const int reg : {0x000, 0x0A0, 0x200}) {
+        EXPECT_EQ(1, pvsim_chip_read(0x2C, reg, nullptr, 0)) << reg;
+        EXPECT_EQ(1, pvsim_chip_write(0x2C, reg, nullptr, 0)) << reg;
+    }
+    EXPECT_EQ(0, pvsim_chip_read(0x2C, 0x201, nullptr, 0));
+    EXPECT_EQ(0, pvsim_chip_read(0x2C, 0, nullptr, 1));
+}
+
 }  // namespace
