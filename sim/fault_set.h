@@ -20,6 +20,7 @@ enum class Fault {
     UnplugAfter,
     NoReply,
     ReplyChunk,
+    LateReply,
     // chip faults
     NackAddress,
     NackAfter,

@@ -83,6 +83,18 @@ std::size_t MpsseEngine::takeReplies(std::uint8_t* dst, std::size_t max) {
 void MpsseEngine::dropReplies() {
     replies_.clear();
     replyHead_ = 0;
+    late_.clear();
+}
+
+void MpsseEngine::holdBack(std::size_t count) {
+    count = std::min(count, repliesWaiting());
+    late_.insert(late_.end(), replies_.end() - static_cast<std::ptrdiff_t>(count), replies_.end());
+    replies_.resize(replies_.size() - count);
+}
+
+void MpsseEngine::releaseLate() {
+    replies_.insert(replies_.end(), late_.begin(), late_.end());
+    late_.clear();
 }
 
 bool MpsseEngine::isDataCommand(std::uint8_t op) const {

@@ -83,6 +83,7 @@ void SimBench::build(const BenchConfig& config) {
     }
     faults_ = FaultSet{};
     writesCounted_ = 0;
+    lateCounted_ = 0;
     for (const FaultDesc& fault : config.faults) {
         if (fault.chip >= 0) {
             chipFault(fault.chip, fault.name, fault.value);
@@ -101,6 +102,9 @@ bool SimBench::setFault(const std::string& name, long value) {
     faults_[*fault] = value;
     if (*fault == Fault::UnplugAfter) {
         writesCounted_ = 0;
+    }
+    if (*fault == Fault::LateReply) {
+        lateCounted_ = 0;
     }
     return true;
 }
@@ -322,9 +326,16 @@ FT_STATUS SimBench::write(FT_HANDLE handle, const std::uint8_t* data, DWORD leng
     if (faults_[Fault::WriteLimit] > 0 && n > static_cast<DWORD>(faults_[Fault::WriteLimit])) {
         n = static_cast<DWORD>(faults_[Fault::WriteLimit]);
     }
+    // Replies held back from an earlier exchange reach the queue now, ahead of this one's.
+    dev->engine.releaseLate();
+    const std::size_t queued = dev->engine.repliesWaiting();
     const double us = dev->engine.execute(data, n);
     if (faults_[Fault::NoReply]) {
         dev->engine.dropReplies();
+    }
+    if (faults_[Fault::LateReply] > 0 && ++lateCounted_ == faults_[Fault::LateReply]) {
+        const std::size_t waiting = dev->engine.repliesWaiting();
+        dev->engine.holdBack(waiting > queued ? waiting - queued : 0);
     }
     records_.addWritten(n);
     records_.addWriteBusTime(us);

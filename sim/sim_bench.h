@@ -63,6 +63,7 @@ private:
     std::uintptr_t nextHandle_ = 0x5000;
     FaultSet faults_;         // the adapter faults
     long writesCounted_ = 0;  // FT_Write calls since unplug_after was set
+    long lateCounted_ = 0;    // FT_Write calls since late_reply was set
     std::uint32_t randomStart_ = 1;
 };
 

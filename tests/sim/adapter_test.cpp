@@ -275,6 +275,15 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(2u, a.drain().size());
                       EXPECT_EQ(1u, a.drain().size());
                   }},
+        // the replies of the next write come only with the write after it, ahead of its own;
+        // the one after that is healthy again
+        FaultCase{"late_reply", 1,
+                  [](SimAdapter& a) {
+                      EXPECT_TRUE(a.send({0x84, 0x31, 0x00, 0x00, 0xA5, 0x85}).empty());
+                      EXPECT_TRUE(a.drain().empty());
+                      EXPECT_EQ((Bytes{0xA5, 0x3C}), a.send({0x84, 0x31, 0x00, 0x00, 0x3C, 0x85}));
+                      EXPECT_EQ((Bytes{0x5A}), a.send({0x84, 0x31, 0x00, 0x00, 0x5A, 0x85}));
+                  }},
         // the second write still works; then the device is gone
         FaultCase{"unplug_after", 2,
                   [](SimAdapter& a) {
