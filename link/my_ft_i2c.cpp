@@ -22,6 +22,9 @@ constexpr int kModeSwitchClockKHz = 20;
 // The chip enters hardware mode when this register address is set.
 constexpr int kHardwareModeAddress = 0x5AA5;
 
+// Clock pulses that take a slave through the rest of any byte: eight bits and the acknowledge.
+constexpr int kRecoveryPulses = 9;
+
 }  // namespace
 
 CMyFtI2c::~CMyFtI2c() {
@@ -122,7 +125,7 @@ int CMyFtI2c::Execute(uint8_t* destination, int room, int* copiedOut) {
     replies.resize(static_cast<size_t>(n));
     {
         std::lock_guard<std::mutex> hold(lock);
-        if (!Write(command.Data(), command.Length())) {
+        if (!Resync() || !Write(command.Data(), command.Length())) {
             return 0;
         }
         if (n > 0 && !ReadExact(replies.data(), n)) {
@@ -151,6 +154,29 @@ int CMyFtI2c::Execute(uint8_t* destination, int room, int* copiedOut) {
         *copiedOut = copied;
     }
     return 1;
+}
+
+void CMyFtI2c::AppendLineRecovery(CmdBuffer& buffer) {
+    const uint8_t value = lowValue;
+    const uint8_t dir = lowDir;
+    // SDA's latch stays low: driving it is what pulls the line low.
+    lowValue &= static_cast<uint8_t>(~SdaOutBit);
+    lowDir |= SclBit;
+    auto pins = [&](bool scl, bool driveSda) {
+        lowValue = scl ? (lowValue | SclBit) : (lowValue & ~SclBit);
+        lowDir = driveSda ? (lowDir | SdaOutBit) : (lowDir & ~SdaOutBit);
+        for (int i = 0; i < 5; ++i) {  // the level, then held as long as Hold holds
+            AppendLowPins(buffer);
+        }
+    };
+    for (int pulse = 0; pulse < kRecoveryPulses; ++pulse) {
+        pins(false, false);
+        pins(true, false);
+        pins(true, true);   // START where SDA was high
+        pins(true, false);  // STOP
+    }
+    lowValue = value;
+    lowDir = dir;
 }
 
 // --- register accesses ------------------------------------------------------------------------

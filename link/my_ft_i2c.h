@@ -61,6 +61,13 @@ public:
     static constexpr uint8_t kDataReply = 0;
     static constexpr uint8_t kDroppedReply = 2;
 
+protected:
+    // A slave may have been left inside a byte, holding SDA low for its acknowledge or a data
+    // bit. Nine clock pulses with SDA released take any byte to its end; in every clock-high
+    // phase SDA is pulled low and let go, a START and a STOP wherever SDA is high, which ends
+    // the transaction before the slave has taken a byte. The pin fields are left as they were.
+    void AppendLineRecovery(CmdBuffer& buffer) override;
+
 private:
     void ResetAccess();
     void AppendAddressPhase(uint8_t slave, int reg);
