@@ -239,6 +239,44 @@ TEST_F(I2cBench, ModeSwitchRunsAt20kHzAndReturnsTo200) {
     ExpectNoViolation();
 }
 
+// The writer adapter's control line ADBUS7 is low while a connection is open and high
+// otherwise; the adapter is opened, and closed, with it high.
+TEST_F(I2cBench, WriterLineIsLowWhileConnected) {
+    Configure(
+        "[Adapter0]\ndescription = USB -> SPI Tessel Writer A\ntype = 8\n"
+        "[Chip0]\naddress = 0x2C\n[Chip1]\naddress = 0x2E\n");
+    const std::string lineLow = Hex({0x80, 0x0B, 0x88});
+    const std::string lineHigh = Hex({0x80, 0x8B, 0x88});
+    Connection first(kChip);
+    ASSERT_TRUE(first) << TakeErrorText();
+    std::vector<std::string> w = WrittenStreams();
+    // Right after the bus was released at open: low, and 20 ms for the writer to follow.
+    const std::string released = Hex({0x80, 0x89, 0x8B, 0x80, 0x8B, 0x8B, 0x80, 0x8B, 0x88});
+    const auto at = std::find(w.begin(), w.end(), released);
+    ASSERT_NE(at, w.end());
+    ASSERT_NE(at + 1, w.end());
+    EXPECT_EQ(*(at + 1), lineLow);
+    EXPECT_EQ(g_sleepsMs, std::vector<int>{20});
+    EXPECT_EQ(pvsim_low_pins(0), 0x0B | 0x88 << 8);
+
+    // A second connection and its closing leave the line alone.
+    pvsim_clear_records();
+    Connection second(kOtherChip);
+    ASSERT_TRUE(second) << TakeErrorText();
+    second.Close();
+    w = WrittenStreams();
+    EXPECT_EQ(std::count(w.begin(), w.end(), lineLow) + std::count(w.begin(), w.end(), lineHigh),
+              0);
+    EXPECT_EQ(pvsim_low_pins(0), 0x0B | 0x88 << 8);
+
+    // High again right before the adapter closes with the last connection.
+    pvsim_clear_records();
+    first.Close();
+    const std::vector<std::string> lines = TraceLines();
+    EXPECT_EQ(lines, (std::vector<std::string>{"w " + lineHigh, "close"}));
+    ExpectNoViolation();
+}
+
 TEST_F(I2cBench, ClosingTheFirstOfTwoKeepsTheAdapterOpen) {
     Connection first(kChip);
     Connection second(kOtherChip);
