@@ -4,6 +4,7 @@
 // adapter back in step first. No later access may hand out wrong bytes as success.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link_bench.h"
@@ -49,6 +50,16 @@ protected:
             << TakeErrorText();
         const std::vector<std::string> w = WrittenStreams();
         return w.empty() ? "" : w.back();
+    }
+
+    // A read whose stream the adapter refuses whole: nothing of it reaches the engine, but
+    // the adapter cannot know that and is out of step.
+    static void PutOutOfStep(Connection& conn) {
+        ASSERT_EQ(pvsim_set_fault("write_status", 4), 1);
+        uint8_t got[kCount] = {};
+        EXPECT_EQ(conn.Read(kReg, got, kCount), 0);
+        ASSERT_EQ(pvsim_set_fault("write_status", 0), 1);
+        EXPECT_EQ(TakeErrorText(), "FT_Write() failed -- (4), bytes-written 0\n" + kReadFailed);
     }
 
     // The reads after an upset: each returns the chip's bytes or fails, and once one has
@@ -110,7 +121,7 @@ TEST_P(AfterAnUpset, LaterReadsReturnTheChipsBytesOrFail) {
 INSTANTIATE_TEST_SUITE_P(
     Upsets, AfterAnUpset,
     testing::Values(
-        // the engine stops inside the cut stream (here in the middle of a pin command)
+        // the engine stops inside the cut stream (here right after the opcode of a byte out)
         Upset{"ShortWrite", "write_limit", 100, "FT_Write() failed -- (0), bytes-written 100\n", 0},
         Upset{"FailedWrite", "write_status", 4, "FT_Write() failed -- (4), bytes-written 0\n", 0},
         // the replies are lost for good
@@ -169,9 +180,15 @@ struct ResyncStreamCase {
     const char* name;
     const char* bench;
     std::string setup;  // high pin byte, high-speed set-up, the clock
-    uint8_t lowValue;   // the low pins of a released bus
-    uint8_t lowDir;
+    bool writer;        // ADBUS7 driven low while connected
 };
+
+// The low pins as the host set them last (the shared adapter keeps them from one connection to
+// the next): value and direction.
+std::pair<uint8_t, uint8_t> LowPins() {
+    const int pins = pvsim_low_pins(0);
+    return {static_cast<uint8_t>(pins & 0xFF), static_cast<uint8_t>(pins >> 8)};
+}
 
 class ResyncStream : public ResyncBench, public testing::WithParamInterface<ResyncStreamCase> {};
 
@@ -183,23 +200,27 @@ TEST_P(ResyncStream, IsWhatTheEngineAccepts) {
     Connection conn(kChip);
     ASSERT_TRUE(conn) << TakeErrorText();
     const std::string healthy = HealthyStream(conn);
-    ASSERT_EQ(pvsim_low_pins(0), c.lowValue | c.lowDir << 8);
-    ASSERT_EQ(pvsim_set_fault("write_status", 4), 1);
-    uint8_t got[kCount];
-    EXPECT_EQ(conn.Read(kReg, got, kCount), 0);
-    ASSERT_EQ(pvsim_set_fault("write_status", 0), 1);
-    TakeErrorText();
+    const auto [value, dir] = LowPins();
+    // Between accesses SCL and SDA are released and chip select is high.
+    ASSERT_EQ(value & 0x0B, 0x0B);
+    ASSERT_EQ(dir & 0x0B, 0x08);
+    if (c.writer) {
+        ASSERT_EQ(value & 0x80, 0x00);
+        ASSERT_EQ(dir & 0x80, 0x80);
+    }
+    PutOutOfStep(conn);
 
     pvsim_clear_records();
+    uint8_t got[kCount];
     ASSERT_EQ(conn.Read(kReg, got, kCount), 1) << TakeErrorText();
     const std::vector<std::string> lines = TraceLines();
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "w " + c.setup + Recovery(c.lowValue, c.lowDir) +
-                            Hex({0x80, c.lowValue, c.lowDir}) + Hex({0xAA, 0x87}));
+    EXPECT_EQ(lines[0],
+              "w " + c.setup + Recovery(value, dir) + Hex({0x80, value, dir, 0xAA, 0x87}));
     EXPECT_EQ(lines[1], "r faaa") << "the echo of the bad opcode 0xAA";
     EXPECT_EQ(lines[2], "w " + healthy);
     EXPECT_EQ(pvsim_calls("FT_SetBitMode"), 2);  // reset, then MPSSE, as at open
-    EXPECT_EQ(pvsim_low_pins(0), c.lowValue | c.lowDir << 8);
+    EXPECT_EQ(LowPins(), std::make_pair(value, dir));
     std::string voids;
     for (int i = 0; i < 9; ++i) {
         voids += "S P ";
@@ -214,22 +235,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // high byte inputs, the high-speed set-up, 200 kHz on the 30 MHz base
         ResyncStreamCase{"HighSpeed", nullptr,
-                         Hex({0x82, 0x00, 0x00, 0x8A, 0x97, 0x8D, 0x86, 0x95, 0x00}), 0x0B, 0x08},
+                         Hex({0x82, 0x00, 0x00, 0x8A, 0x97, 0x8D, 0x86, 0x95, 0x00}), false},
         // no high-speed set-up; 200 kHz on the 6 MHz base
         ResyncStreamCase{"Ft232hType",
                          "[Adapter0]\ndescription = FT2232H MiniModule A\ntype = 8\n"
                          "[Chip0]\naddress = 0x2C\n",
-                         Hex({0x82, 0x00, 0x00, 0x86, 0x1D, 0x00}), 0x0B, 0x08},
+                         Hex({0x82, 0x00, 0x00, 0x86, 0x1D, 0x00}), false},
         // the writer line stays low (and driven) while the connection is open
         ResyncStreamCase{"Writer",
                          "[Adapter0]\ndescription = USB -> SPI Tessel Writer A\ntype = 8\n"
                          "[Chip0]\naddress = 0x2C\n",
-                         Hex({0x82, 0x00, 0x00, 0x86, 0x1D, 0x00}), 0x0B, 0x88}),
+                         Hex({0x82, 0x00, 0x00, 0x86, 0x1D, 0x00}), true}),
     [](const testing::TestParamInfo<ResyncStreamCase>& info) { return info.param.name; });
 
 TEST_F(ResyncBench, ClockSetterResyncsFirstToo) {
     Connection conn(kChip);
     ASSERT_TRUE(conn) << TakeErrorText();
+    const auto [value, dir] = LowPins();
     ASSERT_EQ(pvsim_set_fault("write_status", 4), 1);
     EXPECT_EQ(I2cSetClock(conn.get(), 400), 0);
     EXPECT_EQ(TakeErrorText(), "FT_Write() failed -- (4), bytes-written 0\n");
@@ -239,7 +261,7 @@ TEST_F(ResyncBench, ClockSetterResyncsFirstToo) {
     // The resync restores the clock last asked for (400 kHz), then 200 kHz is sent.
     EXPECT_EQ(WrittenStreams(), (std::vector<std::string>{
                                     Hex({0x82, 0x00, 0x00, 0x8A, 0x97, 0x8D, 0x86, 74, 0x00}) +
-                                        Recovery(0x0B, 0x08) + Hex({0x80, 0x0B, 0x08, 0xAA, 0x87}),
+                                        Recovery(value, dir) + Hex({0x80, value, dir, 0xAA, 0x87}),
                                     Hex({0x86, 0x95, 0x00})}));
     EXPECT_EQ(ReadsUntilInStep(conn), 0);
 }
@@ -259,11 +281,7 @@ TEST_P(ResyncFails, AccessFailsWithTheTextOfTheStep) {
     const FailedResync& c = GetParam();
     Connection conn(kChip);
     ASSERT_TRUE(conn) << TakeErrorText();
-    ASSERT_EQ(pvsim_set_fault("write_status", 4), 1);
-    uint8_t got[kCount] = {};
-    EXPECT_EQ(conn.Read(kReg, got, kCount), 0);
-    ASSERT_EQ(pvsim_set_fault("write_status", 0), 1);
-    TakeErrorText();
+    PutOutOfStep(conn);
 
     ASSERT_EQ(pvsim_set_fault(c.fault, c.value), 1);
     std::vector<uint8_t> untouched(kCount, 0xEE);
