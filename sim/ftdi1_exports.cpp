@@ -73,14 +73,16 @@ void copyString(char* dst, int room, const std::string& text) {
 
 // One bulk-in transfer: what the channel has queued, at most one read chunk. A transfer that
 // brings nothing stands for the status-only packet an idle adapter sends when its latency
-// timer runs out.
+// timer runs out; like a D2XX look at an empty queue it leaves no trace line.
 int bulkIn(SimBench& bench, ftdi_context* ftdi, unsigned* got) {
     bench.records().countCall("usb_bulk_in");
     DWORD waiting = 0;
     DWORD taken = 0;
-    if (bench.queueStatus(ftdi->usb_dev, &waiting) != FT_OK ||
-        bench.read(ftdi->usb_dev, ftdi->readbuffer, std::min<DWORD>(waiting, ReadChunk), &taken) !=
-            FT_OK) {
+    if (bench.queueStatus(ftdi->usb_dev, &waiting) != FT_OK) {
+        return LibusbNoDevice;
+    }
+    if (waiting > 0 && bench.read(ftdi->usb_dev, ftdi->readbuffer,
+                                  std::min<DWORD>(waiting, ReadChunk), &taken) != FT_OK) {
         return LibusbNoDevice;
     }
     *got = taken;

@@ -21,15 +21,17 @@ struct SimBackend {
     const char* queueLook;
     const char* openCall;
     const char* closeCall;
+    const char* setBitModeCall;
 };
 
 #if defined(PV_TEST_LIBFTDI1)
-inline constexpr SimBackend kBackend{"libftdi1",      "libftdi1.so.2", "ftdi_write_data",
-                                     "usb_bulk_in",   "usb_bulk_in",   "ftdi_usb_open_dev",
-                                     "ftdi_usb_close"};
+inline constexpr SimBackend kBackend{"libftdi1",       "libftdi1.so.2",   "ftdi_write_data",
+                                     "usb_bulk_in",    "usb_bulk_in",     "ftdi_usb_open_dev",
+                                     "ftdi_usb_close", "ftdi_set_bitmode"};
 #else
-inline constexpr SimBackend kBackend{
-    "ftd2xx", "libftd2xx.so", "FT_Write", "FT_Read", "FT_GetQueueStatus", "FT_Open", "FT_Close"};
+inline constexpr SimBackend kBackend{"ftd2xx",   "libftd2xx.so",      "FT_Write",
+                                     "FT_Read",  "FT_GetQueueStatus", "FT_Open",
+                                     "FT_Close", "FT_SetBitMode"};
 #endif
 
 // Binds through this program's backend only, so an adapter library installed on the machine
