@@ -198,6 +198,10 @@ int ConfigListCtrl::GetRowCount() const {
 
 bool ConfigListCtrl::SetCellText(int row, int column, const QString& text) {
     EndEdit(true);
+    return WriteCellText(row, column, text);
+}
+
+bool ConfigListCtrl::WriteCellText(int row, int column, const QString& text) {
     ForgetSort();
     if (!model_->SetText(row, column, text)) {
         return false;

@@ -151,6 +151,10 @@ signals:
     void listEditUnchanged(int row, int column);
 
 protected:
+    // Sets a cell's text (and forgets the sort) without ending an open edit, for a derived
+    // control that rewrites cells while the user may be editing another; false for no cell.
+    bool WriteCellText(int row, int column, const QString& text);
+
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
