@@ -79,10 +79,6 @@ int NeededListSize(Read read) {
     }
 }
 
-bool IsBlankChar(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 }  // namespace
 
 void IniFile::SetPath(const char* path) {
@@ -151,41 +147,21 @@ struct KeyNameWalk {
     int total = 0;  // characters used, closing NUL not counted
 };
 
-int CollectKeyName(const char* line, void* context) {
-    KeyNameWalk& walk = *static_cast<KeyNameWalk*>(context);
-    const char* equals = std::strchr(line, '=');
-    if (equals == nullptr || equals == line) {
-        return 1;
-    }
-    std::string name(line, static_cast<size_t>(equals - line));
-    TrimBlanks(name.data());
-    int length = static_cast<int>(std::strlen(name.c_str()));
-    // A name of blanks only would be an empty string, which ends the list: the keys after it
-    // would never be seen. Skip it instead.
-    if (length == 0) {
-        return 1;
-    }
+// Adds a name to the list; false when the buffer is full.
+bool CollectKeyName(const std::string& name, KeyNameWalk& walk) {
+    int length = static_cast<int>(name.size());
     if (walk.out != nullptr) {
         // One character stays for the NUL that closes the list.
         const int room = walk.size - 1 - walk.total;
         if (room < 2) {
-            return 0;
+            return false;
         }
         length = std::min(length, room - 1);
         std::memcpy(walk.out + walk.total, name.c_str(), static_cast<size_t>(length));
         walk.out[walk.total + length] = '\0';
     }
     walk.total += length + 1;
-    return 1;
-}
-
-int AppendToList(const char* item, void* context) {
-    static_cast<std::vector<std::string>*>(context)->emplace_back(item);
-    return 1;
-}
-
-int MatchesName(const char* item, void* context) {
-    return EqualNoCase(item, static_cast<const char*>(context)) ? 0 : 1;
+    return true;
 }
 
 }  // namespace
@@ -198,14 +174,12 @@ int IniFile::GetKeyNames(const char* section, char* buffer, int size) const {
     if (section == nullptr) {
         return 0;
     }
-    const int needed = GetSection(section, nullptr, 0);
-    if (needed == 0) {
-        return 0;
-    }
-    std::vector<char> lines(static_cast<size_t>(needed) + 1, '\0');
-    GetSection(section, lines.data(), needed);
     KeyNameWalk walk{haveBuffer ? buffer : nullptr, size};
-    WalkStringList(lines.data(), CollectKeyName, &walk);
+    for (const std::string& name : ProfileText::Load(path_).KeyNames(section)) {
+        if (!CollectKeyName(name, walk)) {
+            break;
+        }
+    }
     if (haveBuffer) {
         buffer[walk.total] = '\0';
     }
@@ -213,11 +187,8 @@ int IniFile::GetKeyNames(const char* section, char* buffer, int size) const {
 }
 
 void IniFile::GetKeyList(const char* section, std::vector<std::string>& list) const {
-    list.clear();
-    const int needed = GetKeyNames(section, nullptr, 0);
-    std::vector<char> names(static_cast<size_t>(needed) + 1, '\0');
-    GetKeyNames(section, names.data(), needed + 1);
-    WalkStringList(names.data(), AppendToList, &list);
+    list = section != nullptr ? ProfileText::Load(path_).KeyNames(section)
+                              : std::vector<std::string>();
 }
 
 int IniFile::GetSectionNames(char* buffer, int size) const {
@@ -231,10 +202,9 @@ bool IniFile::HasSection(const char* name) const {
     if (name == nullptr) {
         return false;
     }
-    const int needed = GetSectionNames(nullptr, 0);
-    std::vector<char> names(static_cast<size_t>(needed) + 1, '\0');
-    GetSectionNames(names.data(), needed);
-    return WalkStringList(names.data(), MatchesName, const_cast<char*>(name)) == 0;
+    const std::vector<std::string> names = ProfileText::Load(path_).SectionNames();
+    return std::any_of(names.begin(), names.end(),
+                       [name](const std::string& s) { return EqualNoCase(s, name); });
 }
 
 int WalkStringList(const char* list, int (*visitor)(const char* item, void* context),
@@ -254,20 +224,14 @@ bool TrimBlanks(char* text) {
     if (text == nullptr) {
         return false;
     }
-    size_t length = std::strlen(text);
-    const size_t original = length;
-    while (length > 0 && IsBlankChar(text[length - 1])) {
-        --length;
+    const std::string_view all(text);
+    const std::string_view kept = Trimmed(all);
+    if (kept.size() == all.size()) {
+        return false;
     }
-    text[length] = '\0';
-    size_t start = 0;
-    while (start < length && IsBlankChar(text[start])) {
-        ++start;
-    }
-    if (start > 0) {
-        std::memmove(text, text + start, length - start + 1);
-    }
-    return length != original || start > 0;
+    std::memmove(text, kept.data(), kept.size());
+    text[kept.size()] = '\0';
+    return true;
 }
 
 int NormaliseBase(int base) {

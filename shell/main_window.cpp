@@ -65,10 +65,10 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::ReadSlaveAddress() {
-    const std::string key = SlotKeyName(slot_ == 1 ? 1 : 0);
-    slaveAddress_ = ini_.GetInt(kCommonSection, key.c_str(), -1, 16);
+    const int slot = slot_ == 1 ? 1 : 0;
+    slaveAddress_ = ReadSlotAddress(ini_, slot);
     if (slaveAddress_ == -1) {
-        messages_(key + " not found in INI.");
+        messages_(SlotKeyName(slot) + " not found in INI.");
         return false;
     }
     return true;

@@ -11,6 +11,12 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+char FoldCase(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) {
         text.remove_prefix(1);
@@ -20,12 +26,6 @@ std::string_view Trimmed(std::string_view text) {
     }
     return text;
 }
-
-char FoldCase(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -122,6 +122,27 @@ bool ProfileText::FindValue(std::string_view section, std::string_view key,
 std::vector<std::string> ProfileText::SectionLines(std::string_view section) const {
     const Section* s = Find(section);
     return s != nullptr ? s->lines : std::vector<std::string>();
+}
+
+std::vector<std::string> ProfileText::KeyNames(std::string_view section) const {
+    std::vector<std::string> names;
+    const Section* s = Find(section);
+    if (s == nullptr) {
+        return names;
+    }
+    for (const std::string& line : s->lines) {
+        // A NUL ends the line, as it ends a string of a string list.
+        const std::string_view text(line.c_str());
+        const size_t eq = text.find('=');
+        if (eq == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view name = Trimmed(text.substr(0, eq));
+        if (!name.empty()) {
+            names.emplace_back(name);
+        }
+    }
+    return names;
 }
 
 std::vector<std::string> ProfileText::SectionNames() const {

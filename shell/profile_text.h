@@ -20,6 +20,9 @@ public:
     // The section's lines as the file holds them (line ends and blank lines dropped); empty
     // when the section is absent.
     std::vector<std::string> SectionLines(std::string_view section) const;
+    // The section's key names in file order, blanks around them removed; lines without an
+    // equals sign or without a name before it are skipped. Empty when the section is absent.
+    std::vector<std::string> KeyNames(std::string_view section) const;
     // Section names in file order, each once; a section without a name is not listed, as an
     // empty string would end a string list.
     std::vector<std::string> SectionNames() const;
@@ -35,6 +38,9 @@ private:
 
     std::vector<Section> sections_;
 };
+
+// The text without the spaces, tabs, CRs and LFs around it.
+std::string_view Trimmed(std::string_view text);
 
 // ASCII letter case folded; other bytes compare as they are, so multi-byte text stays intact.
 bool EqualNoCase(std::string_view a, std::string_view b);

@@ -50,8 +50,10 @@ std::vector<ColumnDef> ParseColumnDefs(std::string_view text) {
             column.width = ReadDecimal(fields[1]);
         }
         if (fields.size() >= 3) {
-            int align = ReadDecimal(fields[2]);
-            column.align = (align == 1 || align == 2) ? align : 0;
+            const int align = ReadDecimal(fields[2]);
+            column.align = (align == ALIGN_CENTRE || align == ALIGN_RIGHT)
+                               ? static_cast<ColumnAlign>(align)
+                               : ALIGN_LEFT;
         }
         columns.push_back(std::move(column));
     }

@@ -4,11 +4,18 @@
 #include <string_view>
 #include <vector>
 
+// Column alignment, also the third field of the column specification string.
+enum ColumnAlign : int {
+    ALIGN_LEFT = 0,
+    ALIGN_CENTRE = 1,
+    ALIGN_RIGHT = 2,
+};
+
 // One column of a list's column specification string.
 struct ColumnDef {
     std::string heading;
     int width = 100;  // pixels
-    int align = 0;    // 0 left, 1 centre, 2 right
+    ColumnAlign align = ALIGN_LEFT;
 };
 
 // Parses "heading,width,align;heading,width,align;...". Entries are split at ';' and fields at

@@ -30,17 +30,6 @@ bool Matches(int selector, int state) {
     return selector != 0 && ((selector & ROW_ANY) != 0 || (selector & state) == selector);
 }
 
-Qt::Alignment EditorAlignment(int align) {
-    switch (align) {
-        case ALIGN_CENTRE:
-            return Qt::AlignHCenter | Qt::AlignVCenter;
-        case ALIGN_RIGHT:
-            return Qt::AlignRight | Qt::AlignVCenter;
-        default:
-            return Qt::AlignLeft | Qt::AlignVCenter;
-    }
-}
-
 ConfigListCtrl::MouseMessage ToMouseMessage(const QMouseEvent* e) {
     const bool dbl = e->type() == QEvent::MouseButtonDblClick;
     switch (e->button()) {
@@ -116,7 +105,7 @@ bool ConfigListCtrl::SetColumns(const QString& text) {
     bool inserted = false;
     for (const ColumnDef& column : ParseColumnDefs(text.toStdString())) {
         int index = InsertColumn(GetColumnCount(), QString::fromStdString(column.heading),
-                                 static_cast<ColumnAlign>(column.align), column.width);
+                                 column.align, column.width);
         inserted = inserted || index >= 0;
     }
     return inserted;
@@ -325,11 +314,11 @@ bool ConfigListCtrl::StartEdit(int row, int column) {
     editColumn = column;
     SelectOnly(row, column);
 
-    const int align = model_->ColumnAlign(column);
+    const ColumnAlign align = model_->Alignment(column);
     if (align != editorAlign) {
         editorAlign = align;
     }
-    editor->setAlignment(EditorAlignment(editorAlign));
+    editor->setAlignment(ToQtAlignment(editorAlign));
     editor->setFont(font());
     PlaceEditor();
     editor->setText(model_->Text(row, column));
@@ -545,16 +534,8 @@ bool ConfigListCtrl::event(QEvent* e) {
             return true;
         }
         case QEvent::ShortcutOverride:
-            // Claim the keys we handle before any shortcut of the window sees them.
-            if (HandleKey(static_cast<QKeyEvent*>(e), false)) {
-                e->accept();
-                return true;
-            }
-            break;
         case QEvent::KeyPress:
-            // Before the base class: it would take Tab for focus movement.
-            if (HandleKey(static_cast<QKeyEvent*>(e), true)) {
-                e->accept();
+            if (ClaimKey(e)) {
                 return true;
             }
             // A key the editor left unused (PageDown, say) would move the list's selection
@@ -572,17 +553,22 @@ bool ConfigListCtrl::event(QEvent* e) {
 }
 
 bool ConfigListCtrl::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == editor) {
-        if (e->type() == QEvent::ShortcutOverride && HandleKey(static_cast<QKeyEvent*>(e), false)) {
-            e->accept();
-            return true;
-        }
-        if (e->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(e), true)) {
-            e->accept();
-            return true;
-        }
+    if (watched == editor && ClaimKey(e)) {
+        return true;
     }
     return QTableView::eventFilter(watched, e);
+}
+
+bool ConfigListCtrl::ClaimKey(QEvent* e) {
+    // Keys we handle are claimed at ShortcutOverride, before any shortcut of the window sees
+    // them, and handled at KeyPress, before the base class would take Tab for focus movement.
+    const bool press = e->type() == QEvent::KeyPress;
+    if ((press || e->type() == QEvent::ShortcutOverride) &&
+        HandleKey(static_cast<QKeyEvent*>(e), press)) {
+        e->accept();
+        return true;
+    }
+    return false;
 }
 
 // --- sorting ---------------------------------------------------------------------------------

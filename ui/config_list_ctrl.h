@@ -3,6 +3,8 @@
 #include <QString>
 #include <QTableView>
 
+#include "ui/column_def.h"
+
 class ConfigListModel;
 class ConfigListDelegate;
 class QLineEdit;
@@ -33,13 +35,6 @@ enum RowStateMask : int {
     ROW_UNCHECKED = 0x10,
     ROW_FOCUSED = 0x20,
     ROW_UNFOCUSED = 0x40,
-};
-
-// Column alignment, also the third field of the column specification string.
-enum ColumnAlign : int {
-    ALIGN_LEFT = 0,
-    ALIGN_CENTRE = 1,
-    ALIGN_RIGHT = 2,
 };
 
 // The program's table widget: a report list with a column specification string, a text and a
@@ -168,6 +163,8 @@ private:
     bool OnCheckBox(int row, int column, const QPoint& pos) const;
     // Acts on a key of the table (apply false: only tells whether it would be consumed).
     bool HandleKey(const QKeyEvent* e, bool apply);
+    // HandleKey for a ShortcutOverride or KeyPress event, accepting what it takes.
+    bool ClaimKey(QEvent* e);
     void OnHeaderClicked(int column);
     void ForgetSort();
     void SelectOnly(int row, int column);
@@ -187,7 +184,7 @@ private:
     int editRow = -1;
     int editColumn = -1;
     int checkMode = CHECK_FREE;
-    int editorAlign = ALIGN_LEFT;
+    ColumnAlign editorAlign = ALIGN_LEFT;
     int sortColumn = -1;
     bool sortAscending = true;
 };

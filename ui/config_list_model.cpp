@@ -2,20 +2,16 @@
 
 #include <algorithm>
 
-namespace {
-
-Qt::Alignment ToQtAlignment(int align) {
+Qt::Alignment ToQtAlignment(ColumnAlign align) {
     switch (align) {
-        case 1:
+        case ALIGN_CENTRE:
             return Qt::AlignHCenter | Qt::AlignVCenter;
-        case 2:
+        case ALIGN_RIGHT:
             return Qt::AlignRight | Qt::AlignVCenter;
         default:
             return Qt::AlignLeft | Qt::AlignVCenter;
     }
 }
-
-}  // namespace
 
 ConfigListModel::ConfigListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -80,7 +76,7 @@ void ConfigListModel::SetDefaultColors(int textColor, int bkColor) {
     defaultBkColor_ = bkColor;
 }
 
-bool ConfigListModel::InsertColumn(int index, const QString& heading, int align) {
+bool ConfigListModel::InsertColumn(int index, const QString& heading, ColumnAlign align) {
     if (index < 0) {
         return false;
     }

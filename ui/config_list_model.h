@@ -4,7 +4,11 @@
 #include <QString>
 #include <vector>
 
+#include "ui/column_def.h"
 #include "ui/row_cell_colors.h"
+
+// How a column's cells, heading and editor align their text: vertically centred always.
+Qt::Alignment ToQtAlignment(ColumnAlign align);
 
 // The rows and columns behind a ConfigListCtrl. Texts and colours are read when a cell is
 // painted; changing them emits nothing, the control decides what to repaint, so a caller
@@ -31,9 +35,9 @@ public:
     void SetDefaultColors(int textColor, int bkColor);
 
     // index is clamped to the end; false for a negative index.
-    bool InsertColumn(int index, const QString& heading, int align);
+    bool InsertColumn(int index, const QString& heading, ColumnAlign align);
     bool RemoveColumn(int index);
-    int ColumnAlign(int column) const { return columns_[column].align; }
+    ColumnAlign Alignment(int column) const { return columns_[column].align; }
 
     bool InsertRow(int index, const QString& text);
     bool RemoveRow(int row);
@@ -60,7 +64,7 @@ public:
 private:
     struct Column {
         QString heading;
-        int align = 0;  // 0 left, 1 centre, 2 right
+        ColumnAlign align = ALIGN_LEFT;
     };
     struct Row {
         std::vector<QString> texts;

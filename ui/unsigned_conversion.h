@@ -8,4 +8,3 @@
 // a value gives 0xFFFFFFFF, no digit at all gives 0. *end (when given) is where the conversion
 // stopped, the start of text when there was no digit.
 uint32_t ConvertUnsigned32(const char* text, int base, const char** end);
-

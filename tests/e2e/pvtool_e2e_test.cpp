@@ -41,7 +41,7 @@ protected:
     void WriteIni(const std::string& text) { std::ofstream(dir_ / "bench" / "PVTool.ini") << text; }
 
     // The program with the simulated library, no display, and its settings in the test folder.
-    void Start() {
+    void Start(const QStringList& arguments = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("LD_LIBRARY_PATH", PVSIM_LIBRARY_DIR);
@@ -52,8 +52,7 @@ protected:
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(QString::fromStdString((dir_ / "bench").string()));
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // Arguments are ignored by the program.
-        process_.start(PVTOOL_BINARY, {"--ignored", "argument"});
+        process_.start(PVTOOL_BINARY, arguments);
         ASSERT_TRUE(process_.waitForStarted(kStartMs));
     }
 
@@ -90,7 +89,12 @@ protected:
 
 TEST_F(PVToolProgram, OpensBothChipsAndEndsWhenAsked) {
     WriteIni("[Common]\ni2c_adr0=0x2C\ni2c_adr1=0x2E\n");
-    Start();
+    // Arguments are ignored: neither a help request nor another INI file naming only slot 1
+    // changes what the program does.
+    const fs::path other = dir_ / "other" / "PVTool.ini";
+    fs::create_directories(other.parent_path());
+    std::ofstream(other) << "[Common]\ni2c_adr1=0x2E\n";
+    Start({"--help", "--version", QString::fromStdString(other.string()), "i2c_adr0=0x7F"});
     // The adapter opens during start-up, after the program listens for SIGTERM; the request
     // is taken up once the event loop runs, that is after both windows were made.
     ASSERT_TRUE(WaitForTrace("open 0 FT2232H MiniModule A")) << Trace().toStdString();

@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QPointer>
@@ -118,6 +119,21 @@ TEST_F(MainWindowTest, CancelSavesThePositionAndTellsTheOwner) {
     EXPECT_EQ(Settings()->value("PVToolDlg1-left").toInt(), at.x());
     EXPECT_EQ(Settings()->value("PVToolDlg1-top").toInt(), at.y());
     EXPECT_TRUE(OpenWindows().empty());
+}
+
+TEST_F(MainWindowTest, ClosingAClosedWindowAgainCountsNothing) {
+    MainWindow* first = Open(0);
+    Open(1);
+    Drain();
+    ASSERT_EQ(owner_->windowCount(), 2);
+    first->close();
+    // A second close request before the deferred delete, as a close box pressed twice brings.
+    QCloseEvent again;
+    QCoreApplication::sendEvent(first, &again);
+    Drain();
+    // The other window still counts, so the program goes on.
+    ASSERT_FALSE(owner_.isNull());
+    EXPECT_EQ(owner_->windowCount(), 1);
 }
 
 TEST_F(MainWindowTest, WithoutSavedPositionsSlotOneOpens100PixelsFurther) {
