@@ -12,6 +12,7 @@
 #include "regedit/reg_dump_file.h"
 #include "regedit/reg_page_wnd.h"
 #include "regedit/reg_section_loader.h"
+#include "ui/dialog_keys.h"
 #include "ui/dialog_units.h"
 #include "ui/log_route.h"
 #include "ui/tab_page_host.h"
@@ -28,7 +29,12 @@ constexpr ControlSpec kControls[] = {
 };
 
 const QString kDumpFilter = QStringLiteral("pvreg Files (*.pvreg);;All Files (*)");
-const QString kIniFilter = QStringLiteral("ini Files (*.ini);;All Files (*)");
+const QString kDumpSuffix = QStringLiteral("pvreg");
+const FileRequest kOpenDump{FileRequest::Open, kDumpFilter, kDumpSuffix, {}};
+const FileRequest kOpenIni{FileRequest::Open,
+                           QStringLiteral("ini Files (*.ini);;All Files (*)"),
+                           QStringLiteral("ini"),
+                           {}};
 
 // A chosen path as the log and the file functions take it: absolute, in the platform's
 // separators, in the local 8-bit encoding.
@@ -106,11 +112,8 @@ void RegMemPage::onRefreshTimer() {
 }
 
 void RegMemPage::saveAllRegs() {
-    FileRequest request;
-    request.mode = FileRequest::Save;
-    request.filter = kDumpFilter;
-    request.defaultSuffix = QStringLiteral("pvreg");
-    request.proposedName = QString::asprintf("PV%04X", static_cast<unsigned>(chip_.chipId));
+    const FileRequest request{FileRequest::Save, kDumpFilter, kDumpSuffix,
+                              QString::asprintf("PV%04X", static_cast<unsigned>(chip_.chipId))};
     const QString chosen = chooser_(this, request);
     if (chosen.isEmpty()) {
         return;
@@ -138,35 +141,21 @@ void RegMemPage::saveAllRegs() {
 }
 
 void RegMemPage::loadAllRegs() {
-    FileRequest request;
-    request.mode = FileRequest::Open;
-    request.filter = kDumpFilter;
-    request.defaultSuffix = QStringLiteral("pvreg");
-    const QString chosen = chooser_(this, request);
+    const QString chosen = chooser_(this, kOpenDump);
     if (!chosen.isEmpty()) {
         LoadDumpFile(chip_, FullPath(chosen), log_, messages_);
     }
 }
 
 void RegMemPage::loadRegsFromIni() {
-    FileRequest request;
-    request.mode = FileRequest::Open;
-    request.filter = kIniFilter;
-    request.defaultSuffix = QStringLiteral("ini");
-    const QString chosen = chooser_(this, request);
+    const QString chosen = chooser_(this, kOpenIni);
     if (!chosen.isEmpty()) {
         LoadRegSection(chip_, FullPath(chosen), log_, messages_);
     }
 }
 
 void RegMemPage::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Escape:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            event->accept();
-            return;
-        default:
-            QWidget::keyPressEvent(event);
+    if (!SwallowDialogKeys(event)) {
+        QWidget::keyPressEvent(event);
     }
 }

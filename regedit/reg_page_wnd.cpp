@@ -6,6 +6,7 @@
 #include "chip/chip_device.h"
 #include "link/format_text.h"
 #include "regedit/reg_grid.h"
+#include "ui/dialog_keys.h"
 #include "ui/dialog_units.h"
 #include "ui/log_route.h"
 
@@ -115,13 +116,7 @@ void RegPageWnd::resizeEvent(QResizeEvent* event) {
 }
 
 void RegPageWnd::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Escape:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            event->accept();
-            return;
-        default:
-            QWidget::keyPressEvent(event);
+    if (!SwallowDialogKeys(event)) {
+        QWidget::keyPressEvent(event);
     }
 }
