@@ -71,6 +71,12 @@ RegMemPage::RegMemPage(ChipDevice& chip, LogRoute* log, MessageCallback messages
     BuildPages();
 }
 
+RegMemPage::~RegMemPage() {
+    // The tab host goes with the widget base, after this object: removing its tabs then must
+    // not reach a page that no longer is one.
+    disconnect(pageTabs_->tabBar(), nullptr, this, nullptr);
+}
+
 void RegMemPage::BuildPages() {
     pageDescs_ = pagesForChip(chip_.chipId);
     for (const RegPageDesc& desc : pageDescs_) {

@@ -34,6 +34,7 @@ public:
     // chosen through chooser.
     RegMemPage(ChipDevice& chip, LogRoute* log, MessageCallback messages, QWidget* parent = nullptr,
                FileChooser chooser = ChooseFileWithDialog);
+    ~RegMemPage() override;
 
     // The register page of the tab the inner tab control has selected; nullptr when none.
     RegPageWnd* currentRegPage() const;

@@ -55,10 +55,13 @@ void RegPageWnd::refreshPage() {
     }
     previous_ = values_;
     const int n = std::min(count_, kMaxShown);
-    if (chip_.ReadRegisters(start_, values_.data(), n) == 0) {
+    // Read aside: after a failed read values_ still holds what the chip was last seen to hold.
+    std::vector<uint8_t> read(static_cast<size_t>(n));
+    if (chip_.ReadRegisters(start_, read.data(), n) == 0) {
         LogErrorToMainWindow(log_, chip_.GetErrorText());
         return;
     }
+    std::copy(read.begin(), read.end(), values_.begin());
     for (int p = 0; p < n; ++p) {
         const int row = p / kBytesPerRow;
         const int column = p % kBytesPerRow;
