@@ -90,7 +90,7 @@ void RegMemPage::BuildPages() {
     }
     // Connected only now: adding the first tab selects it, which is no change to refresh on.
     connect(pageTabs_->tabBar(), &QTabBar::currentChanged, this, &RegMemPage::OnPageSelected);
-    connect(&timer_, &QTimer::timeout, this, &RegMemPage::onRefreshTimer);
+    connect(&timer_, &QTimer::timeout, this, &RegMemPage::OnRefreshTimer);
     timer_.start(kRefreshMs);
 }
 
@@ -108,7 +108,7 @@ void RegMemPage::OnPageSelected() {
     }
 }
 
-void RegMemPage::onRefreshTimer() {
+void RegMemPage::OnRefreshTimer() {
     if (!isVisible()) {
         return;
     }

@@ -45,7 +45,7 @@ public:
 
     // The 1,000 ms timer's work: refreshes the current register page while this page is
     // visible (its tab is the chip window's current one and the window is shown).
-    void onRefreshTimer();
+    void OnRefreshTimer();
 
     // The buttons' actions.
     void saveAllRegs();

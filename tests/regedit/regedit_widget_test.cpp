@@ -498,7 +498,7 @@ TEST_F(RegMemTest, BuildingReadsTheFirstPage) {
 }
 
 TEST_F(RegMemTest, TheTimerReadsOnlyTheSelectedPageAndOnlyWhileShown) {
-    page_->onRefreshTimer();
+    page_->OnRefreshTimer();
     EXPECT_EQ(ReadStarts(), Range(0x000, 0x07D, 32));
 
     // "Msg" selected: the page is hidden, the timer reads nothing
@@ -506,17 +506,17 @@ TEST_F(RegMemTest, TheTimerReadsOnlyTheSelectedPageAndOnlyWhileShown) {
     ASSERT_FALSE(page_->isVisible());
     pvsim_clear_records();
     for (int i = 0; i < 3; ++i) {
-        page_->onRefreshTimer();
+        page_->OnRefreshTimer();
     }
     EXPECT_EQ(Exchanges(), 0);
 
     // the window hidden, likewise
     outer_->tabBar()->setCurrentIndex(1);
     window_.hide();
-    page_->onRefreshTimer();
+    page_->OnRefreshTimer();
     EXPECT_EQ(Exchanges(), 0);
     window_.show();
-    page_->onRefreshTimer();
+    page_->OnRefreshTimer();
     EXPECT_GT(Exchanges(), 0);
 }
 
@@ -529,7 +529,7 @@ TEST_F(RegMemTest, SelectingAPageReadsItAtOnce) {
     EXPECT_EQ(page_->currentRegPage(), page_->regPage(kGpio));
     EXPECT_EQ(page_->regPage(kGpio)->grid()->GetCellText(0, 1), "5A");
     pvsim_clear_records();
-    page_->onRefreshTimer();
+    page_->OnRefreshTimer();
     EXPECT_EQ(ReadStarts(), Range(0x100, 0x1BF, 32));
 }
 

@@ -246,10 +246,10 @@ TEST_F(MainWindowTest, RegMemTimerReadsNothingWhileAnotherTabIsCurrent) {
     MainWindow* window = Open(0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     pvsim_clear_records();
-    window->regMemPage()->onRefreshTimer();
+    window->regMemPage()->OnRefreshTimer();
     EXPECT_EQ(pvsim_calls("FT_Write"), 0) << "\"Msg\" is current";
     window->tabHost()->tabBar()->setCurrentIndex(1);
-    window->regMemPage()->onRefreshTimer();
+    window->regMemPage()->OnRefreshTimer();
     EXPECT_GT(pvsim_calls("FT_Write"), 0);
 }
 
