@@ -113,7 +113,7 @@ void MainWindow::AddLine(const std::string& text) {
 }
 
 void MainWindow::ReportFoundDevice() {
-    const std::string link = FormatText("I2C 0x%02X", chip_.slaveAddress);
+    const std::string link = FormatText("I2C 0x%02X", chip_.SlaveAddress());
     logPage_->AddLine(FormatText("Found device %X, %s", chip_.chipId, link.c_str()));
     logPage_->AddLine("Disable sleep mode OK");
 }

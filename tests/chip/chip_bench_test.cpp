@@ -50,7 +50,7 @@ TEST_F(ChipOnBench, OpenIdentifiesBothChipsAndSwitchesSleepOff) {
     EXPECT_EQ(a.chipId, PV9142);
     EXPECT_EQ(b.chipId, PV9146);
     EXPECT_EQ(a.portCount, 21);
-    EXPECT_EQ(a.slaveAddress, kChipA);
+    EXPECT_EQ(a.SlaveAddress(), kChipA);
     EXPECT_EQ(ChipRegister(kChipA, 0xA0) & 0x08, 0);
     EXPECT_EQ(ChipRegister(kChipB, 0xA0) & 0x08, 0);
     a.Close();

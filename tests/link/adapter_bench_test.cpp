@@ -161,21 +161,6 @@ TEST_F(LinkBench, LowerIndexOfTwoAcceptedIsUsed) {
 
 // --- failures of the adapter, each with the text it leaves --------------------------------------
 
-TEST_F(LinkBench, NoDevice) {
-    Configure(kBenchEmpty);
-    CMyFtSpi adapter;
-    EXPECT_EQ(adapter.Open(), 0);
-    EXPECT_EQ(adapter.IsOpen(), 0);
-    EXPECT_EQ(TakeErrorText(), "ERROR: No USB to SPI/I2C device(s) found\n");
-}
-
-TEST_F(LinkBench, ListDevicesRefused) {
-    ASSERT_EQ(pvsim_set_fault("list_status", 4), 1);
-    CMyFtSpi adapter;
-    EXPECT_EQ(adapter.Open(), 0);
-    EXPECT_EQ(TakeErrorText(), "ERROR: No USB to SPI/I2C device(s) found\n");
-}
-
 TEST_F(LinkBench, NoLibrary) {
     const std::string missing =
         (fs::temp_directory_path() / "pv-no-such-dir/libftd2xx.so").string();
@@ -230,25 +215,18 @@ TEST_F(LinkBench, AlreadyOpened) {
     EXPECT_EQ(TakeErrorText(), "ERROR: CMyFtSpi was already opened.\n");
 }
 
-struct SearchFailCase {
-    const char* name;
-    const char* bench;
-    const char* fault;
-    long value;
-};
+const char* const kNoDevice = "ERROR: No USB to SPI/I2C device(s) found\n";
+const char* const kNotOurs =
+    "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n";
 
-class AdapterSearchFails : public LinkBench, public testing::WithParamInterface<SearchFailCase> {};
+class AdapterSearchFails : public LinkBench, public testing::WithParamInterface<BenchFault> {};
 
-TEST_P(AdapterSearchFails, NotOursOrBusy) {
-    Configure(GetParam().bench);
-    if (GetParam().fault != nullptr) {
-        ASSERT_EQ(pvsim_set_fault(GetParam().fault, GetParam().value), 1);
-    }
+TEST_P(AdapterSearchFails, NothingToUse) {
+    Arrange(GetParam());
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), 0);
     EXPECT_EQ(adapter.IsOpen(), 0);
-    EXPECT_EQ(TakeErrorText(),
-              "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
+    EXPECT_EQ(TakeErrorText(), GetParam().text);
     // Whatever was opened to look at it was closed again.
     int opens = 0;
     int closes = 0;
@@ -261,17 +239,19 @@ TEST_P(AdapterSearchFails, NotOursOrBusy) {
 
 INSTANTIATE_TEST_SUITE_P(Searches, AdapterSearchFails,
                          testing::Values(
+                             // nothing attached
+                             BenchFault{"NoDevice", kBenchEmpty, nullptr, 0, kNoDevice},
+                             // the library cannot list the devices
+                             BenchFault{"ListDevicesRefused", nullptr, "list_status", 4, kNoDevice},
                              // FT_Open refuses every device (another program has them)
-                             SearchFailCase{"OpenRefused", nullptr, "open_status", 3},
+                             BenchFault{"OpenRefused", nullptr, "open_status", 3, kNotOurs},
                              // every accepted adapter opened by another program
-                             SearchFailCase{"AllBusy", kBenchAllBusy, nullptr, 0},
+                             BenchFault{"AllBusy", kBenchAllBusy, nullptr, 0, kNotOurs},
                              // only ordinary FTDI parts attached
-                             SearchFailCase{"Unaccepted", kBenchUnaccepted, nullptr, 0},
+                             BenchFault{"Unaccepted", kBenchUnaccepted, nullptr, 0, kNotOurs},
                              // only the second channel of an accepted module
-                             SearchFailCase{"OnlyChannelB", kBenchOnlyChannelB, nullptr, 0}),
-                         [](const testing::TestParamInfo<SearchFailCase>& info) {
-                             return info.param.name;
-                         });
+                             BenchFault{"OnlyChannelB", kBenchOnlyChannelB, nullptr, 0, kNotOurs}),
+                         BenchFaultName);
 
 TEST_F(LinkBench, AdapterInUseIsSkipped) {
     CMyFtSpi first;
@@ -279,15 +259,17 @@ TEST_F(LinkBench, AdapterInUseIsSkipped) {
     pvsim_clear_records();
     CMyFtSpi second;
     EXPECT_EQ(second.Open(), 0);
-    EXPECT_EQ(TakeErrorText(),
-              "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
+    EXPECT_EQ(TakeErrorText(), kNotOurs);
     // Channel A is taken; channel B is looked at and put back.
     EXPECT_EQ(TraceLines(), (std::vector<std::string>{"open 1 FT2232H MiniModule B", "close"}));
 }
 
 struct SetupFailCase {
+    const char* name;
     const char* fault;
     long value;
+    const char* text;
+    long writes;  // FT_Write calls: the set-up stream's, if it got that far
 };
 
 class AdapterSetupFails : public LinkBench, public testing::WithParamInterface<SetupFailCase> {};
@@ -296,35 +278,29 @@ TEST_P(AdapterSetupFails, LeavesHandleForCaller) {
     ASSERT_EQ(pvsim_set_fault(GetParam().fault, GetParam().value), 1);
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), 0);
-    EXPECT_EQ(TakeErrorText(), "ERROR: FT_SetBitMode() failed.\n");
+    EXPECT_EQ(TakeErrorText(), GetParam().text);
     EXPECT_EQ(adapter.IsOpen(), 1);
-    EXPECT_EQ(pvsim_calls("FT_Write"), 0) << "nothing sent to a half set-up adapter";
+    EXPECT_EQ(pvsim_calls("FT_Write"), GetParam().writes) << "sent to a half set-up adapter";
     pvsim_clear_records();
     adapter.Close();
     EXPECT_EQ(TraceLines(), std::vector<std::string>{"close"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, AdapterSetupFails,
-                         testing::Values(SetupFailCase{"latency_status", 4},
-                                         // the reset to bit mode 0
-                                         SetupFailCase{"bitmode_fail", 1},
-                                         // the switch to MPSSE
-                                         SetupFailCase{"bitmode_fail", 2}));
+const char* const kBitModeFailed = "ERROR: FT_SetBitMode() failed.\n";
 
-TEST_F(LinkBench, ShortWrite) {
-    ASSERT_EQ(pvsim_set_fault("write_limit", 5), 1);
-    CMyFtSpi adapter;
-    EXPECT_EQ(adapter.Open(), 0);
-    EXPECT_EQ(TakeErrorText(), "FT_Write() failed -- (0), bytes-written 5\n");
-    EXPECT_EQ(adapter.IsOpen(), 1);
-}
-
-TEST_F(LinkBench, FailingWrite) {
-    ASSERT_EQ(pvsim_set_fault("write_status", 4), 1);
-    CMyFtSpi adapter;
-    EXPECT_EQ(adapter.Open(), 0);
-    EXPECT_EQ(TakeErrorText(), "FT_Write() failed -- (4), bytes-written 0\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, AdapterSetupFails,
+    testing::Values(SetupFailCase{"LatencyRefused", "latency_status", 4, kBitModeFailed, 0},
+                    // the reset to bit mode 0
+                    SetupFailCase{"ResetRefused", "bitmode_fail", 1, kBitModeFailed, 0},
+                    // the switch to MPSSE
+                    SetupFailCase{"MpsseRefused", "bitmode_fail", 2, kBitModeFailed, 0},
+                    // the set-up stream taken short: the status is fine, five bytes went
+                    SetupFailCase{"ShortWrite", "write_limit", 5,
+                                  "FT_Write() failed -- (0), bytes-written 5\n", 1},
+                    SetupFailCase{"FailingWrite", "write_status", 4,
+                                  "FT_Write() failed -- (4), bytes-written 0\n", 1}),
+    [](const testing::TestParamInfo<SetupFailCase>& info) { return info.param.name; });
 
 TEST_F(LinkBench, ReadExactOfNothingTouchesNoAdapter) {
     CMyFtSpi adapter;  // not even open
