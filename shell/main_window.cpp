@@ -8,6 +8,8 @@
 #include <QScreen>
 
 #include "link/format_text.h"
+#include "regedit/reg_mem_page.h"
+#include "regedit/startup_reg_loader.h"
 #include "shell/app_icon.h"
 #include "shell/ini_file.h"
 #include "shell/log_page.h"
@@ -91,13 +93,15 @@ void MainWindow::InitWindow() {
     host_->AddPage(logPage_, QStringLiteral("Msg"));
     ReportFoundDevice();
 
-    // The register editor's and the scan monitor's pages join here, before the layout, as
-    // "Reg/Mem" and "SNR".
+    regMemPage_ = new RegMemPage(chip_, this, messages_, host_);
+    host_->AddPage(regMemPage_, QStringLiteral("Reg/Mem"));
+
+    // The scan monitor's page joins here, before the layout, as "SNR".
 
     host_->LayoutPages(nullptr, true);
 
-    // The slot's start-up register values ([LoadReg0] or [LoadReg1]) are applied here, as the
-    // last step, once every page exists.
+    // Once every page exists: the slot's [LoadReg0] or [LoadReg1] values.
+    LoadStartupRegisters(ini_, slot_, chip_, this);
 
     logPage_->setFocus(Qt::OtherFocusReason);
 }
