@@ -55,7 +55,7 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
       log_(log),
       settings_(std::move(settings)),
       messages_(std::move(messages)),
-      logPeriodKey_(LogPeriodKey(chip.slaveAddress)),
+      logPeriodKey_(LogPeriodKey(chip.SlaveAddress())),
       clock_([] { return std::time(nullptr); }) {
     const DialogUnits units(font());
     resize(units.ToPixels(kPageWidth, kPageHeight));

@@ -13,6 +13,7 @@
 class IniFile;
 class LogPage;
 class QPushButton;
+class RegMemPage;
 class ScanPage;
 class TabPageHost;
 
@@ -40,6 +41,7 @@ public:
     ChipDevice& chip() { return chip_; }
     TabPageHost* tabHost() const { return host_; }
     LogPage* logPage() const { return logPage_; }
+    RegMemPage* regMemPage() const { return regMemPage_; }
     ScanPage* scanPage() const { return scanPage_; }
     QPushButton* cancelButton() const { return cancel_; }
 
@@ -60,6 +62,7 @@ private:
     TabPageHost* host_ = nullptr;
     QIcon icon_;
     LogPage* logPage_ = nullptr;
+    RegMemPage* regMemPage_ = nullptr;
     ScanPage* scanPage_ = nullptr;
     int slot_;
     int32_t slaveAddress_ = -1;

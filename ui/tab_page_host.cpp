@@ -1,6 +1,5 @@
 #include "tab_page_host.h"
 
-#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -61,6 +60,10 @@ void TabPageHost::AddPage(QWidget* page, const QString& title) {
         page->setParent(this);
     }
     pages_.emplace_back(page);
+    // The bar lays its tabs out when one is added, and again on a resize only once it is
+    // shown: give it all the room first, or a host built hidden keeps the scrolled layout of a
+    // bar too narrow for the new tab, and its pages are placed by that.
+    bar_->resize(qMax(0, width() - 2 * kTabInset), bar_->height());
     // The first tab added becomes the selected one; the signal it sends finds its page listed.
     bar_->addTab(title);
     FitTabBar();
@@ -153,13 +156,5 @@ void TabPageHost::resizeEvent(QResizeEvent* event) {
 
 void TabPageHost::FitTabBar() {
     const QSize hint = bar_->sizeHint();
-    const QSize old = bar_->size();
     bar_->resize(qMax(0, qMin(hint.width(), width() - 2 * kTabInset)), hint.height());
-    // A hidden bar gets its resize event only when shown; until then its tabs keep the places
-    // worked out for the old width, scrolled to fit it, and tab 0 would not be at the left.
-    if (bar_->testAttribute(Qt::WA_PendingResizeEvent)) {
-        QResizeEvent resized(bar_->size(), old);
-        QCoreApplication::sendEvent(bar_, &resized);
-        bar_->setAttribute(Qt::WA_PendingResizeEvent, false);
-    }
 }

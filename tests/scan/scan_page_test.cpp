@@ -624,7 +624,9 @@ TEST_F(ScanPageTest, UnpluggedAdapterKeepsTheErrorTextBounded) {
     Tick(200);
     ASSERT_EQ(log_.lines.size(), 1u);
     EXPECT_EQ(log_.lines[0].rfind("*** ", 0), 0u);
-    EXPECT_NE(log_.lines[0].find("FT_Write() failed"), std::string::npos) << log_.lines[0];
+    EXPECT_NE(log_.lines[0].find("Failed to ReadRegs(0x0000) for 42 byte(s) length\n"),
+              std::string::npos)
+        << log_.lines[0];
     EXPECT_LT(log_.lines[0].size(), 600u);
     EXPECT_STREQ(GetErrorText(), "");
     EXPECT_EQ(page.chart()->SampleCount(), 201);

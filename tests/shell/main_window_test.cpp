@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QListWidget>
@@ -9,6 +10,7 @@
 #include <QTabBar>
 #include <QTest>
 
+#include "regedit/reg_mem_page.h"
 #include "scan/scan_page.h"
 #include "shell/ini_file.h"
 #include "shell/log_page.h"
@@ -65,17 +67,21 @@ TEST_F(MainWindowTest, CaptionIconSizeAndControls) {
 TEST_F(MainWindowTest, HoldsOnlyThePagesThatExist) {
     MainWindow* window = Open(0);
     QTabBar* bar = window->tabHost()->tabBar();
-    ASSERT_EQ(bar->count(), 2);
+    ASSERT_EQ(bar->count(), 3);
     EXPECT_EQ(bar->tabText(0), "Msg");
-    EXPECT_EQ(bar->tabText(1), "SNR");
+    EXPECT_EQ(bar->tabText(1), "Reg/Mem");
+    EXPECT_EQ(bar->tabText(2), "SNR");
     EXPECT_EQ(window->tabHost()->page(0), window->logPage());
-    EXPECT_EQ(window->tabHost()->page(1), window->scanPage());
+    EXPECT_EQ(window->tabHost()->page(1), window->regMemPage());
+    EXPECT_EQ(window->tabHost()->page(2), window->scanPage());
     EXPECT_TRUE(window->logPage()->isVisible());
+    EXPECT_FALSE(window->regMemPage()->isVisible());
     EXPECT_FALSE(window->scanPage()->isVisible());
     EXPECT_EQ(window->logPage()->geometry(), window->tabHost()->DisplayArea());
+    EXPECT_EQ(window->regMemPage()->geometry(), window->tabHost()->DisplayArea());
     EXPECT_EQ(window->scanPage()->geometry(), window->tabHost()->DisplayArea());
     // The scan page's list ends inside the display area, which is less tall than its layout.
-    bar->setCurrentIndex(1);
+    bar->setCurrentIndex(2);
     EXPECT_LT(window->scanPage()->list()->geometry().bottom(), window->scanPage()->height());
 }
 
@@ -139,6 +145,21 @@ TEST_F(MainWindowTest, CancelSavesThePositionAndTellsTheOwner) {
     EXPECT_EQ(Settings()->value("PVToolDlg1-left").toInt(), at.x());
     EXPECT_EQ(Settings()->value("PVToolDlg1-top").toInt(), at.y());
     EXPECT_TRUE(OpenWindows().empty());
+}
+
+TEST_F(MainWindowTest, ClosingAClosedWindowAgainCountsNothing) {
+    MainWindow* first = Open(0);
+    Open(1);
+    Drain();
+    ASSERT_EQ(owner_->windowCount(), 2);
+    first->close();
+    // A second close request before the deferred delete, as a close box pressed twice brings.
+    QCloseEvent again;
+    QCoreApplication::sendEvent(first, &again);
+    Drain();
+    // The other window still counts, so the program goes on.
+    ASSERT_FALSE(owner_.isNull());
+    EXPECT_EQ(owner_->windowCount(), 1);
 }
 
 TEST_F(MainWindowTest, WithoutSavedPositionsSlotOneOpens100PixelsFurther) {
@@ -225,10 +246,37 @@ TEST_F(MainWindowTest, LogRouteReachesOnlyItsOwnWindow) {
     LogToMainWindow(nullptr, "nowhere");
     const QStringList one = first->logPage()->Lines();
     const QStringList two = second->logPage()->Lines();
-    ASSERT_EQ(one.size(), 3);
-    EXPECT_TRUE(one[2].endsWith("\tfrom inside"));
-    ASSERT_EQ(two.size(), 3);
-    EXPECT_TRUE(two[2].endsWith("\t*** went wrong"));
+    ASSERT_FALSE(one.isEmpty());
+    EXPECT_TRUE(one.last().endsWith("\tfrom inside"));
+    ASSERT_FALSE(two.isEmpty());
+    EXPECT_TRUE(two.last().endsWith("\t*** went wrong"));
+    EXPECT_FALSE(one.join('\n').contains("went wrong"));
+}
+
+TEST_F(MainWindowTest, StartupRegistersAreLoadedLastAndLogged) {
+    WriteIni("[Common]\ni2c_adr0=0x2C\ni2c_adr1=0x2E\n[LoadReg1]\n9A=11\n[LoadReg0]\n9A=5\n");
+    MainWindow* window = Open(0);
+    QStringList texts;
+    for (const QString& line : window->logPage()->Lines()) {
+        texts.push_back(line.section('\t', 1));
+    }
+    EXPECT_EQ(texts, (QStringList{"Found device 9142, I2C 0x2C", "Disable sleep mode OK",
+                                  QString::fromStdString("Load regs from " + ini_.GetPath()),
+                                  "Write reg:9a val:05 \n"}));
+    uint8_t value = 0;
+    ASSERT_EQ(pvsim_chip_read(0x2C, 0x9A, &value, 1), 1);
+    EXPECT_EQ(value, 0x05);
+}
+
+TEST_F(MainWindowTest, RegMemTimerReadsNothingWhileAnotherTabIsCurrent) {
+    MainWindow* window = Open(0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    pvsim_clear_records();
+    window->regMemPage()->OnRefreshTimer();
+    EXPECT_EQ(pvsim_calls("FT_Write"), 0) << "\"Msg\" is current";
+    window->tabHost()->tabBar()->setCurrentIndex(1);
+    window->regMemPage()->OnRefreshTimer();
+    EXPECT_GT(pvsim_calls("FT_Write"), 0);
 }
 
 }  // namespace

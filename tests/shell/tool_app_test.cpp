@@ -68,8 +68,10 @@ TEST_F(ToolAppTest, BothSlotsOpenTheirChips) {
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->windowTitle(), "ORV PVTool");
     EXPECT_EQ(second->windowTitle(), "ORV PVTool");
-    EXPECT_EQ(LogTexts(first), (Lines{"Found device 9142, I2C 0x2C", "Disable sleep mode OK"}));
-    EXPECT_EQ(LogTexts(second), (Lines{"Found device 9146, I2C 0x2E", "Disable sleep mode OK"}));
+    EXPECT_EQ(LogTexts(first), (Lines{"Found device 9142, I2C 0x2C", "Disable sleep mode OK",
+                                      "Load regs from " + IniPath()}));
+    EXPECT_EQ(LogTexts(second), (Lines{"Found device 9146, I2C 0x2E", "Disable sleep mode OK",
+                                       "Load regs from " + IniPath()}));
     // The counts arrive as posted events, once the loop runs.
     EXPECT_EQ(app.owner()->windowCount(), 0);
     Drain();
@@ -96,10 +98,9 @@ TEST_F(ToolAppTest, OneChipFailsTheOtherSlotStillOpens) {
     ASSERT_EQ(pvsim_chip_fault(0x2C, "nack_address", 1), 1);
     ToolApp app(Collect());
     ASSERT_TRUE(app.InitInstance());
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].rfind("Failed to open PV for I2C addr 0x2C\n\n", 0), 0u) << messages_[0];
-    // The reason follows the blank line.
-    EXPECT_GT(messages_[0].size(), std::string("Failed to open PV for I2C addr 0x2C\n\n").size());
+    // The link's reason follows the blank line.
+    EXPECT_EQ(messages_, Lines{"Failed to open PV for I2C addr 0x2C\n\nNo ACK!\nSetAdr() failed !\n"
+                               "Switch to h/w mode failed, check bus connection, I2C addr.\n"});
     ASSERT_EQ(OpenWindows().size(), 1u);
     EXPECT_EQ(OpenWindows().front()->slot(), 1);
     Drain();
@@ -188,6 +189,31 @@ TEST_F(ToolAppTest, AskedToEndClosesEveryWindowAsCancelDoes) {
     EXPECT_EQ(ended.count(), 1);
     EXPECT_TRUE(Settings()->contains("PVToolDlg0-left"));
     EXPECT_TRUE(Settings()->contains("PVToolDlg1-top"));
+}
+
+// A request to end (a termination signal) may arrive while start-up shows a message box or
+// opens a chip; from then on start-up shows nothing more and opens no further window.
+TEST_F(ToolAppTest, NothingMoreIsShownOnceEndingBegan) {
+    // Asked to end before the INI check: its message is not shown.
+    {
+        ToolApp app(Collect());
+        app.CloseAllWindows();
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_TRUE(messages_.empty());
+    }
+    // Asked to end while the first chip's failure is shown: the second slot is not opened.
+    WriteIni("[Common]\ni2c_adr0=0x2C\ni2c_adr1=0x2E\n");
+    pvsim_chip_fault(0x2C, "nack_address", 1);
+    ToolApp* running = nullptr;
+    ToolApp app([this, &running](const std::string& text) {
+        messages_.push_back(text);
+        running->CloseAllWindows();
+    });
+    running = &app;
+    EXPECT_FALSE(app.InitInstance());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].rfind("Failed to open PV for I2C addr 0x2C\n\n", 0), 0u);
+    EXPECT_TRUE(OpenWindows().empty());
 }
 
 TEST_F(ToolAppTest, IniPathStaysFixedWhenTheDirectoryChanges) {

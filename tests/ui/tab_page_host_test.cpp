@@ -80,23 +80,25 @@ TEST(TabPageHostAlone, FirstPageShownLaterOnesHiddenAndNotResized) {
     EXPECT_EQ(second->size(), QSize(50, 40));
 }
 
-TEST(TabPageHostAlone, TwoPagesLaidOutBeforeShowStartAtTabZero) {
-    // Two tabs, all added and laid out while hidden, as a chip window does: the bar grows with
-    // the second tab while it cannot yet lay its tabs out again.
+// Owners build their hosts before the window first shows. A second tab added to a bar that
+// had room for one only is where a hidden bar's layout used to go stale.
+TEST(TabPageHostAlone, HostBuiltHiddenPlacesPagesBelowTabZero) {
     QWidget window;
     auto* host = new TabPageHost(&window);
-    host->setGeometry(10, 10, 420, 300);
-    QWidget* first = MakePage("a");
-    QWidget* second = MakePage("b");
-    host->AddPage(first, "Msg");
-    host->AddPage(second, "SNR");
+    host->setGeometry(12, 12, 746, 529);
+    std::vector<QWidget*> pages;
+    for (const char* name : {"Msg", "Reg/Mem"}) {
+        pages.push_back(MakePage(name));
+        host->AddPage(pages.back(), name);
+    }
     host->LayoutPages(nullptr, true);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QRect tab0 = host->tabBar()->tabRect(0).translated(host->tabBar()->pos());
-    EXPECT_EQ(host->DisplayArea().left(), tab0.left());
-    EXPECT_EQ(first->geometry(), host->DisplayArea());
-    EXPECT_EQ(second->geometry(), host->DisplayArea());
+    for (QWidget* page : pages) {
+        EXPECT_EQ(page->geometry().left(), tab0.left());
+        EXPECT_EQ(page->geometry(), host->DisplayArea());
+    }
 }
 
 TEST_F(TabPageHostTest, PagesCoverTheDisplayAreaOnePixelInside) {

@@ -1,0 +1,4 @@
+#pragma once
+
+// Planted: a lower layer reaching up.
+#include "upper/up.h"
