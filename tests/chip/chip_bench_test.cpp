@@ -17,6 +17,7 @@ constexpr uint8_t kChipB = 0x2E;  // PV9146
 class ChipOnBench : public ::testing::Test {
 protected:
     void SetUp() override {
+        pvsim_reply_timing(0);
         pvsim_reset();
         pvsim_freeze_time(1);
         pvsim_seed(7);
