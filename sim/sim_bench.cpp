@@ -68,6 +68,7 @@ bool SimBench::configure(const std::string& text) {
 }
 
 void SimBench::build(const BenchConfig& config) {
+    ++generation_;
     handles_.clear();
     devices_.clear();
     config_ = config;

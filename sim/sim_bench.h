@@ -50,13 +50,17 @@ public:
     SimRecords& records() { return records_; }
     SimClock& clock() { return clock_; }
 
+    // The listed devices, in device-index order (empty under no_device).
+    std::vector<SimDevice*> present();
+    // Grows each time the bench is built afresh, so the libftdi1 face can tell stale devices.
+    unsigned generation() const { return generation_; }
+
 private:
     SimBench();
     void build(const BenchConfig& config);
     void applyFaults(const std::vector<FaultDesc>& faults);
     BenchConfig environmentConfig();
     SimDevice* device(FT_HANDLE handle);
-    std::vector<SimDevice*> present();
     void unplug(SimDevice* dev);
 
     SimRecords records_;
@@ -69,6 +73,7 @@ private:
     long writesCounted_ = 0;  // FT_Write calls since unplug_after was set
     long lateCounted_ = 0;    // FT_Write calls since late_reply was set
     std::uint32_t randomStart_ = 1;
+    unsigned generation_ = 0;
     bool replyTiming_ = true;
 };
 

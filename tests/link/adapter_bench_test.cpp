@@ -1,7 +1,13 @@
 // The adapter object and the library binding against the simulated bench: the set-up and
 // clock streams byte for byte, the adapter search and every failure with the text it leaves.
 
+#if defined(_WIN32)
+#include <process.h>
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -14,6 +20,26 @@ namespace linktest {
 namespace {
 
 namespace fs = std::filesystem;
+
+#if defined(_WIN32)
+// LoadLibraryEx's code for a file that is not there (ERROR_MOD_NOT_FOUND).
+constexpr int kNotThereCode = 126;
+int ProcessId() {
+    return _getpid();
+}
+bool StillLoaded(const char* path) {
+    return GetModuleHandleA(path) != nullptr;
+}
+#else
+// dlopen gives no error code: -1.
+constexpr int kNotThereCode = -1;
+int ProcessId() {
+    return static_cast<int>(getpid());
+}
+bool StillLoaded(const char* path) {
+    return dlopen(path, RTLD_NOW | RTLD_NOLOAD) != nullptr;
+}
+#endif
 
 // --- set-up and clock streams -----------------------------------------------------------------
 
@@ -90,7 +116,7 @@ TEST_F(LinkBench, ClockOfNoFrequencyIsRefusedUnsent) {
     ASSERT_EQ(adapter.Open(), 1);
     pvsim_clear_records();
     EXPECT_EQ(adapter.SetClock(0), 0);
-    EXPECT_EQ(pvsim_calls("FT_Write"), 0);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 0);
     EXPECT_EQ(adapter.ClockKHz(), 6000);
     EXPECT_EQ(TakeErrorText(), "SetClock(0) failed: no such clock\n");
 }
@@ -127,7 +153,7 @@ TEST_F(LinkBench, WriterLineIsLeftAloneOnOtherAdapters) {
     pvsim_clear_records();
     adapter.WriterLineLow();
     adapter.WriterLineHigh();
-    EXPECT_EQ(pvsim_calls("FT_Write"), 0);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 0);
     EXPECT_TRUE(g_sleepsMs.empty());
 }
 
@@ -163,45 +189,51 @@ TEST_F(LinkBench, LowerIndexOfTwoAcceptedIsUsed) {
 
 TEST_F(LinkBench, NoLibrary) {
     const std::string missing =
-        (fs::temp_directory_path() / "pv-no-such-dir/libftd2xx.so").string();
-    SetFtd2xxLibraryName(missing.c_str());
+        (fs::temp_directory_path() / "pv-no-such-dir" / kBackend.libraryFile).string();
+    UseSimulatedLibrary(missing.c_str());
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), 0);
-    // dlopen gives no error code: -1.
-    EXPECT_EQ(TakeErrorText(), "LoadLibrary(\"" + missing +
-                                   "\") failed(-1)\nERROR: No USB to SPI/I2C device(s) found\n");
+    EXPECT_EQ(TakeErrorText(), "LoadLibrary(\"" + missing + "\") failed(" +
+                                   std::to_string(kNotThereCode) +
+                                   ")\nERROR: No USB to SPI/I2C device(s) found\n");
     EXPECT_EQ(Ftd2xx().library, nullptr);
 }
 
 TEST_F(LinkBench, LibraryLackingAnEntryPointIsUnloaded) {
-    SetFtd2xxLibraryName(PV_SIM_NOSDC_PATH);
+    UseSimulatedLibrary(PV_SIM_NOSDC_PATH);
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), 0);
     // No message of its own: only the search's.
     EXPECT_EQ(TakeErrorText(), "ERROR: No USB to SPI/I2C device(s) found\n");
     EXPECT_EQ(Ftd2xx().library, nullptr);
-    EXPECT_EQ(dlopen(PV_SIM_NOSDC_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "still loaded";
+    EXPECT_FALSE(StillLoaded(PV_SIM_NOSDC_PATH));
 }
 
 TEST_F(LinkBench, FailedBindingIsTriedAgainByTheNextSearch) {
-    const fs::path dir = fs::temp_directory_path() / ("pv-link-bind-" + std::to_string(getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("pv-link-bind-" + std::to_string(ProcessId()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const std::string path = (dir / "libftd2xx.so").string();
-    SetFtd2xxLibraryName(path.c_str());
+    const std::string path = (dir / kBackend.libraryFile).string();
+    UseSimulatedLibrary(path.c_str());
     {
         CMyFtSpi adapter;
         EXPECT_EQ(adapter.Open(), 0);
     }
     EXPECT_NE(TakeErrorText().find("failed("), std::string::npos);
+#if defined(_WIN32)
+    // The library turns up (a copy of the simulator: a bench of its own, as good as any).
+    fs::copy_file(PV_SIM_PATH, path);
+#else
     // The library turns up (a link to the simulator this test already has loaded).
     fs::create_symlink(PV_SIM_PATH, path);
+#endif
     {
         CMyFtSpi adapter;
         EXPECT_EQ(adapter.Open(), 1) << TakeErrorText();
         EXPECT_NE(Ftd2xx().library, nullptr);
     }
-    SetFtd2xxLibraryName(nullptr);
+    UseSimulatedLibrary();
     fs::remove_all(dir);
 }
 
@@ -280,7 +312,8 @@ TEST_P(AdapterSetupFails, LeavesHandleForCaller) {
     EXPECT_EQ(adapter.Open(), 0);
     EXPECT_EQ(TakeErrorText(), GetParam().text);
     EXPECT_EQ(adapter.IsOpen(), 1);
-    EXPECT_EQ(pvsim_calls("FT_Write"), GetParam().writes) << "sent to a half set-up adapter";
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), GetParam().writes)
+        << "sent to a half set-up adapter";
     pvsim_clear_records();
     adapter.Close();
     EXPECT_EQ(TraceLines(), std::vector<std::string>{"close"});

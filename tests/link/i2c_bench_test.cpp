@@ -106,7 +106,7 @@ TEST_P(ReadShapes, ClocksInAndHandsOn) {
                   tokens[4] + " " + tokens[5],
               "S 2C 00 01 00 P")
         << "one address phase first";
-    EXPECT_EQ(pvsim_calls("FT_Write"), 1);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 1);
     ExpectNoViolation();
 }
 
@@ -172,9 +172,11 @@ TEST_F(I2cBench, LongAccessesCostOneWriteAndOneRead) {
         const int ok = a.read ? conn.Read(0, buffer.data(), a.count)
                               : conn.Write(0x0100, buffer.data(), a.count);
         ASSERT_EQ(ok, 1) << TakeErrorText();
-        EXPECT_EQ(pvsim_calls("FT_Write"), 1);
-        EXPECT_EQ(pvsim_calls("FT_Read"), 1);
+        EXPECT_EQ(pvsim_calls(kBackend.writeCall), 1);
+        EXPECT_EQ(pvsim_calls(kBackend.readCall), 1);
         EXPECT_EQ(pvsim_bytes_read(), a.replies);
+        // No read asked libftdi1 for more than had arrived (the vendor path never counts one).
+        EXPECT_EQ(pvsim_calls("latency_wait"), 0);
         const std::vector<std::string> lines = TraceLines();
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0].rfind("w 80", 0), 0u);
@@ -198,9 +200,8 @@ TEST_F(I2cBench, AccessWaitsForRepliesThatTakeTheirTime) {
     std::vector<uint8_t> got(42);
     EXPECT_EQ(conn.Read(0x0100, got.data(), 42), 1) << TakeErrorText();
     EXPECT_EQ(got, expected);
-    EXPECT_EQ(pvsim_calls("FT_Write"), 1);
-    EXPECT_EQ(pvsim_calls("FT_Read"), 1);
-    EXPECT_EQ(pvsim_calls("FT_GetQueueStatus"), 3);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 1);
+    EXPECT_EQ(pvsim_calls(kBackend.queueLook), 3);
     EXPECT_DOUBLE_EQ(pvsim_reply_wait_us(), 3000.0);
     pvsim_reply_timing(0);
 }
@@ -215,8 +216,8 @@ TEST_F(I2cBench, RepliesInPiecesAreGathered) {
     std::vector<uint8_t> got(100);
     ASSERT_EQ(conn.Read(0x0080, got.data(), 100), 1) << TakeErrorText();
     EXPECT_EQ(got, expected);
-    EXPECT_EQ(pvsim_calls("FT_Write"), 1);
-    EXPECT_GT(pvsim_calls("FT_Read"), 1);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 1);
+    EXPECT_GT(pvsim_calls(kBackend.readCall), 1);
     ExpectNoViolation();
 }
 
@@ -353,7 +354,7 @@ TEST_P(SharedAdapterFails, NoConnectionAndNothingLeftOpen) {
     EXPECT_EQ(TakeErrorText(), GetParam().text);
     EXPECT_EQ(I2cConnectionCount(), 0);
     EXPECT_EQ(SharedI2cAdapter().IsOpen(), 0);
-    EXPECT_EQ(pvsim_calls("FT_Open"), pvsim_calls("FT_Close"));
+    EXPECT_EQ(pvsim_calls(kBackend.openCall), pvsim_calls(kBackend.closeCall));
 }
 
 INSTANTIATE_TEST_SUITE_P(Opens, SharedAdapterFails,
@@ -399,7 +400,7 @@ TEST_P(ReadNotAcknowledged, FailsAfterTheWholeStreamWithoutTouchingTheDestinatio
     if (c.busLog != nullptr) {
         EXPECT_EQ(pvsim_bus_log(), std::string(c.busLog));
     }
-    EXPECT_EQ(pvsim_calls("FT_Write"), 1);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 1);
     ExpectNoViolation();
     pvsim_chip_fault(kChip, c.fault, 0);
 }
@@ -449,7 +450,7 @@ TEST_F(I2cBench, ReplyTimeOut) {
     EXPECT_EQ(TakeErrorText(),
               "ReadExact() timeout!\nFailed to ReadRegs(0x00A0) for 1 byte(s) length\n");
     // The fake clock moves 250 ms a look: the 20th look is the first at 5000 ms.
-    EXPECT_EQ(pvsim_calls("FT_GetQueueStatus"), 20);
+    EXPECT_EQ(pvsim_calls(kBackend.queueLook), 20);
     const uint8_t two[] = {1, 2};
     EXPECT_EQ(conn.Write(0x0010, two, 2), 0);
     EXPECT_EQ(TakeErrorText(),

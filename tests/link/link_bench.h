@@ -18,6 +18,7 @@
 #include "link/i2c_connection.h"
 #include "link/link_clock.h"
 #include "pvsim.h"
+#include "sim_backend.h"
 
 namespace linktest {
 
@@ -148,7 +149,7 @@ inline std::string BenchFaultName(const testing::TestParamInfo<BenchFault>& info
 class LinkBench : public testing::Test {
 protected:
     void SetUp() override {
-        SetFtd2xxLibraryName(nullptr);
+        UseSimulatedLibrary();
         pvsim_reply_timing(0);
         pvsim_reset();
         LinkClock::SetTickSource(FakeTick);
@@ -160,7 +161,7 @@ protected:
         EXPECT_EQ(I2cConnectionCount(), 0) << "a test left a connection open";
         LinkClock::SetTickSource(nullptr);
         LinkClock::SetSleep(nullptr);
-        SetFtd2xxLibraryName(nullptr);
+        ForgetSimulatedLibrary();
         ClearErrorText();
     }
 

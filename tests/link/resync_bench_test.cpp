@@ -113,8 +113,8 @@ TEST_P(AfterAnUpset, LaterReadsReturnTheChipsBytesOrFail) {
     EXPECT_EQ(ReadsUntilInStep(conn), upset.failuresAfter);
     // Back in step, an access sends exactly the stream it always sends, in one exchange.
     EXPECT_EQ(HealthyStream(conn), healthy);
-    EXPECT_EQ(pvsim_calls("FT_Write"), 1);
-    EXPECT_EQ(pvsim_calls("FT_SetBitMode"), 0);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 1);
+    EXPECT_EQ(pvsim_calls(kBackend.setBitModeCall), 0);
     ExpectNoViolation();
 }
 
@@ -238,7 +238,7 @@ TEST_P(ResyncStream, IsWhatTheEngineAccepts) {
               "w " + c.setup + Recovery(value, dir) + Hex({0x80, value, dir, 0xAA, 0x87}));
     EXPECT_EQ(lines[1], "r faaa") << "the echo of the bad opcode 0xAA";
     EXPECT_EQ(lines[2], "w " + healthy);
-    EXPECT_EQ(pvsim_calls("FT_SetBitMode"), 2);  // reset, then MPSSE, as at open
+    EXPECT_EQ(pvsim_calls(kBackend.setBitModeCall), 2);  // reset, then MPSSE, as at open
     EXPECT_EQ(LowPins(), std::make_pair(value, dir));
     std::string voids;
     for (int i = 0; i < 9; ++i) {
