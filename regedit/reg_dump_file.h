@@ -23,7 +23,8 @@ enum class DumpFileStatus {
     ShortRead,
 };
 
-// Reads a dump file whole. The image is filled only when the result is Ok.
+// Reads a dump file whole. The image is filled only when the result is Ok. Anything but a
+// regular file (a directory, a FIFO, a device) cannot be opened as one.
 DumpFileStatus ReadDumpFile(const std::string& path, RegImage& image);
 
 // All 512 registers of the chip, in transfers of 256.
