@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <utility>
 #include <vector>
 
 #include "regedit/file_request.h"
@@ -46,6 +47,10 @@ public:
     // The 1,000 ms timer's work: refreshes the current register page while this page is
     // visible (its tab is the chip window's current one and the window is shown).
     void OnRefreshTimer();
+
+    // Where the buttons' file requests go from now on; the chip window's page asks its dialog
+    // until a test puts its own answers in place.
+    void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
 
     // The buttons' actions.
     void saveAllRegs();

@@ -11,7 +11,11 @@
 
 void LoadRegSection(ChipDevice& chip, const std::string& path, LogRoute* log,
                     const MessageCallback& messages) {
-    const IniFile ini(path.c_str());
+    LoadRegSection(chip, IniFile(path.c_str()), path, log, messages);
+}
+
+void LoadRegSection(ChipDevice& chip, const IniFile& ini, const std::string& path, LogRoute* log,
+                    const MessageCallback& messages) {
     if (!ini.HasSection(kLoadRegSection)) {
         messages("[LoadReg] is not found in INI.");
         return;

@@ -5,6 +5,7 @@
 #include "regedit/message_callback.h"
 
 class ChipDevice;
+class IniFile;
 class LogRoute;
 
 // The section that "Load reg from ini ..." reads from a file of the user's choice.
@@ -15,4 +16,7 @@ inline constexpr const char* kLoadRegSection = "LoadReg";
 // (hexadecimal), written with the pair rule and logged. The first bad key or failed write
 // stops the load with a message; what was written before stays.
 void LoadRegSection(ChipDevice& chip, const std::string& path, LogRoute* log,
+                    const MessageCallback& messages);
+// The same over a reader already made (a file's, or a text's); path is the name logged.
+void LoadRegSection(ChipDevice& chip, const IniFile& ini, const std::string& path, LogRoute* log,
                     const MessageCallback& messages);
