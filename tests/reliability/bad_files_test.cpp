@@ -17,6 +17,7 @@
 #include "regedit/startup_reg_loader.h"
 #include "reliability_fixture.h"
 #include "scan/scan_chart.h"
+#include "scan/scan_csv_lines.h"
 #include "scan/scan_page.h"
 #include "shell/tool_app.h"
 #include "ui/tab_page_host.h"
@@ -346,19 +347,12 @@ protected:
         page()->selectEnabledBox()->click();
         page()->logToFileBox()->click();
     }
-    static std::string NameAt(std::time_t when) {
-        char name[32];
-        std::tm local{};
-        localtime_r(&when, &local);
-        std::strftime(name, sizeof name, "%m%d_%H%M%S.csv", &local);
-        return name;
-    }
 };
 
 // A disk that is full: every write and flush fails. Said once per run, and the scan goes on.
 TEST_F(CsvTarget, FullDiskIsReportedOnceAndTheScanGoesOn) {
     constexpr std::time_t kWhen = 1700000000;
-    fs::create_symlink("/dev/full", dir_ / NameAt(kWhen));
+    fs::create_symlink("/dev/full", dir_ / CsvFileName(kWhen));
     StartLogging(kWhen);
     ASSERT_TRUE(page()->logToFileBox()->isChecked());
     const size_t logBefore = LogCount(window_);
@@ -369,8 +363,9 @@ TEST_F(CsvTarget, FullDiskIsReportedOnceAndTheScanGoesOn) {
         page()->OnLogTick();
     }
     EXPECT_EQ(page()->chart()->SampleCount(), samples + 5);
-    EXPECT_EQ(NewLog(logBefore), std::vector<std::string>{"*** Failed to write " + NameAt(kWhen) +
-                                                          ": No space left on device"});
+    EXPECT_EQ(NewLog(logBefore),
+              std::vector<std::string>{"*** Failed to write " + CsvFileName(kWhen) +
+                                       ": No space left on device"});
     // The next run says it again.
     page()->startButton()->click();
     page()->startButton()->click();
@@ -386,15 +381,15 @@ TEST_F(CsvTarget, FileThatCannotBeCreatedUnticksLogToFile) {
         // A read-only folder (root writes into any folder, so this part needs another user).
         fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
     } else {
-        fs::create_directory(dir_ / NameAt(kWhen));  // a folder where the file would go
+        fs::create_directory(dir_ / CsvFileName(kWhen));  // a folder where the file would go
     }
     StartLogging(kWhen);
     if (::geteuid() != 0) {
         fs::permissions(dir_, fs::perms::owner_all);
     }
-    EXPECT_EQ(messages_, std::vector<std::string>{"Failed to create " + NameAt(kWhen)});
+    EXPECT_EQ(messages_, std::vector<std::string>{"Failed to create " + CsvFileName(kWhen)});
     EXPECT_FALSE(page()->logToFileBox()->isChecked());
-    EXPECT_EQ(page()->fileNameField()->text().toStdString(), NameAt(kWhen));
+    EXPECT_EQ(page()->fileNameField()->text().toStdString(), CsvFileName(kWhen));
     // Scanning still runs, without a file.
     page()->startButton()->click();
     const int samples = page()->chart()->SampleCount();

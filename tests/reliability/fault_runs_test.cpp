@@ -24,6 +24,7 @@
 #include "regedit/startup_reg_loader.h"
 #include "reliability_fixture.h"
 #include "scan/scan_chart.h"
+#include "scan/scan_csv_lines.h"
 #include "scan/scan_page.h"
 #include "shell/tool_app.h"
 #include "ui/tab_page_host.h"
@@ -454,7 +455,7 @@ protected:
             case Action::ScanWithLogging: {
                 ScanPage* page = window_->scanPage();
                 page->SetClock([] { return kScanClock; });
-                csvName_ = CsvFileNameAt(kScanClock);
+                csvName_ = CsvFileName(kScanClock);
                 WriteFile(csvName_, "an earlier run\r\n");
                 page->selectEnabledBox()->click();
                 page->logToFileBox()->click();
@@ -466,14 +467,6 @@ protected:
         }
         Drain();
         messages_.clear();
-    }
-
-    static std::string CsvFileNameAt(std::time_t when) {
-        char name[32];
-        std::tm local{};
-        localtime_r(&when, &local);
-        std::strftime(name, sizeof name, "%m%d_%H%M%S.csv", &local);
-        return name;
     }
 
     QTabBar* TabBar() const { return window_->tabHost()->tabBar(); }

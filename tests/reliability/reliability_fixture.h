@@ -22,55 +22,26 @@
 #include "shell/message_sink.h"
 #include "shell/settings_store.h"
 
-// A bench folder per test (the working directory), the default simulated bench answering at
-// once, an empty settings store, messages collected instead of shown, and the link's clock in
-// the test's hands: every look at it moves it on by a millisecond, so a reply time-out runs
-// through its 5,000 ms in a few thousand polls instead of waiting for them.
-class ReliabilityFixture : public ::testing::Test {
+#include "../shell/shell_fixture.h"
+
+// The shell's bench folder per test (ShellFixture: the working directory, the default
+// simulated bench answering at once, an empty settings store, messages collected), and the
+// link's clock in the test's hands: every look at it moves it on by a millisecond, so a reply
+// time-out runs through its 5,000 ms in a few thousand polls instead of waiting for them.
+class ReliabilityFixture : public ShellFixture {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        oldDirectory_ = fs::current_path();
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char& c : name) {
-            c = c == '/' ? '_' : c;  // parameterised tests
-        }
-        dir_ =
-            fs::temp_directory_path() / ("reliability_" + std::to_string(::getpid()) + "_" + name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-        pvsim_reply_timing(0);
-        pvsim_reset();
-        Settings()->clear();
+        ShellFixture::SetUp();
         clockMs_ = 0;
         LinkClock::SetTickSource([] { return ++clockMs_; });
         LinkClock::SetSleep([](int ms) { clockMs_ += static_cast<uint32_t>(ms); });
     }
 
     void TearDown() override {
-        std::vector<MainWindow*> windows;
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* window = qobject_cast<MainWindow*>(widget)) {
-                windows.push_back(window);
-            }
-        }
-        for (MainWindow* window : windows) {
-            delete window;
-        }
-        Drain();
+        ShellFixture::TearDown();
         LinkClock::SetTickSource(nullptr);
         LinkClock::SetSleep(nullptr);
         pvsim_reset();
-        std::filesystem::current_path(oldDirectory_);
-        std::filesystem::remove_all(dir_);
-    }
-
-    static std::unique_ptr<QSettings> Settings() {
-        auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                    "ORV PVTool", SettingsStore::ApplicationName());
-        settings->beginGroup("Settings");
-        return settings;
     }
 
     // Writes a file of the bench folder and gives its full path.
@@ -111,27 +82,6 @@ protected:
         }
     }
 
-    MessageSink Collect() {
-        return [this](const std::string& text) { messages_.push_back(text); };
-    }
-
-    static void Drain() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-
-    static MainWindow* WindowOfSlot(int slot) {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* window = qobject_cast<MainWindow*>(widget);
-            if (window != nullptr && window->HasWindow() && window->slot() == slot) {
-                return window;
-            }
-        }
-        return nullptr;
-    }
-
     // The texts of a window's log lines from line `from` on, without their time stamps.
     static std::vector<std::string> LogTexts(const MainWindow* window, size_t from = 0) {
         const QStringList lines = window->logPage()->Lines();
@@ -149,7 +99,4 @@ protected:
     static uint32_t ClockMs() { return clockMs_; }
 
     static inline uint32_t clockMs_ = 0;
-    std::filesystem::path oldDirectory_;
-    std::filesystem::path dir_;
-    std::vector<std::string> messages_;
 };
