@@ -3,6 +3,7 @@
 // something else between the dialog and the read, and a CSV log that cannot be created or
 // fills its disk. Each gives the program's own message, writes nothing to the chip from a bad
 // image, and leaves the program running.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <algorithm>
+#include <csignal>
 #include <random>
 
 #include "link/error_text.h"
@@ -372,6 +375,54 @@ TEST_F(CsvTarget, FullDiskIsReportedOnceAndTheScanGoesOn) {
     page()->OnLogTick();
     EXPECT_EQ(NewLog(logBefore).size(), 2u);
     EXPECT_TRUE(messages_.empty());
+}
+
+// A disk that fills up in the middle of a line and then has room again (a file size limit
+// stands in for the disk): the cut line stays cut, and every line after it is whole.
+TEST_F(CsvTarget, DiskFillingMidLineLeavesTheNextLinesWhole) {
+    constexpr std::time_t kWhen = 1700000200;
+    StartLogging(kWhen);
+    page()->startButton()->click();
+    const auto tick = [this] {
+        page()->OnScanTick();
+        page()->OnLogTick();
+    };
+    tick();
+    tick();
+    const std::string path = (dir_ / CsvFileName(kWhen)).string();
+    const auto size = static_cast<rlim_t>(fs::file_size(path));
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    // Past the limit a write fails with EFBIG rather than ending the process.
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old;
+    limit.rlim_cur = size + 40;  // part of the next line fits
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    tick();
+    tick();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    std::signal(SIGXFSZ, oldSignal);
+    tick();
+    tick();
+
+    const std::string csv = ReadFile(path);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = csv.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        lines.push_back(csv.substr(at, end - at));
+    }
+    EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
+    const auto fields = [](const std::string& line) {
+        return std::count(line.begin(), line.end(), ',');
+    };
+    // Header, two lines, the cut one's 40 bytes, two lines after the room came back.
+    ASSERT_EQ(lines.size(), 6u) << csv;
+    for (size_t i : {1u, 2u, 4u, 5u}) {
+        EXPECT_EQ(fields(lines[i]), fields(lines[0])) << i << ": " << lines[i];
+    }
+    EXPECT_EQ(lines[3].size(), 40u);
+    EXPECT_EQ(
+        LogTexts(window_, LogCount(window_) - 1),
+        std::vector<std::string>{"*** Failed to write " + CsvFileName(kWhen) + ": File too large"});
 }
 
 // A file that cannot be created: "Log to File" says so and is unticked again; the name stays.
