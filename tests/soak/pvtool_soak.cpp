@@ -45,6 +45,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 constexpr int kRegMemTab = 1;
 constexpr int kSnrTab = 2;
 // Log period entries used: "20 ms" for slot 0, "100 ms" for slot 1.
@@ -316,10 +328,12 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "RSS %ld kB at the start, %ld kB after the first sample, %ld kB at the end "
-        "(%+ld kB); error text at most %ld bytes; %zu message(s)\n",
-        rss.front(), rss.size() > 1 ? rss[1] : rss.front(), rss.back(), growth, maxErrorText,
-        messages.size());
-    if (growth > 8 * 1024 || maxErrorText > 4096 || !messages.empty()) {
+        "(%+ld kB%s); error text at most %ld bytes; %zu message(s)\n",
+        rss.front(), rss.size() > 1 ? rss[1] : rss.front(), rss.back(), growth,
+        kSanitized ? ", not judged under AddressSanitizer" : "", maxErrorText, messages.size());
+    // AddressSanitizer holds freed memory back in its quarantine (up to 256 MB), so there the
+    // resident size grows by design and says nothing about the program.
+    if ((!kSanitized && growth > 8 * 1024) || maxErrorText > 4096 || !messages.empty()) {
         failed = true;
     }
     std::printf("soak: %s\n", failed ? "FAILED" : "passed");
