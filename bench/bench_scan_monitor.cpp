@@ -152,8 +152,8 @@ constexpr const char* kAllPortsBench =
 constexpr uint8_t kSlaves[] = {0x2C, 0x2E};
 
 // One chip window's scan page, in a shown window: its chip open, every port ticked, started
-// with its timers replaced by idle ones, and its chart's history 1,000 samples short of the
-// page's bound with the view at its end.
+// with its timers replaced by idle ones, and its chart's history as the page leaves it after
+// trimming (10,000 samples, growing to 20,000 before the next trim), the view at its end.
 struct RunningPage {
     ChipDevice chip;
     std::unique_ptr<ScanPage> page;
@@ -176,7 +176,7 @@ struct RunningPage {
         ScanChart* chart = page->chart();
         const std::vector<std::vector<int32_t>> table = SampleTable();
         chart->SetAutoScroll(false);
-        for (long k = chart->SampleCount(); k < kChartTrimAt - 1001; ++k) {
+        for (long k = chart->SampleCount(); k < kChartTrimAt - kChartTrimBy - 1; ++k) {
             chart->AddSample(table[static_cast<size_t>(k % kTableLength)].data(), kSeries);
         }
         chart->SetAutoScroll(true);
