@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "chip/chip_device.h"
+
+// Exit status of pvtool-cli.
+enum CliStatus : int {
+    kCliOk = 0,
+    kCliFailure = 1,  // the adapter, the chip or a file failed; the reason is on stderr
+    kCliUsage = 2,    // the command line is not one pvtool-cli takes
+};
+
+// pvtool-cli: one command of PVTool's chip access per run, through the same adapter search,
+// chip object and register editor rules as the program. Data goes to out, one value per line
+// or CSV; failures and usage problems to err.
+class CliApp {
+public:
+    CliApp(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+
+    // args are the arguments after the program name. Returns the exit status.
+    int Run(const std::vector<std::string>& args);
+
+    struct Command;
+
+private:
+    // The commands, in the order of the overall help.
+    static const std::vector<Command>& Commands();
+
+    int Adapters(const std::vector<std::string>& args);
+    int Id(const std::vector<std::string>& args);
+    int Read(const std::vector<std::string>& args);
+    int Write(const std::vector<std::string>& args);
+    int Dump(const std::vector<std::string>& args);
+    int Load(const std::vector<std::string>& args);
+    int LoadReg(const std::vector<std::string>& args);
+
+    // Usage problems: the text, a pointer to the help, status 2.
+    int BadUsage(const std::string& problem);
+    // A failure's reason on err, status 1.
+    int Fail(const std::string& reason);
+    // Opens the chip as a chip window does; on failure says why and returns false.
+    bool OpenChip(uint8_t address);
+
+    std::ostream& out_;
+    std::ostream& err_;
+    const Command* command_ = nullptr;
+    ChipDevice chip_;
+};

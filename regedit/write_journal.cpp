@@ -1,0 +1,77 @@
+#include "regedit/write_journal.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "link/format_text.h"
+
+namespace {
+
+std::string LocalStamp(std::chrono::system_clock::time_point when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
+    localtime_r(&seconds, &local);
+#endif
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+}  // namespace
+
+const char* WriteOriginText(WriteOrigin origin) {
+    switch (origin) {
+        case WriteOrigin::User:
+            return "by user";
+        case WriteOrigin::DumpFile:
+            return "from a dump file";
+        case WriteOrigin::IniFile:
+            return "from an INI file";
+        case WriteOrigin::Startup:
+            return "at start-up";
+    }
+    return "";
+}
+
+WriteJournal::WriteJournal(Clock clock) : clock_(std::move(clock)) {}
+
+void WriteJournal::Record(uint16_t address, uint8_t value, WriteOrigin origin) {
+    entries_.push_back({clock_(), address, value, origin});
+}
+
+void WriteJournal::RecordBlock(int first, const uint8_t* values, int count, WriteOrigin origin) {
+    const auto now = clock_();
+    for (int i = 0; i < count; ++i) {
+        entries_.push_back({now, static_cast<uint16_t>(first + i), values[i], origin});
+    }
+}
+
+std::string WriteJournal::ExportLoadReg(const std::string& heading) const {
+    // The last write of each register, found from the end.
+    std::vector<const JournalEntry*> last;
+    std::vector<bool> seen(0x10000, false);
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        if (!seen[it->address]) {
+            seen[it->address] = true;
+            last.push_back(&*it);
+        }
+    }
+    std::reverse(last.begin(), last.end());
+
+    // A comment line holding '=' would be read as a key.
+    std::string title = heading;
+    std::replace(title.begin(), title.end(), '=', ' ');
+    std::string text = "; " + title + ", exported " + LocalStamp(clock_()) + "\n";
+    text += FormatText("; %zu writes, %zu registers, each with its last value\n", entries_.size(),
+                       last.size());
+    text += "[LoadReg]\n";
+    for (const JournalEntry* entry : last) {
+        text += "; " + LocalStamp(entry->time) + " " + WriteOriginText(entry->origin) + "\n";
+        text += FormatText("%X=%02X\n", static_cast<unsigned>(entry->address),
+                           static_cast<unsigned>(entry->value));
+    }
+    return text;
+}
