@@ -6,11 +6,14 @@
 #include "cli/adapter_list.h"
 #include "cli/atomic_file.h"
 #include "cli/cli_numbers.h"
+#include "cli/scan_run.h"
 #include "cli/stream_log.h"
 #include "link/error_text.h"
 #include "link/format_text.h"
 #include "regedit/reg_dump_file.h"
 #include "regedit/reg_section_loader.h"
+#include "scan/scan_csv_log.h"
+#include "scan/scan_page_rules.h"
 
 struct CliApp::Command {
     const char* name;
@@ -74,7 +77,8 @@ std::string OverallHelp(const std::vector<CliApp::Command>& commands) {
     text += FormatText(
         "\n"
         "%s"
-        "REG, COUNT and VALUE are hexadecimal too, with or without 0x.\n"
+        "REG, COUNT and VALUE are hexadecimal too, with or without 0x; the scan's N and MS\n"
+        "are decimal.\n"
         "'%s COMMAND --help' describes a command.\n"
         "\n"
         "Exit status: 0 done; 1 the adapter, the chip or a file failed (the reason on stderr);\n"
@@ -129,6 +133,17 @@ const std::vector<CliApp::Command>& CliApp::Commands() {
          "ini ...\" does: each key a hexadecimal register address, each value a hexadecimal\n"
          "byte. The first bad line stops the load; what was written before stays.\n",
          2, 2, &CliApp::LoadReg},
+        {"scan", "ADDR --seconds N [--period MS] [--csv FILE]",
+         "log the scan data of every enabled port as CSV",
+         "Starts a scan as the SNR page's Start does (the reference captured, the enabled\n"
+         "ports read) and writes the page's CSV log of every enabled port for N seconds\n"
+         "(fractions allowed): the header line, then at the end of each period one data line\n"
+         "from a scan read made for it (time, button status, SNR, raw count, baseline per\n"
+         "port). MS is the period: whole milliseconds from 20 to 60000, or a period as the\n"
+         "page's Log period box takes it (\"250 ms\", \"2 sec\", \"1 min\"); default 20 ms.\n"
+         "The lines are appended to FILE with CR LF line ends, as the page writes its log, or\n"
+         "go to stdout with LF line ends.\n",
+         1, SIZE_MAX, &CliApp::Scan},
     };
     return commands;
 }
@@ -347,4 +362,76 @@ int CliApp::LoadReg(const std::vector<std::string>& args) {
     const bool ok =
         LoadRegSection(chip_, path, &log, [&failure](const std::string& text) { failure = text; });
     return ok ? kCliOk : Fail(failure);
+}
+
+int CliApp::Scan(const std::vector<std::string>& args) {
+    uint8_t address = 0;
+    if (!ParseAddressByte(args[0], &address)) {
+        return BadUsage("ADDR \"" + args[0] + "\" is not a hexadecimal byte");
+    }
+    ScanRunOptions options;
+    options.periodMs = kLogPeriodChoices[0].periodMs;
+    bool haveSeconds = false;
+    std::string csvPath;
+    for (size_t i = 1; i < args.size(); ++i) {
+        // "--name value" or "--name=value"
+        std::string name = args[i];
+        std::string value;
+        const size_t eq = name.find('=');
+        if (eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.erase(eq);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return BadUsage(name.rfind("--", 0) == 0 ? name + " needs a value"
+                                                     : "unknown argument \"" + name + "\"");
+        }
+        if (name == "--seconds") {
+            if (!ParseSeconds(value, &options.seconds)) {
+                return BadUsage("--seconds \"" + value + "\" is not a number of seconds above 0");
+            }
+            haveSeconds = true;
+        } else if (name == "--period") {
+            options.periodMs = ParseLogPeriod(value);
+            if (options.periodMs < 0) {
+                return BadUsage("--period \"" + value + "\" is not a period from 20 ms to 1 min");
+            }
+        } else if (name == "--csv") {
+            if (value.empty()) {
+                return BadUsage("--csv needs a file name");
+            }
+            csvPath = value;
+        } else {
+            return BadUsage("unknown argument \"" + name + "\"");
+        }
+    }
+    if (!haveSeconds) {
+        return BadUsage("--seconds is missing");
+    }
+
+    ScanCsvLog file;
+    if (!csvPath.empty() && !file.Open(csvPath)) {
+        return Fail("Failed to create " + csvPath);
+    }
+    if (!OpenChip(address)) {
+        return kCliFailure;
+    }
+    const ScanLineSink sink = [this, &file](const std::string& line) -> std::optional<std::string> {
+        if (file.IsOpen()) {
+            return file.WriteLine(line);
+        }
+        // Stdout is read by other programs: LF alone.
+        const size_t end = line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0
+                               ? line.size() - 2
+                               : line.size();
+        out_.write(line.data(), static_cast<std::streamsize>(end));
+        out_ << '\n' << std::flush;
+        if (!out_) {
+            return std::string("Failed to write the standard output");
+        }
+        return std::nullopt;
+    };
+    std::string failure;
+    return RunScan(chip_, options, sink, &failure) ? kCliOk : Fail(failure);
 }

@@ -37,6 +37,7 @@ private:
     int Dump(const std::vector<std::string>& args);
     int Load(const std::vector<std::string>& args);
     int LoadReg(const std::vector<std::string>& args);
+    int Scan(const std::vector<std::string>& args);
 
     // Usage problems: the text, a pointer to the help, status 2.
     int BadUsage(const std::string& problem);

@@ -2,15 +2,20 @@
 // status, every failure's text on stderr, and what reached the chips, seen behind the bus
 // through a replay of the run's trace.
 
-#include <sys/stat.h>
+#include <chrono>
+#include <ctime>
+#include <regex>
+#include <sstream>
 
 #include "cli_bench.h"
+#include "scan/scan_csv_lines.h"
 
 namespace {
 
 using namespace clitest;
 
-const char* const kCommands[] = {"adapters", "id", "read", "write", "dump", "load", "loadreg"};
+const char* const kCommands[] = {"adapters", "id",   "read",    "write",
+                                 "dump",     "load", "loadreg", "scan"};
 
 // --- help and usage --------------------------------------------------------------------------
 
@@ -94,7 +99,29 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ValuesPastTheLastRegister",
                   {"write", "2C", "FFFF", "1", "2"},
                   "pvtool-cli write: the values run past register FFFF"},
-        UsageCase{"DumpWithoutFile", {"dump", "2C"}, "pvtool-cli dump: missing arguments"}),
+        UsageCase{"DumpWithoutFile", {"dump", "2C"}, "pvtool-cli dump: missing arguments"},
+        UsageCase{"ScanWithoutSeconds",
+                  {"scan", "2C", "--period", "100"},
+                  "pvtool-cli scan: --seconds is missing"},
+        UsageCase{"ScanForNoTime",
+                  {"scan", "2C", "--seconds", "0"},
+                  "pvtool-cli scan: --seconds \"0\" is not a number of seconds above 0"},
+        UsageCase{"ScanSecondsNotANumber",
+                  {"scan", "2C", "--seconds=1s"},
+                  "pvtool-cli scan: --seconds \"1s\" is not a number of seconds above 0"},
+        // the page's bounds: 20 ms to 1 min
+        UsageCase{"ScanPeriodTooShort",
+                  {"scan", "2C", "--seconds", "1", "--period", "19"},
+                  "pvtool-cli scan: --period \"19\" is not a period from 20 ms to 1 min"},
+        UsageCase{"ScanPeriodTooLong",
+                  {"scan", "2C", "--seconds", "1", "--period=61 sec"},
+                  "pvtool-cli scan: --period \"61 sec\" is not a period from 20 ms to 1 min"},
+        UsageCase{"ScanOptionWithoutValue",
+                  {"scan", "2C", "--seconds", "1", "--csv"},
+                  "pvtool-cli scan: --csv needs a value"},
+        UsageCase{"ScanUnknownOption",
+                  {"scan", "2C", "--seconds", "1", "--ports", "3"},
+                  "pvtool-cli scan: unknown argument \"--ports\""}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
 // --- adapters and id -------------------------------------------------------------------------
@@ -210,7 +237,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"IniWithABadValue",
                     nullptr,
                     {"loadreg", "2C", "badvalue.ini"},
-                    "Bad value for register 9A in [LoadReg] of INI file.\n"}),
+                    "Bad value for register 9A in [LoadReg] of INI file.\n"},
+        FailureCase{"ScanLogThatCannotBeCreated",
+                    nullptr,
+                    {"scan", "2C", "--seconds", "0.02", "--csv", "no/such/folder/x.csv"},
+                    "Failed to create no/such/folder/x.csv\n"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // A file the chip cannot be loaded from is refused before the adapter is opened.
@@ -366,6 +397,149 @@ TEST_F(CliBench, LoadRegStopsAtTheFirstBadLine) {
     ReplayLastRun();
     EXPECT_EQ(ChipRegister(0x9B), 0x07);
     EXPECT_EQ(ChipRegister(0x9C), untouched);
+}
+
+// --- scan ------------------------------------------------------------------------------------
+
+// The lines of a text, each without its line end; crlf tells whether every one ended in CR LF.
+std::vector<std::string> Lines(const std::string& text, bool* crlf = nullptr) {
+    std::vector<std::string> lines;
+    bool allCrLf = true;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        allCrLf = allCrLf && !line.empty() && line.back() == '\r';
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    if (crlf != nullptr) {
+        *crlf = allCrLf;
+    }
+    return lines;
+}
+
+std::string WithoutLineEnd(std::string line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.pop_back();
+    }
+    return line;
+}
+
+// Reads a data line's values back and has the scan page's own line builder write them again:
+// the line must come out byte for byte. Also checks what the columns mean: SNR is the raw
+// count above the baseline.
+void ExpectScanPageDataLine(const std::string& line, size_t ports) {
+    const std::regex shape(
+        "(\\d\\d):(\\d\\d):(\\d\\d), ,, ((?:    (?:On|Off),)*), ,((?: *-?\\d+,)*), ,((?: "
+        "*-?\\d+,)*), ,((?: *-?\\d+,)*),,");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
+    const auto numbers = [](const std::string& group) {
+        std::vector<int32_t> values;
+        std::istringstream in(group);
+        for (std::string field; std::getline(in, field, ',');) {
+            values.push_back(std::stoi(field));
+        }
+        return values;
+    };
+    const std::vector<int32_t> snr = numbers(m[5]);
+    const std::vector<int32_t> raw = numbers(m[6]);
+    const std::vector<int32_t> baseline = numbers(m[7]);
+    ASSERT_EQ(snr.size(), ports) << line;
+    ASSERT_EQ(raw.size(), ports);
+    ASSERT_EQ(baseline.size(), ports);
+    std::vector<CsvPortValues> values;
+    const std::string status = m[4];
+    for (size_t i = 0; i < ports; ++i) {
+        const bool on = status.substr(i * 8, 8) == "    On,";
+        values.push_back({on ? 1 : 0, snr[i], raw[i], baseline[i]});
+        EXPECT_EQ(snr[i], raw[i] - baseline[i]) << "port column " << i << " of " << line;
+    }
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    local.tm_hour = std::stoi(m[1]);
+    local.tm_min = std::stoi(m[2]);
+    local.tm_sec = std::stoi(m[3]);
+    EXPECT_EQ(CsvDataLine(std::mktime(&local), values), line + "\r\n");
+}
+
+std::vector<int> Ports(int first, int last, std::vector<int> without = {}) {
+    std::vector<int> ports;
+    for (int p = first; p <= last; ++p) {
+        if (std::find(without.begin(), without.end(), p) == without.end()) {
+            ports.push_back(p);
+        }
+    }
+    return ports;
+}
+
+TEST_F(CliBench, ScanWritesThePagesLinesOnePerPeriodToStdout) {
+    const auto start = std::chrono::steady_clock::now();
+    const CliResult r = Run({"scan", "2C", "--seconds", "0.25", "--period", "50"});
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    bool crlf = true;
+    const std::vector<std::string> lines = Lines(r.out, &crlf);
+    EXPECT_FALSE(crlf) << "LF alone on stdout";
+    // the header and one line at the end of each of the five periods, the last one not
+    // before the end of the fifth
+    ASSERT_EQ(lines.size(), 1u + 5u) << r.out;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(250));
+    // ports 19 and 20 of 0x2C are not scanned
+    const std::vector<int> enabled = Ports(0, 18);
+    EXPECT_EQ(lines[0], WithoutLineEnd(CsvHeaderLine(enabled)));
+    for (size_t i = 1; i < lines.size(); ++i) {
+        ExpectScanPageDataLine(lines[i], enabled.size());
+    }
+    // the page's Start: the reference (the Deltas) read, nothing written
+    ReplayLastRun();
+    EXPECT_EQ(ChipRegister(0xA0) & 0x01, 0x01) << "scanning";
+}
+
+// In a file the lines end in CR LF as the page writes them, and runs append; the period can
+// be typed as the page's Log period box takes it.
+TEST_F(CliBench, ScanAppendsThePagesLinesToTheCsvFile) {
+    for (int run = 0; run < 2; ++run) {
+        const CliResult r =
+            Run({"scan", "2E", "--csv", "log.csv", "--period=100 ms", "--seconds=0.2"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+    }
+    bool crlf = false;
+    const std::vector<std::string> lines = Lines(ReadFile(Path("log.csv")), &crlf);
+    EXPECT_TRUE(crlf);
+    ASSERT_EQ(lines.size(), 2u * (1u + 2u));
+    // ports 10 and 11 of 0x2E are not scanned
+    const std::vector<int> enabled = Ports(0, 20, {10, 11});
+    for (size_t header : {0u, 3u}) {
+        EXPECT_EQ(lines[header], WithoutLineEnd(CsvHeaderLine(enabled)));
+        ExpectScanPageDataLine(lines[header + 1], enabled.size());
+        ExpectScanPageDataLine(lines[header + 2], enabled.size());
+    }
+}
+
+TEST_F(CliBench, ScanShorterThanAPeriodWritesTheHeaderOnly) {
+    const CliResult r = Run({"scan", "2C", "--seconds", "0.01"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Lines(r.out).size(), 1u);
+}
+
+// A chip that stops answering mid-run: the lines so far stay, the reason goes to stderr.
+TEST_F(CliBench, AChipFailingMidScanEndsTheRunWithItsText) {
+    UseBench(
+        "[Adapter0]\ndescription = FT2232H MiniModule A\n"
+        "[Chip0]\nadapter = 0\naddress = 0x2C\nmodel = 9142\n"
+        "[Faults]\n0x2C.nack_after = 200\n");
+    const CliResult r = Run({"scan", "2C", "--seconds", "1", "--period", "20", "--csv", "x.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("No ACK!"), std::string::npos) << r.err;
+    const std::vector<std::string> lines = Lines(ReadFile(Path("x.csv")));
+    ASSERT_GE(lines.size(), 2u) << "the header and the lines before the failure";
+    EXPECT_LT(lines.size(), 1u + 50u);
 }
 
 }  // namespace
