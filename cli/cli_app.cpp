@@ -1,5 +1,6 @@
 #include "cli/cli_app.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -180,6 +181,10 @@ int CliApp::Run(const std::vector<std::string>& args) {
     if (rest.size() > command_->maxArgs) {
         return BadUsage("too many arguments");
     }
+    // Every command of a chip names it first.
+    if (std::strncmp(command_->synopsis, "ADDR", 4) == 0 && !ParseAddressByte(rest[0], &address_)) {
+        return BadUsage("ADDR \"" + rest[0] + "\" is not a hexadecimal byte");
+    }
     return (this->*command_->run)(rest);
 }
 
@@ -195,10 +200,10 @@ int CliApp::Fail(const std::string& reason) {
     return kCliFailure;
 }
 
-bool CliApp::OpenChip(uint8_t address) {
-    if (chip_.Open(FAMILY_PV914X, address) == 0) {
+bool CliApp::OpenChip() {
+    if (chip_.Open(FAMILY_PV914X, address_) == 0) {
         const char* reason = chip_.GetErrorText();
-        Fail(FormatText("Failed to open PV for I2C addr 0x%X\n\n%s", address, reason));
+        Fail(FormatText("Failed to open PV for I2C addr 0x%X\n\n%s", address_, reason));
         return false;
     }
     return true;
@@ -222,12 +227,8 @@ int CliApp::Adapters(const std::vector<std::string>&) {
     return kCliOk;
 }
 
-int CliApp::Id(const std::vector<std::string>& args) {
-    uint8_t address = 0;
-    if (!ParseAddressByte(args[0], &address)) {
-        return BadUsage("ADDR \"" + args[0] + "\" is not a hexadecimal byte");
-    }
-    if (!OpenChip(address)) {
+int CliApp::Id(const std::vector<std::string>&) {
+    if (!OpenChip()) {
         return kCliFailure;
     }
     out_ << FormatText("%04X\n%d\n", chip_.chipId, chip_.portCount);
@@ -235,12 +236,8 @@ int CliApp::Id(const std::vector<std::string>& args) {
 }
 
 int CliApp::Read(const std::vector<std::string>& args) {
-    uint8_t address = 0;
     uint16_t reg = 0;
     uint32_t count = 1;
-    if (!ParseAddressByte(args[0], &address)) {
-        return BadUsage("ADDR \"" + args[0] + "\" is not a hexadecimal byte");
-    }
     if (!ParseRegisterAddress(args[1], &reg)) {
         return BadUsage("REG \"" + args[1] + "\" is not a hexadecimal register address");
     }
@@ -248,7 +245,7 @@ int CliApp::Read(const std::vector<std::string>& args) {
         return BadUsage("COUNT \"" + args[2] + "\" is not a hexadecimal count of registers " +
                         FormatText("from %X up to FFFF", reg));
     }
-    if (!OpenChip(address)) {
+    if (!OpenChip()) {
         return kCliFailure;
     }
     std::vector<uint8_t> values(count);
@@ -262,11 +259,7 @@ int CliApp::Read(const std::vector<std::string>& args) {
 }
 
 int CliApp::Write(const std::vector<std::string>& args) {
-    uint8_t address = 0;
     uint16_t reg = 0;
-    if (!ParseAddressByte(args[0], &address)) {
-        return BadUsage("ADDR \"" + args[0] + "\" is not a hexadecimal byte");
-    }
     if (!ParseRegisterAddress(args[1], &reg)) {
         return BadUsage("REG \"" + args[1] + "\" is not a hexadecimal register address");
     }
@@ -281,7 +274,7 @@ int CliApp::Write(const std::vector<std::string>& args) {
     if (reg + values.size() > 0x10000) {
         return BadUsage("the values run past register FFFF");
     }
-    if (!OpenChip(address)) {
+    if (!OpenChip()) {
         return kCliFailure;
     }
     for (size_t i = 0; i < values.size(); ++i) {
@@ -297,11 +290,7 @@ int CliApp::Write(const std::vector<std::string>& args) {
 }
 
 int CliApp::Dump(const std::vector<std::string>& args) {
-    uint8_t address = 0;
-    if (!ParseAddressByte(args[0], &address)) {
-        return BadUsage("ADDR \"" + args[0] + "\" is not a hexadecimal byte");
-    }
-    if (!OpenChip(address)) {
+    if (!OpenChip()) {
         return kCliFailure;
     }
     // The registers first: the file is touched only with a whole image.
@@ -323,10 +312,6 @@ int CliApp::Dump(const std::vector<std::string>& args) {
 }
 
 int CliApp::Load(const std::vector<std::string>& args) {
-    uint8_t address = 0;
-    if (!ParseAddressByte(args[0], &address)) {
-        return BadUsage("ADDR \"" + args[0] + "\" is not a hexadecimal byte");
-    }
     // A file that does not read is told before the chip is touched.
     const std::string path = FullPath(args[1]);
     RegImage image{};
@@ -334,41 +319,31 @@ int CliApp::Load(const std::vector<std::string>& args) {
     if (status != DumpFileStatus::Ok) {
         return Fail(DumpFileStatusText(status));
     }
-    if (!OpenChip(address)) {
-        return kCliFailure;
-    }
-    StreamLog log(out_);
-    std::string failure;
-    const bool ok =
-        LoadDumpFile(chip_, path, &log, [&failure](const std::string& text) { failure = text; });
-    return ok ? kCliOk : Fail(failure);
+    return RunEditorLoad(LoadDumpFile, path);
 }
 
 int CliApp::LoadReg(const std::vector<std::string>& args) {
-    uint8_t address = 0;
-    if (!ParseAddressByte(args[0], &address)) {
-        return BadUsage("ADDR \"" + args[0] + "\" is not a hexadecimal byte");
-    }
     // The INI reader takes a file it cannot read for an empty one.
     const std::string path = FullPath(args[1]);
     if (!std::ifstream(path).is_open() || std::filesystem::is_directory(path)) {
         return Fail("Open file failed");
     }
-    if (!OpenChip(address)) {
+    return RunEditorLoad(LoadRegSection, path);
+}
+
+int CliApp::RunEditorLoad(EditorLoad load, const std::string& path) {
+    if (!OpenChip()) {
         return kCliFailure;
     }
     StreamLog log(out_);
-    std::string failure;
-    const bool ok =
-        LoadRegSection(chip_, path, &log, [&failure](const std::string& text) { failure = text; });
-    return ok ? kCliOk : Fail(failure);
+    // The last message is the failure's, when there is one; a success's is in the log already.
+    std::string message;
+    const bool ok = load(
+        chip_, path, &log, [&message](const std::string& text) { message = text; }, nullptr);
+    return ok ? kCliOk : Fail(message);
 }
 
 int CliApp::Scan(const std::vector<std::string>& args) {
-    uint8_t address = 0;
-    if (!ParseAddressByte(args[0], &address)) {
-        return BadUsage("ADDR \"" + args[0] + "\" is not a hexadecimal byte");
-    }
     ScanRunOptions options;
     options.periodMs = kLogPeriodChoices[0].periodMs;
     bool haveSeconds = false;
@@ -414,7 +389,7 @@ int CliApp::Scan(const std::vector<std::string>& args) {
     if (!csvPath.empty() && !file.Open(csvPath)) {
         return Fail("Failed to create " + csvPath);
     }
-    if (!OpenChip(address)) {
+    if (!OpenChip()) {
         return kCliFailure;
     }
     const ScanLineSink sink = [this, &file](const std::string& line) -> std::optional<std::string> {

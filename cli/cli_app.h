@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "chip/chip_device.h"
+#include "regedit/message_callback.h"
+
+class LogRoute;
+class WriteJournal;
 
 // Exit status of pvtool-cli.
 enum CliStatus : int {
@@ -43,11 +47,17 @@ private:
     int BadUsage(const std::string& problem);
     // A failure's reason on err, status 1.
     int Fail(const std::string& reason);
-    // Opens the chip as a chip window does; on failure says why and returns false.
-    bool OpenChip(uint8_t address);
+    // Opens the chip at ADDR as a chip window does; on failure says why and returns false.
+    bool OpenChip();
+    // One of the register editor's loads of a file, on the chip at ADDR: its log lines go to
+    // out, its failure to err.
+    using EditorLoad = bool (*)(ChipDevice& chip, const std::string& path, LogRoute* log,
+                                const MessageCallback& messages, WriteJournal* journal);
+    int RunEditorLoad(EditorLoad load, const std::string& path);
 
     std::ostream& out_;
     std::ostream& err_;
     const Command* command_ = nullptr;
+    uint8_t address_ = 0;  // ADDR, the first argument of every command of a chip
     ChipDevice chip_;
 };

@@ -45,6 +45,23 @@ std::string FullPath(const QString& path) {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toLocal8Bit().toStdString();
 }
 
+// Replaces the file with the bytes only once all of them are written, so a failure leaves an
+// existing file as it was; tells the user what failed.
+bool SaveWhole(const QString& path, const char* data, qint64 size,
+               const MessageCallback& messages) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        messages("Create file failed");
+        return false;
+    }
+    if (file.write(data, size) != size || !file.commit()) {
+        file.cancelWriting();
+        messages("Failed to write file.");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 RegMemPage::RegMemPage(ChipDevice& chip, LogRoute* log, MessageCallback messages, QWidget* parent,
@@ -143,15 +160,7 @@ void RegMemPage::saveAllRegs() {
         messages_(chip_.GetErrorText());
         return;
     }
-    QSaveFile file(chosen);
-    if (!file.open(QIODevice::WriteOnly)) {
-        messages_("Create file failed");
-        return;
-    }
-    if (file.write(reinterpret_cast<const char*>(image.data()), kRegImageSize) != kRegImageSize ||
-        !file.commit()) {
-        file.cancelWriting();
-        messages_("Failed to write file.");
+    if (!SaveWhole(chosen, reinterpret_cast<const char*>(image.data()), kRegImageSize, messages_)) {
         return;
     }
     LogToMainWindow(log_, "Save all reg OK to " + FullPath(chosen));
@@ -186,15 +195,7 @@ void RegMemPage::exportWrites() {
     }
     const std::string text = journal_.ExportLoadReg(
         FormatText("Register writes of PV%04X at I2C 0x%02X", chipId, chip_.SlaveAddress()));
-    QSaveFile file(chosen);
-    if (!file.open(QIODevice::WriteOnly)) {
-        messages_("Create file failed");
-        return;
-    }
-    const qint64 size = static_cast<qint64>(text.size());
-    if (file.write(text.data(), size) != size || !file.commit()) {
-        file.cancelWriting();
-        messages_("Failed to write file.");
+    if (!SaveWhole(chosen, text.data(), static_cast<qint64>(text.size()), messages_)) {
         return;
     }
     LogToMainWindow(log_, "Export writes OK to " + FullPath(chosen));
