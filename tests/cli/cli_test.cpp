@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <ctime>
-#include <regex>
 #include <sstream>
 
 #include "cli_bench.h"
@@ -430,38 +429,35 @@ std::string WithoutLineEnd(std::string line) {
 // the line must come out byte for byte. Also checks what the columns mean: SNR is the raw
 // count above the baseline.
 void ExpectScanPageDataLine(const std::string& line, size_t ports) {
-    const std::regex shape(
-        "(\\d\\d):(\\d\\d):(\\d\\d), ,, ((?:    (?:On|Off),)*), ,((?: *-?\\d+,)*), ,((?: "
-        "*-?\\d+,)*), ,((?: *-?\\d+,)*),,");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
-    const auto numbers = [](const std::string& group) {
-        std::vector<int32_t> values;
-        std::istringstream in(group);
-        for (std::string field; std::getline(in, field, ',');) {
-            values.push_back(std::stoi(field));
+    // The fields without their blanks and without the empty ones between the groups: the
+    // time, the button states, then SNR, raw counts and baselines.
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, ',');) {
+        field.erase(0, field.find_first_not_of(' '));
+        field.erase(field.find_last_not_of(' ') + 1);
+        if (!field.empty()) {
+            fields.push_back(field);
         }
-        return values;
-    };
-    const std::vector<int32_t> snr = numbers(m[5]);
-    const std::vector<int32_t> raw = numbers(m[6]);
-    const std::vector<int32_t> baseline = numbers(m[7]);
-    ASSERT_EQ(snr.size(), ports) << line;
-    ASSERT_EQ(raw.size(), ports);
-    ASSERT_EQ(baseline.size(), ports);
+    }
+    ASSERT_EQ(fields.size(), 1 + 4 * ports) << line;
+    ASSERT_EQ(fields[0].size(), 8u) << line;
     std::vector<CsvPortValues> values;
-    const std::string status = m[4];
     for (size_t i = 0; i < ports; ++i) {
-        const bool on = status.substr(i * 8, 8) == "    On,";
-        values.push_back({on ? 1 : 0, snr[i], raw[i], baseline[i]});
-        EXPECT_EQ(snr[i], raw[i] - baseline[i]) << "port column " << i << " of " << line;
+        const std::string& status = fields[1 + i];
+        ASSERT_TRUE(status == "On" || status == "Off") << line;
+        values.push_back({status == "On" ? 1 : 0, std::stoi(fields[1 + ports + i]),
+                          std::stoi(fields[1 + 2 * ports + i]),
+                          std::stoi(fields[1 + 3 * ports + i])});
+        EXPECT_EQ(values[i].snr, values[i].rawCount - values[i].baseline)
+            << "port column " << i << " of " << line;
     }
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    local.tm_hour = std::stoi(m[1]);
-    local.tm_min = std::stoi(m[2]);
-    local.tm_sec = std::stoi(m[3]);
+    local.tm_hour = std::stoi(fields[0].substr(0, 2));
+    local.tm_min = std::stoi(fields[0].substr(3, 2));
+    local.tm_sec = std::stoi(fields[0].substr(6, 2));
     EXPECT_EQ(CsvDataLine(std::mktime(&local), values), line + "\r\n");
 }
 
