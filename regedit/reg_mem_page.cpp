@@ -212,8 +212,8 @@ void RegMemPage::compareWithDump() {
     if (!CompareWithDumpFile(chip_, path, &differences, messages_)) {
         return;
     }
-    LogToMainWindow(log_, FormatText("Compare with %s: %zu register(s) differ", path.c_str(),
-                                     differences.size()));
+    LogToMainWindow(log_, "Compare with " + path + ": " + std::to_string(differences.size()) +
+                              " register(s) differ");
     if (compareView_ != nullptr) {
         disconnect(compareView_, nullptr, this, nullptr);
         delete compareView_;

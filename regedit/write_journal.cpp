@@ -65,8 +65,8 @@ std::string WriteJournal::ExportLoadReg(const std::string& heading) const {
     std::string title = heading;
     std::replace(title.begin(), title.end(), '=', ' ');
     std::string text = "; " + title + ", exported " + LocalStamp(clock_()) + "\n";
-    text += FormatText("; %zu writes, %zu registers, each with its last value\n", entries_.size(),
-                       last.size());
+    text += "; " + std::to_string(entries_.size()) + " writes, " + std::to_string(last.size()) +
+            " registers, each with its last value\n";
     text += "[LoadReg]\n";
     for (const JournalEntry* entry : last) {
         text += "; " + LocalStamp(entry->time) + " " + WriteOriginText(entry->origin) + "\n";

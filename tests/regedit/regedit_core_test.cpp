@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "reg_bench.h"
@@ -486,20 +487,35 @@ TEST_F(StartupLoad, SlotOneReadsItsOwnSection) {
 class JournalClock {
 public:
     JournalClock() {
-        ::setenv("TZ", "UTC0", 1);
-        ::tzset();
+        if (const char* tz = std::getenv("TZ")) {
+            saved_ = tz;
+        }
+        SetTimeZone("UTC0");
     }
-    ~JournalClock() {
-        ::unsetenv("TZ");
-        ::tzset();
-    }
+    ~JournalClock() { SetTimeZone(saved_ ? saved_->c_str() : nullptr); }
     WriteJournal::Clock Clock() {
         return [this] { return std::chrono::system_clock::from_time_t(kStart + ticks_++); };
     }
     static constexpr std::time_t kStart = 1709821501;
 
 private:
+    // nullptr: none set.
+    static void SetTimeZone(const char* tz) {
+#ifdef _WIN32
+        _putenv_s("TZ", tz != nullptr ? tz : "");
+        _tzset();
+#else
+        if (tz != nullptr) {
+            ::setenv("TZ", tz, 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+#endif
+    }
+
     std::time_t ticks_ = 0;
+    std::optional<std::string> saved_;
 };
 
 TEST(WriteJournalExport, EachRegisterOnceWithItsLastValueInTheOrderOfThoseWrites) {
