@@ -104,6 +104,8 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         fs::current_path(dir_);
+        // Replies at once: the tests step time themselves.
+        pvsim_reply_timing(0);
         ASSERT_EQ(pvsim_configure(kQuietBench), 1);
         pvsim_freeze_time(1);
         pvsim_seed(11);
