@@ -1,23 +1,13 @@
 #include "regedit/write_journal.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "link/format_text.h"
 
 namespace {
 
 std::string LocalStamp(std::chrono::system_clock::time_point when) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
-    char text[32] = {};
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
+    return FormatLocalTime(std::chrono::system_clock::to_time_t(when), "%Y-%m-%d %H:%M:%S");
 }
 
 }  // namespace
