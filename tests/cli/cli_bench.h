@@ -99,13 +99,15 @@ inline bool ReadOnlyFromTheBus(int reg) {
     return reg <= 0x53 || (reg >= 0xA1 && reg <= 0xA3) || reg == 0xFD || reg == 0xFE;
 }
 
-// A folder of its own, this process's bench at power-up with time frozen; runs the binary
-// there with the simulated libftd2xx.so first on the loader's path.
+// A folder of its own, this process's bench at power-up with time frozen and replies at once;
+// runs the binary there with the simulated libftd2xx.so first on the loader's path (where its
+// replies take their bus time and USB latency, as in every run of a program).
 class CliBench : public ::testing::Test {
 protected:
     void SetUp() override {
         // The bench this process replays into must be the one the binary starts with.
         ::unsetenv("PVSIM_CONFIG");
+        pvsim_reply_timing(0);
         pvsim_reset();
         pvsim_freeze_time(1);
         dir_ = fs::temp_directory_path() /
