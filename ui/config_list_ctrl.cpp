@@ -46,7 +46,7 @@ ConfigListCtrl::MouseMessage ToMouseMessage(const QMouseEvent* e) {
 
 ConfigListCtrl::ConfigListCtrl(QWidget* parent) : QTableView(parent) {
     model_ = new ConfigListModel(this);
-    delegate_ = new ConfigListDelegate(this);
+    delegate_ = new ConfigListDelegate(model_, this);
     setModel(model_);
     setItemDelegate(delegate_);
 
