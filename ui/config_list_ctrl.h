@@ -154,6 +154,7 @@ protected:
 
 private:
     void MarkDirty(int row, int column);
+    void DrawGrid(const QRegion& region);
     void HandlePress(QMouseEvent* e);
     bool OnCheckBox(int row, int column, const QPoint& pos) const;
     // Acts on a key of the table (apply false: only tells whether it would be consumed).
