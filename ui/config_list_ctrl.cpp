@@ -2,18 +2,21 @@
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QHoverEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyleOptionViewItem>
 #include <algorithm>
 
 #include "ui/cell_sort_key.h"
 #include "ui/column_def.h"
 #include "ui/config_list_delegate.h"
 #include "ui/config_list_model.h"
+#include "ui/config_list_painter.h"
 
 namespace {
 
@@ -58,7 +61,6 @@ ConfigListCtrl::ConfigListCtrl(QWidget* parent) : QTableView(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);
     setShowGrid(false);
-    setGridStyle(Qt::NoPen);  // paintEvent draws the grid lines itself
     setWordWrap(false);
     setCornerButtonEnabled(false);
     setSortingEnabled(false);
@@ -207,91 +209,26 @@ void ConfigListCtrl::MarkDirty(int row, int column) {
 
 void ConfigListCtrl::paintEvent(QPaintEvent* e) {
     dirtyRect_ = QRect();
-    QTableView::paintEvent(e);
-    if (showGrid()) {
-        DrawGrid(e->region());
-    }
-}
-
-void ConfigListCtrl::DrawGrid(const QRegion& region) {
-    // The lines the table view draws, on the same pixels, as one-pixel fills: the view strokes
-    // them as lines, which the raster engine draws pixel by pixel on a widget, and that cost
-    // as much as all the text of a tick. The view's own grid pen is NoPen, so it keeps room
-    // for the lines around each cell and draws none.
-    const QHeaderView* columns = horizontalHeader();
-    const QHeaderView* rows = verticalHeader();
-    if (columns->count() == 0 || rows->count() == 0) {
-        return;
-    }
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    const QColor colour = QColor::fromRgba(
-        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
-    const bool edges =
-        style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, this);
-    const bool rightToLeft = isRightToLeft();
-    const int contentRight = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
-    const int contentBottom = rows->length() - rows->offset() - 1;
     QPainter painter(viewport());
-    const auto line = [&](int x1, int y1, int x2, int y2) {
-        painter.fillRect(QRect(QPoint(x1, y1), QPoint(x2, y2)), colour);
-    };
-    for (QRect area : region) {
-        area.setBottom(std::min(area.bottom(), contentBottom));
-        if (rightToLeft) {
-            area.setLeft(std::max(area.left(), viewport()->width() - contentRight));
-        } else {
-            area.setRight(std::min(area.right(), contentRight));
-        }
-        if (!area.isValid()) {
-            continue;
-        }
-        int left = columns->visualIndexAt(area.left());
-        int right = columns->visualIndexAt(area.right());
-        if (rightToLeft) {
-            std::swap(left, right);
-        }
-        left = left == -1 ? 0 : left;
-        right = right == -1 ? columns->count() - 1 : right;
-        const int top = rows->visualIndexAt(area.top());
-        int bottom = rows->visualIndexAt(area.bottom());
-        bottom = bottom == -1 ? rows->count() - 1 : bottom;
-        if (top == -1 || top > bottom) {
-            continue;
-        }
-        for (int visual = top; visual <= bottom; ++visual) {
-            const int row = rows->logicalIndex(visual);
-            if (!rows->isSectionHidden(row)) {
-                const int y = rowViewportPosition(row) + rowHeight(row) - 1;
-                line(area.left(), y, area.right(), y);
-            }
-        }
-        for (int visual = left; visual <= right; ++visual) {
-            const int column = columns->logicalIndex(visual);
-            if (!columns->isSectionHidden(column)) {
-                const int x =
-                    columnViewportPosition(column) + (rightToLeft ? 0 : columnWidth(column) - 1);
-                line(x, area.top(), x, area.bottom());
-            }
-        }
-        // Styles that want them get the outer lines where a hidden header would have been.
-        if (edges && columns->isHidden()) {
-            const int row = rows->logicalIndex(top);
-            const int y = rowViewportPosition(row);
-            if (!rows->isSectionHidden(row) && y == area.top()) {
-                line(area.left(), y, area.right(), y);
-            }
-        }
-        if (edges && rows->isHidden()) {
-            const int column = columns->logicalIndex(left);
-            const int x =
-                columnViewportPosition(column) + (rightToLeft ? columnWidth(column) - 1 : 0);
-            if (!columns->isSectionHidden(column) &&
-                x == (rightToLeft ? area.right() : area.left())) {
-                line(x, area.top(), x, area.bottom());
-            }
-        }
+    ConfigListPainter(*this, painter, std::move(option), hover_).Paint(e->region());
+}
+
+bool ConfigListCtrl::viewportEvent(QEvent* e) {
+    // The cell under the mouse, noted as the view notes its own for its painting.
+    switch (e->type()) {
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+            hover_ = indexAt(static_cast<QHoverEvent*>(e)->position().toPoint());
+            break;
+        case QEvent::HoverLeave:
+            hover_ = QPersistentModelIndex();
+            break;
+        default:
+            break;
     }
+    return QTableView::viewportEvent(e);
 }
 
 QString ConfigListCtrl::GetCellText(int row, int column) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QTableView>
 
@@ -151,10 +152,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
 
 private:
     void MarkDirty(int row, int column);
-    void DrawGrid(const QRegion& region);
     void HandlePress(QMouseEvent* e);
     bool OnCheckBox(int row, int column, const QPoint& pos) const;
     // Acts on a key of the table (apply false: only tells whether it would be consumed).
@@ -174,6 +175,7 @@ private:
     ConfigListDelegate* delegate_;
     bool forwardingPress_ = false;
     QRect dirtyRect_;  // cells changed since the last paint, in viewport pixels
+    QPersistentModelIndex hover_;
 
     QLineEdit* editor;  // owned; hidden while browsing
     bool editingEnabled = false;

@@ -154,11 +154,13 @@ void ConfigListDelegate::DrawCheckBox(QPainter* painter, const QStyleOptionViewI
         style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, target, option.widget);
     };
 
-    // A copy is the drawing itself only on a plain background it covers whole, at whole pixels.
+    // A copy is the drawing itself only on a plain opaque background it covers whole, at whole
+    // pixels.
     const QPaintDevice* device =
         painter->paintEngine() != nullptr ? painter->paintEngine()->paintDevice() : nullptr;
-    if (background.style() != Qt::SolidPattern || !option.rect.contains(box) ||
-        !WholePixelOrigin(painter) || device == nullptr || device->devType() != QInternal::Image) {
+    if (background.style() != Qt::SolidPattern || !background.isOpaque() ||
+        !option.rect.contains(box) || !WholePixelOrigin(painter) || device == nullptr ||
+        device->devType() != QInternal::Image) {
         draw(painter, box);
         return;
     }

@@ -8,10 +8,14 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTest>
 #include <QWindow>
 #include <ostream>
 #include <string>
@@ -70,11 +74,12 @@ constexpr int kRows = 9;
 struct PaintCase {
     Qt::LayoutDirection direction;
     bool enabled;
+    bool translucentHighlight = false;
 };
 
 std::string CaseName(const PaintCase& c) {
     return std::string(c.direction == Qt::LeftToRight ? "Ltr" : "Rtl") +
-           (c.enabled ? "Enabled" : "Disabled");
+           (c.enabled ? "Enabled" : "Disabled") + (c.translucentHighlight ? "Translucent" : "");
 }
 
 void PrintTo(const PaintCase& c, std::ostream* os) {
@@ -88,6 +93,11 @@ protected:
     void SetUp() override {
         window_.resize(680, 300);
         window_.setLayoutDirection(GetParam().direction);
+        if (GetParam().translucentHighlight) {
+            QPalette palette = window_.palette();
+            palette.setColor(QPalette::Highlight, QColor(0, 120, 215, 128));
+            window_.setPalette(palette);
+        }
         list_ = new ConfigListCtrl(&window_);
         list_->setGeometry(0, 0, 330, 300);
         ASSERT_TRUE(list_->SetColumns(kColumns));
@@ -167,11 +177,46 @@ TEST_P(ListPainting, SameAsTheGeneralWay) {
     ExpectSamePixels();
 }
 
+// Marks the check box of the cell a view takes for hovered: Fusion draws no hover in cells.
+class HoverMarkingStyle : public QProxyStyle {
+public:
+    HoverMarkingStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element == PE_IndicatorItemViewItemCheck && (option->state & State_MouseOver)) {
+            painter->fillRect(option->rect.adjusted(3, 3, -3, -3), Qt::magenta);
+        }
+    }
+};
+
+TEST_P(ListPainting, HoveredCellAsTheViewTracksIt) {
+    HoverMarkingStyle style;
+    QImage shown[2];
+    QTableView* views[2] = {list_, plain_};
+    for (int v = 0; v < 2; ++v) {
+        views[v]->setStyle(&style);
+        views[v]->viewport()->setAttribute(Qt::WA_Hover);
+    }
+    for (int v = 0; v < 2; ++v) {
+        const QRect cell = views[v]->visualRect(views[v]->model()->index(2, 0));
+        QTest::mouseMove(views[v]->viewport(), cell.center());
+        QCoreApplication::processEvents();
+        shown[v] = views[v]->viewport()->grab().toImage();
+    }
+    EXPECT_EQ(shown[0], shown[1]);
+    for (QTableView* view : views) {
+        view->setStyle(nullptr);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ListPainting,
                          testing::Values(PaintCase{Qt::LeftToRight, true},
                                          PaintCase{Qt::RightToLeft, true},
                                          // disabled: other tick and text colours
-                                         PaintCase{Qt::LeftToRight, false}),
+                                         PaintCase{Qt::LeftToRight, false},
+                                         // the style's row panel shows through a selected cell
+                                         PaintCase{Qt::LeftToRight, true, true}),
                          [](const testing::TestParamInfo<PaintCase>& info) {
                              return CaseName(info.param);
                          });
