@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "link/error_text.h"
-#include "link/i2c_connection.h"
 
 namespace {
 
@@ -46,8 +45,6 @@ int ChipDevice::Open(uint32_t familyCode, uint8_t slaveAddressByte) {
     if (familyCode != FAMILY_PV914X) {
         return 0;
     }
-    slaveAddress = slaveAddressByte;
-
     conn = OpenConnection(CONN_I2C, slaveAddressByte, 0);
     if (conn == nullptr) {
         Close();
@@ -145,6 +142,10 @@ int ChipDevice::WriteRegister(int reg, uint8_t value) {
         return WriteRegisters(reg + 1, &high, 1);
     }
     return WriteRegisters(reg, &value, 1);
+}
+
+uint8_t ChipDevice::SlaveAddress() const {
+    return conn != nullptr ? I2cSlaveAddress(conn) : 0;
 }
 
 const char* ChipDevice::GetErrorText() {

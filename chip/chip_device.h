@@ -38,6 +38,9 @@ public:
     int WriteRegister(int reg, uint8_t value);
 
     const char* GetErrorText();
+    // The I2C slave address byte of the open connection (as sent for a write); 0 when closed.
+    // The connection keeps it, so it is not stored here as well.
+    uint8_t SlaveAddress() const;
 
     // Scan data. Per-port arrays are indexed by port, portCount entries.
     int ReadScanEnableMask();
@@ -58,7 +61,6 @@ public:
     ConnInterface* conn = nullptr;
     int32_t portCount = 0;
     uint16_t chipId = 0;
-    uint8_t slaveAddress = 0;
     int32_t reference[kMaxPorts] = {};
     uint8_t scanEnableMask[3] = {};
 

@@ -1,7 +1,6 @@
 #include "link/conn_interface.h"
 
 #include "link/error_text.h"
-#include "link/i2c_connection.h"
 
 ConnInterface* OpenConnection(int connType, int address, int options) {
     if (connType == CONN_I2C) {

@@ -23,3 +23,14 @@ constexpr int CONN_I2C = 4;
 // address byte. Returns nothing on failure, with the reason in the error text and nothing
 // left open.
 ConnInterface* OpenConnection(int connType, int address, int options);
+
+// The I2C transport (i2c_connection.cpp), as far as users of a connection see it.
+
+// Opens a connection to the slave at slaveAddressByte. The first connection opens the shared
+// adapter; every connection switches its slave to hardware mode. Returns nothing on failure,
+// with nothing left open by this call.
+ConnInterface* OpenI2cConnection(uint8_t slaveAddressByte, int options);
+// Sets the clock of the shared adapter, common to every slave on the bus. 1 / 0.
+int I2cSetClock(ConnInterface* conn, int kHz);
+// The slave address byte an I2C connection was opened with.
+uint8_t I2cSlaveAddress(const ConnInterface* conn);

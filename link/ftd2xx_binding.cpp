@@ -1,14 +1,13 @@
 #include "link/ftd2xx_binding.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "link/error_text.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "link/format_text.h"
+#include "link/ftdi1_backend.h"
+#include "link/shared_library.h"
 
 namespace {
 
@@ -19,56 +18,70 @@ constexpr const char* kDefaultLibraryName = "libftd2xx.so";
 #endif
 
 Ftd2xxBinding g_binding;
+// Set while g_binding is served by the libftdi1 backend, which owns state of its own.
+bool g_boundToFtdi1 = false;
 std::string g_libraryName = kDefaultLibraryName;
-// What LoadFtd2xx found, handed to the wrapper that stores it.
-Ftd2xxBinding g_pending;
+AdapterLibraryChoice g_choice = AdapterLibraryChoice::FromEnvironment;
 
-void* OpenLibrary(const char* name, int* errorCode) {
-#if defined(_WIN32)
-    // System folders only: a DLL planted in the working directory must never be picked up.
-    // A name with a path (tests) is loaded from that path.
-    const bool hasPath = std::string(name).find_first_of("\\/") != std::string::npos;
-    HMODULE module = LoadLibraryExA(name, nullptr, hasPath ? 0 : LOAD_LIBRARY_SEARCH_SYSTEM32);
-    *errorCode = module == nullptr ? static_cast<int>(GetLastError()) : 0;
-    return reinterpret_cast<void*>(module);
-#else
-    // The dynamic loader's own search (LD_LIBRARY_PATH, rpath, system folders). dlopen has no
-    // error code (glibc even keeps errno as it was), so the code is always -1; dlerror() has
-    // the reason in words.
-    void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-    *errorCode = library == nullptr ? -1 : 0;
-    return library;
-#endif
-}
-
-void* FindEntryPoint(void* library, const char* name) {
-#if defined(_WIN32)
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
-#else
-    return dlsym(library, name);
-#endif
-}
-
-void CloseLibrary(void* library) {
-#if defined(_WIN32)
-    FreeLibrary(static_cast<HMODULE>(library));
-#else
-    dlclose(library);
-#endif
+AdapterLibraryChoice EffectiveChoice() {
+    if (g_choice != AdapterLibraryChoice::FromEnvironment) {
+        return g_choice;
+    }
+    const char* value = std::getenv("PVTOOL_ADAPTER_LIBRARY");
+    if (value != nullptr && std::strcmp(value, "ftd2xx") == 0) {
+        return AdapterLibraryChoice::Ftd2xxOnly;
+    }
+    if (value != nullptr && std::strcmp(value, "libftdi1") == 0) {
+        return AdapterLibraryChoice::LibFtdi1Only;
+    }
+    return AdapterLibraryChoice::Either;
 }
 
 // Binds on first use and stores the result; a failed binding stays empty, so the next call
-// tries again.
+// tries again. The libftdi1 backend stands in when the vendor library cannot be bound.
 bool EnsureBound() {
     if (g_binding.library != nullptr) {
         return true;
     }
-    void* library = LoadFtd2xx();
-    if (library == nullptr) {
-        return false;
+    const AdapterLibraryChoice choice = EffectiveChoice();
+    std::string vendorFailure;
+    if (choice != AdapterLibraryChoice::LibFtdi1Only) {
+        Ftd2xxBinding found;
+        if (LoadFtd2xx(&found, &vendorFailure) != nullptr) {
+            g_binding = found;
+            g_boundToFtdi1 = false;
+            return true;
+        }
     }
-    g_binding = g_pending;
-    return true;
+    std::string ftdi1Failure;
+    if (choice != AdapterLibraryChoice::Ftd2xxOnly) {
+        Ftd2xxBinding found;
+        if (LoadFtdi1Backend(&found, &ftdi1Failure) != nullptr) {
+            // The vendor library's failure is not a failure of the run, so it is not reported.
+            g_binding = found;
+            g_boundToFtdi1 = true;
+            return true;
+        }
+    }
+    if (!vendorFailure.empty()) {
+        ReportError("%s", vendorFailure.c_str());
+    }
+    if (!ftdi1Failure.empty()) {
+        ReportError("%s", ftdi1Failure.c_str());
+    }
+    return false;
+}
+
+void ForgetBinding() {
+    if (g_binding.library != nullptr) {
+        if (g_boundToFtdi1) {
+            ReleaseFtdi1Backend(g_binding.library);
+        } else {
+            CloseSharedLibrary(g_binding.library);
+        }
+    }
+    g_binding = Ftd2xxBinding{};
+    g_boundToFtdi1 = false;
 }
 
 }  // namespace
@@ -77,26 +90,25 @@ const Ftd2xxBinding& Ftd2xx() {
     return g_binding;
 }
 
-void* LoadFtd2xx() {
+void* LoadFtd2xx(Ftd2xxBinding* found, std::string* failure) {
     int errorCode = 0;
-    void* library = OpenLibrary(g_libraryName.c_str(), &errorCode);
+    void* library = OpenSharedLibrary(g_libraryName.c_str(), &errorCode);
     if (library == nullptr) {
-        ReportError("LoadLibrary(\"%s\") failed(%d)\n", g_libraryName.c_str(), errorCode);
+        *failure = FormatText("LoadLibrary(\"%s\") failed(%d)\n", g_libraryName.c_str(), errorCode);
         return nullptr;
     }
-    Ftd2xxBinding found;
     bool complete = true;
-#define PV_FTD2XX_LOOKUP(name, params)                                                   \
-    found.name = reinterpret_cast<decltype(found.name)>(FindEntryPoint(library, #name)); \
-    complete = complete && found.name != nullptr;
+#define PV_FTD2XX_LOOKUP(name, params)                                                    \
+    found->name =                                                                         \
+        reinterpret_cast<decltype(found->name)>(FindSharedLibrarySymbol(library, #name)); \
+    complete = complete && found->name != nullptr;
     PV_FTD2XX_ENTRY_POINTS(PV_FTD2XX_LOOKUP)
 #undef PV_FTD2XX_LOOKUP
     if (!complete) {
-        CloseLibrary(library);
+        CloseSharedLibrary(library);
         return nullptr;
     }
-    found.library = library;
-    g_pending = found;
+    found->library = library;
     return library;
 }
 
@@ -115,9 +127,11 @@ FT_STATUS FtOpen(int deviceIndex, FT_HANDLE* handle) {
 }
 
 void SetFtd2xxLibraryName(const char* name) {
-    if (g_binding.library != nullptr) {
-        CloseLibrary(g_binding.library);
-    }
-    g_binding = Ftd2xxBinding{};
+    ForgetBinding();
     g_libraryName = name != nullptr ? name : kDefaultLibraryName;
+}
+
+void SetAdapterLibraryChoice(AdapterLibraryChoice choice) {
+    ForgetBinding();
+    g_choice = choice;
 }

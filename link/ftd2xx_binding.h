@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The vendor's D2XX adapter library, bound at run time. Types follow the library's C ABI:
 // status, DWORD and ULONG are 32-bit unsigned on Linux and Windows alike, a handle is void*,
@@ -56,10 +57,11 @@ struct Ftd2xxBinding {
 // only once FtListDevices and FtOpen have succeeded, so it is bound by then.
 const Ftd2xxBinding& Ftd2xx();
 
-// Loads the library and looks up every entry point. Returns the library handle, or nothing:
-// a library that cannot be loaded reports "LoadLibrary(...) failed(code)"; one that lacks an
-// entry point is unloaded again without a message. Does not store what it found.
-void* LoadFtd2xx();
+// Loads the library and looks up every entry point into *found. Returns the library handle,
+// or nothing: for a library that cannot be loaded *failure holds "LoadLibrary(...)
+// failed(code)", for the wrappers to report; one that lacks an entry point is unloaded again
+// and leaves *failure empty. Does not store what it found.
+void* LoadFtd2xx(Ftd2xxBinding* found, std::string* failure);
 
 // Bind on first use, then call the library. Without a binding they return FT_DEVICE_NOT_FOUND
 // and the next call tries again.
@@ -69,3 +71,14 @@ FT_STATUS FtOpen(int deviceIndex, FT_HANDLE* handle);
 // For tests: the library file to load, by path or bare name (nullptr = the platform's own
 // name). Also forgets the current binding, so call it only while no adapter is open.
 void SetFtd2xxLibraryName(const char* name);
+
+// Which library serves the entry points. The vendor's is tried first; when it cannot be bound,
+// libftdi1 serves the same entry points (link/ftdi1_backend.h), and only when neither can be
+// bound do both load failures go to the error text. The environment variable
+// PVTOOL_ADAPTER_LIBRARY picks one alone: "ftd2xx" or "libftdi1"; unset, empty or any other
+// value means both, in that order. It is read whenever a binding is attempted.
+enum class AdapterLibraryChoice { FromEnvironment, Either, Ftd2xxOnly, LibFtdi1Only };
+
+// For tests: a choice that overrides the environment (FromEnvironment gives it back). Forgets
+// the current binding as SetFtd2xxLibraryName does.
+void SetAdapterLibraryChoice(AdapterLibraryChoice choice);

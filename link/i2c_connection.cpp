@@ -10,6 +10,10 @@ I2cConnection& AsI2c(ConnInterface* conn) {
     return *static_cast<I2cConnection*>(conn);
 }
 
+const I2cConnection& AsI2c(const ConnInterface* conn) {
+    return *static_cast<const I2cConnection*>(conn);
+}
+
 void CloseI2c(ConnInterface* conn) {
     CMyFtI2c& adapter = SharedI2cAdapter();
     --g_connectionCount;
@@ -21,11 +25,11 @@ void CloseI2c(ConnInterface* conn) {
 }
 
 int ReadRegsI2c(ConnInterface* conn, int reg, uint8_t* dst, int count) {
-    return SharedI2cAdapter().ReadRegs(AsI2c(conn), reg, dst, count);
+    return SharedI2cAdapter().ReadRegs(AsI2c(conn).slaveAddress, reg, dst, count);
 }
 
 int WriteRegsI2c(ConnInterface* conn, int reg, const uint8_t* src, int count) {
-    return SharedI2cAdapter().WriteRegs(AsI2c(conn), reg, src, count);
+    return SharedI2cAdapter().WriteRegs(AsI2c(conn).slaveAddress, reg, src, count);
 }
 
 int Succeed(ConnInterface*) {
@@ -53,7 +57,7 @@ ConnInterface* OpenI2cConnection(uint8_t slaveAddressByte, int /*options*/) {
         adapter.WriterLineLow();
     }
     connection->slaveAddress = slaveAddressByte;
-    if (!adapter.SwitchToHardwareMode(*connection)) {
+    if (!adapter.SwitchToHardwareMode(connection->slaveAddress)) {
         CloseI2c(connection);
         return nullptr;
     }
@@ -66,6 +70,10 @@ ConnInterface* OpenI2cConnection(uint8_t slaveAddressByte, int /*options*/) {
 
 int I2cSetClock(ConnInterface* /*conn*/, int kHz) {
     return SharedI2cAdapter().SetClock(kHz);
+}
+
+uint8_t I2cSlaveAddress(const ConnInterface* conn) {
+    return AsI2c(conn).slaveAddress;
 }
 
 int I2cConnectionCount() {

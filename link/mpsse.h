@@ -32,6 +32,11 @@ constexpr uint8_t SdaInBit = 0x04;       // ADBUS2: serial data in, senses SDA
 constexpr uint8_t ChipSelectBit = 0x08;  // ADBUS3: active low, kept high (inactive)
 constexpr uint8_t WriterLineBit = 0x80;  // ADBUS7: control line of the writer adapter
 
+// An opcode the engine does not know; it answers with BadCommandReply and the opcode, which
+// shows that the replies that follow belong to the commands sent after it.
+constexpr uint8_t BadOpcode = 0xAA;
+constexpr uint8_t BadCommandReply = 0xFA;
+
 // Directions at power-up of the instance: SCL, SDA out and chip select are outputs.
 constexpr uint8_t InitialLowDir = SclBit | SdaOutBit | ChipSelectBit;
 

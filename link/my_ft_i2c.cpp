@@ -1,9 +1,9 @@
 #include "link/my_ft_i2c.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "link/error_text.h"
-#include "link/i2c_connection.h"
 #include "link/mpsse.h"
 
 using namespace mpsse;
@@ -17,13 +17,13 @@ constexpr uint8_t kReadRequest = 0x80;  // OR the byte count; 32 is sent as 0x80
 constexpr int kMaxTransfer = 32;
 constexpr uint8_t kReadBit = 0x01;
 
-constexpr uint8_t kHandOn = 0;
-constexpr uint8_t kDrop = 1;
-
 constexpr int kBusClockKHz = 200;
 constexpr int kModeSwitchClockKHz = 20;
 // The chip enters hardware mode when this register address is set.
 constexpr int kHardwareModeAddress = 0x5AA5;
+
+// Clock pulses that take a slave through the rest of any byte: eight bits and the acknowledge.
+constexpr int kRecoveryPulses = 9;
 
 }  // namespace
 
@@ -93,10 +93,10 @@ void CMyFtI2c::WriteByte(uint8_t byte) {
     SetScl(0);
 }
 
-void CMyFtI2c::ReadByte(int last) {
+void CMyFtI2c::ReadByte(int last, bool keep) {
     DriveSda(0);  // the slave drives the data bits
     command.Append({BytesInFallingEdge, 0x00, 0x00, SendImmediate});
-    replyKinds.Append(kDataReply);
+    replyKinds.Append(keep ? kDataReply : kDroppedReply);
     DriveSda(1);
     // Bit 7 of the data byte goes out, so both forms acknowledge (SDA low).
     command.Append({BitsOutFallingEdge, 0x00, static_cast<uint8_t>(last ? 0x01 : 0x00)});
@@ -113,8 +113,7 @@ int CMyFtI2c::OpenI2c() {
     if (!SetClock(kBusClockKHz)) {
         return 0;
     }
-    command.Reset();
-    replyKinds.Reset();
+    ResetAccess();
     SetScl(1);
     SetSda(1);
     ReleaseBus();
@@ -126,33 +125,30 @@ int CMyFtI2c::Execute(uint8_t* destination, int room, int* copiedOut) {
     replies.resize(static_cast<size_t>(n));
     {
         std::lock_guard<std::mutex> hold(lock);
-        if (!Write(command.Data(), command.Length())) {
+        if (!Resync() || !Write(command.Data(), command.Length())) {
             return 0;
         }
         if (n > 0 && !ReadExact(replies.data(), n)) {
             return 0;
         }
     }
-    int copied = 0;
-    int i = 0;
-    if (destination != nullptr && room > 0) {
-        const int wanted = std::min(room, n);
-        for (; i < n && copied < wanted; ++i) {
-            if (replyKinds[i] == kAckReply) {
-                if (replies[static_cast<size_t>(i)] & 0x01) {
-                    ReportError("No ACK!\n");
-                    return 0;
-                }
-            } else {
-                destination[copied++] = replies[static_cast<size_t>(i)];
+    // One pass over the replies: every acknowledge checked, the kept bytes gathered at the
+    // front, so the destination sees them only once the whole exchange has been found good.
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t reply = replies[static_cast<size_t>(i)];
+        if (replyKinds[i] == kAckReply) {
+            if (reply & 0x01) {
+                ReportError("No ACK!\n");
+                return 0;
             }
+        } else if (replyKinds[i] == kDataReply) {
+            replies[static_cast<size_t>(kept++)] = reply;
         }
     }
-    for (; i < n; ++i) {
-        if (replyKinds[i] == kAckReply && (replies[static_cast<size_t>(i)] & 0x01)) {
-            ReportError("No ACK!\n");
-            return 0;
-        }
+    const int copied = destination != nullptr ? std::clamp(room, 0, kept) : 0;
+    if (copied > 0) {
+        std::memcpy(destination, replies.data(), static_cast<size_t>(copied));
     }
     if (copiedOut != nullptr) {
         *copiedOut = copied;
@@ -160,95 +156,95 @@ int CMyFtI2c::Execute(uint8_t* destination, int room, int* copiedOut) {
     return 1;
 }
 
-int CMyFtI2c::Collect(I2cConnection& connection, uint8_t* destination, int count) {
-    const CmdBuffer& keep = connection.keepMask;
-    scratch.resize(static_cast<size_t>(keep.Length()));
-    int copied = 0;
-    if (!Execute(scratch.empty() ? nullptr : scratch.data(), keep.Length(), &copied)) {
-        return 0;
-    }
-    int handedOn = 0;
-    for (int i = 0; i < copied && handedOn < count; ++i) {
-        if (keep[i] == kHandOn) {
-            destination[handedOn++] = scratch[static_cast<size_t>(i)];
+void CMyFtI2c::AppendLineRecovery(CmdBuffer& buffer) {
+    const uint8_t value = lowValue;
+    const uint8_t dir = lowDir;
+    // SDA's latch stays low: driving it is what pulls the line low.
+    lowValue &= static_cast<uint8_t>(~SdaOutBit);
+    lowDir |= SclBit;
+    auto pins = [&](bool scl, bool driveSda) {
+        lowValue = scl ? (lowValue | SclBit) : (lowValue & ~SclBit);
+        lowDir = driveSda ? (lowDir | SdaOutBit) : (lowDir & ~SdaOutBit);
+        for (int i = 0; i < 5; ++i) {  // the level, then held as long as Hold holds
+            AppendLowPins(buffer);
         }
+    };
+    for (int pulse = 0; pulse < kRecoveryPulses; ++pulse) {
+        pins(false, false);
+        pins(true, false);
+        pins(true, true);   // START where SDA was high
+        pins(true, false);  // STOP
     }
-    return 1;
+    lowValue = value;
+    lowDir = dir;
 }
 
 // --- register accesses ------------------------------------------------------------------------
 
-void CMyFtI2c::ResetAccess(I2cConnection& connection) {
+void CMyFtI2c::ResetAccess() {
     command.Reset();
     replyKinds.Reset();
-    connection.keepMask.Reset();
 }
 
-void CMyFtI2c::AppendAddressPhase(I2cConnection& connection, int reg) {
+void CMyFtI2c::AppendAddressPhase(uint8_t slave, int reg) {
     Start();
-    WriteByte(connection.slaveAddress);
+    WriteByte(slave);
     WriteByte(kSetAddressRequest);
     WriteByte(static_cast<uint8_t>((reg >> 8) & 0xFF));
     WriteByte(static_cast<uint8_t>(reg & 0xFF));
     Stop();
 }
 
-int CMyFtI2c::SetAdr(I2cConnection& connection, int address) {
-    ResetAccess(connection);
-    AppendAddressPhase(connection, address);
-    if (!Collect(connection, nullptr, 0)) {
+int CMyFtI2c::SetAdr(uint8_t slave, int address) {
+    ResetAccess();
+    AppendAddressPhase(slave, address);
+    if (!Execute(nullptr, 0, nullptr)) {
         ReportError("SetAdr() failed !\n");
         return 0;
     }
     return 1;
 }
 
-int CMyFtI2c::ReadRegs(I2cConnection& connection, int reg, uint8_t* destination, int count) {
-    ResetAccess(connection);
-    AppendAddressPhase(connection, reg);
-    CmdBuffer& keep = connection.keepMask;
+int CMyFtI2c::ReadRegs(uint8_t slave, int reg, uint8_t* destination, int count) {
+    ResetAccess();
+    AppendAddressPhase(slave, reg);
     for (int remaining = count; remaining > 0;) {
         const int n = std::min(remaining, kMaxTransfer);
         Start();
-        WriteByte(connection.slaveAddress);
+        WriteByte(slave);
         WriteByte(static_cast<uint8_t>(kReadRequest | (n & 0x1F)));
         Start();  // repeated START
-        WriteByte(connection.slaveAddress | kReadBit);
+        WriteByte(slave | kReadBit);
         if (n == 1) {
             ReadByte(1);
-            keep.Append(kHandOn);
         } else if (n == 2) {
             ReadByte(0);
             ReadByte(1);
-            keep.Append({kHandOn, kHandOn});
         } else {
             // From three bytes on the chip sends one byte ahead of the data: drop it.
-            ReadByte(0);
-            keep.Append(kDrop);
+            ReadByte(0, false);
             for (int i = 0; i < n - 1; ++i) {
                 ReadByte(0);
-                keep.Append(kHandOn);
             }
             ReadByte(1);
-            keep.Append(kHandOn);
         }
         Stop();
         remaining -= n;
     }
-    if (!Collect(connection, destination, count)) {
+    if (!Execute(destination, count, nullptr)) {
         ReportError("Failed to ReadRegs(0x%04X) for %d byte(s) length\n", reg & 0xFFFF, count);
         return 0;
     }
     return 1;
 }
 
-int CMyFtI2c::WriteRegs(I2cConnection& connection, int reg, const uint8_t* source, int count) {
-    ResetAccess(connection);
-    AppendAddressPhase(connection, reg);
+int CMyFtI2c::WriteRegs(uint8_t slave, int reg, const uint8_t* source, int count) {
+    ResetAccess();
+    AppendAddressPhase(slave, reg);
     for (int remaining = count; remaining > 0;) {
         const int n = std::min(remaining, kMaxTransfer);
         Start();
-        WriteByte(connection.slaveAddress);
+        WriteByte(slave);
         WriteByte(kWriteRequest);
         WriteByte(static_cast<uint8_t>(n));
         for (int i = 0; i < n; ++i) {
@@ -257,16 +253,16 @@ int CMyFtI2c::WriteRegs(I2cConnection& connection, int reg, const uint8_t* sourc
         Stop();
         remaining -= n;
     }
-    if (!Collect(connection, nullptr, 0)) {
+    if (!Execute(nullptr, 0, nullptr)) {
         ReportError("Failed to WriteRegs(0x%04X) for %d byte(s) length\n", reg & 0xFFFF, count);
         return 0;
     }
     return 1;
 }
 
-int CMyFtI2c::SwitchToHardwareMode(I2cConnection& connection) {
+int CMyFtI2c::SwitchToHardwareMode(uint8_t slave) {
     SetClock(kModeSwitchClockKHz);
-    const int result = SetAdr(connection, kHardwareModeAddress);
+    const int result = SetAdr(slave, kHardwareModeAddress);
     if (!result) {
         ReportError("Switch to h/w mode failed, check bus connection, I2C addr.\n");
     }

@@ -43,6 +43,7 @@ int CMyFtSpi::Close() {
         Ftd2xx().FT_Close(handle);
         handle = nullptr;
     }
+    outOfStep = 0;
     return 1;
 }
 
@@ -95,6 +96,7 @@ int CMyFtSpi::Open() {
         ReportError("Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
         return 0;
     }
+    outOfStep = 0;
     const Ftd2xxBinding& ft = Ftd2xx();
     if (ft.FT_SetLatencyTimer(handle, kLatencyMs) != FT_OK ||
         ft.FT_SetBitMode(handle, 0, kModeReset) != FT_OK ||
@@ -113,9 +115,7 @@ int CMyFtSpi::Open() {
     highDir = 0x00;
     AppendHighPins(setup);
     DeselectChip(setup);
-    if (highSpeed) {
-        setup.Append({DisableClockDivideBy5, DisableAdaptiveClocking, DisableThreePhaseClocking});
-    }
+    AppendHighSpeedSetup(setup);
     {
         std::lock_guard<std::mutex> hold(lock);
         if (!Write(setup.Data(), setup.Length())) {
@@ -131,17 +131,28 @@ int CMyFtSpi::SetClock(int kHz) {
         ReportError("SetClock(%d) failed: no such clock\n", kHz);
         return 0;
     }
-    const int base = highSpeed ? kHighSpeedBaseKHz : kBaseKHz;
-    const int divisor = (base - kHz) / kHz;
-    const uint8_t command[] = {SetClockDivisor, static_cast<uint8_t>(divisor & 0xFF),
-                               static_cast<uint8_t>((divisor >> 8) & 0xFF)};
+    CmdBuffer command;
+    AppendClock(command, kHz);
     int result;
     {
         std::lock_guard<std::mutex> hold(lock);
-        result = Write(command, sizeof command);
+        result = Resync() && Write(command.Data(), command.Length());
     }
     clockKHz = kHz;
     return result;
+}
+
+void CMyFtSpi::AppendClock(CmdBuffer& buffer, int kHz) {
+    const int base = highSpeed ? kHighSpeedBaseKHz : kBaseKHz;
+    const int divisor = (base - kHz) / kHz;
+    buffer.Append({SetClockDivisor, static_cast<uint8_t>(divisor & 0xFF),
+                   static_cast<uint8_t>((divisor >> 8) & 0xFF)});
+}
+
+void CMyFtSpi::AppendHighSpeedSetup(CmdBuffer& buffer) {
+    if (highSpeed) {
+        buffer.Append({DisableClockDivideBy5, DisableAdaptiveClocking, DisableThreePhaseClocking});
+    }
 }
 
 int CMyFtSpi::Write(const uint8_t* data, int length) {
@@ -155,6 +166,8 @@ int CMyFtSpi::Write(const uint8_t* data, int length) {
     if (status != FT_OK || written != static_cast<FT_DWORD>(length)) {
         ReportError("FT_Write() failed -- (%d), bytes-written %d\n", static_cast<int>(status),
                     static_cast<int>(written));
+        // The engine may have taken part of a command; a closed adapter has nothing to resync.
+        outOfStep = handle != nullptr ? 1 : 0;
         return 0;
     }
     return 1;
@@ -182,7 +195,69 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
         }
         if (LinkClock::NowMs() - start >= kReplyTimeoutMs) {
             ReportError("ReadExact() timeout!\n");
+            outOfStep = 1;  // the missing replies may still come
             return 0;
+        }
+    }
+}
+
+int CMyFtSpi::Resync() {
+    if (!outOfStep || handle == nullptr) {
+        return 1;
+    }
+    DiscardReplies();
+    const Ftd2xxBinding& ft = Ftd2xx();
+    // The reset leaves the engine between commands, whatever it was in the middle of.
+    if (ft.FT_SetBitMode(handle, 0, kModeReset) != FT_OK ||
+        ft.FT_SetBitMode(handle, 0, kModeMpsse) != FT_OK) {
+        ReportError("ERROR: FT_SetBitMode() failed.\n");
+        return 0;
+    }
+    CmdBuffer stream;
+    AppendHighPins(stream);
+    AppendHighSpeedSetup(stream);
+    if (clockKHz > 0) {
+        AppendClock(stream, clockKHz);
+    }
+    AppendLineRecovery(stream);
+    AppendLowPins(stream);
+    stream.Append({BadOpcode, SendImmediate});
+    if (!Write(stream.Data(), stream.Length())) {
+        return 0;
+    }
+    // Replies of the failed exchange that were still on their way come before the echo.
+    uint8_t echo[2] = {};
+    if (!ReadExact(echo, sizeof echo)) {
+        return 0;
+    }
+    if (echo[0] != BadCommandReply || echo[1] != BadOpcode) {
+        ReportError("Resync() failed: 0x%02X echoed as %02X %02X\n", BadOpcode, echo[0], echo[1]);
+        return 0;
+    }
+    outOfStep = 0;
+    return 1;
+}
+
+void CMyFtSpi::AppendLineRecovery(CmdBuffer& /*buffer*/) {}
+
+// Reads away what the receive queue holds, until it is empty or the reply time-out has
+// passed (an engine that keeps answering is caught by the echo check that follows).
+void CMyFtSpi::DiscardReplies() {
+    const Ftd2xxBinding& ft = Ftd2xx();
+    const uint32_t start = LinkClock::NowMs();
+    uint8_t discarded[256];
+    for (;;) {
+        FT_DWORD waiting = 0;
+        if (ft.FT_GetQueueStatus(handle, &waiting) != FT_OK || waiting == 0) {
+            return;
+        }
+        FT_DWORD got = 0;
+        const FT_DWORD n = std::min<FT_DWORD>(waiting, sizeof discarded);
+        if (ft.FT_Read(handle, discarded, n, &got) != FT_OK || got == 0) {
+            return;
+        }
+        if (LinkClock::NowMs() - start >= kReplyTimeoutMs) {
+            return;
         }
     }
 }
@@ -209,7 +284,9 @@ void CMyFtSpi::WriterLineLow() {
     AppendLowPins(pins);
     {
         std::lock_guard<std::mutex> hold(lock);
-        Write(pins.Data(), pins.Length());
+        if (Resync()) {
+            Write(pins.Data(), pins.Length());
+        }
     }
     LinkClock::SleepMs(kWriterSettleMs);
 }
@@ -222,5 +299,7 @@ void CMyFtSpi::WriterLineHigh() {
     CmdBuffer pins;
     AppendLowPins(pins);
     std::lock_guard<std::mutex> hold(lock);
-    Write(pins.Data(), pins.Length());
+    if (Resync()) {
+        Write(pins.Data(), pins.Length());
+    }
 }

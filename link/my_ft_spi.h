@@ -30,11 +30,22 @@ public:
     // Sends the divisor for kHz (base 30 MHz on a high-speed chip, else 6 MHz) and remembers
     // kHz even when the send fails.
     int SetClock(int kHz);
-    // One FT_Write of the whole stream; fails unless every byte was taken. Callers hold lock.
+    // One FT_Write of the whole stream; fails unless every byte was taken, and then leaves
+    // the adapter out of step. Callers hold lock.
     int Write(const uint8_t* data, int length);
     // Reads exactly n reply bytes, polling the receive queue without sleeping; fails after
-    // 5000 ms, with the bytes already read left in dst.
+    // 5000 ms, with the bytes already read left in dst and the adapter out of step.
     int ReadExact(uint8_t* dst, int n);
+    // Every exchange calls this first, holding lock. After a short or failed write or a reply
+    // time-out the engine may be inside a cut command and replies of that exchange may still
+    // be queued or on their way. Out of step, it reads away what is queued, resets the MPSSE
+    // (bit mode 0, then 2), sends the high pin byte, the high-speed set-up, the clock last
+    // set, what the lines need to be idle again (AppendLineRecovery) and the current low pins,
+    // and checks that the bad opcode 0xAA comes back as FA AA. 1 when in step; nothing is sent when
+    // the adapter was in step already. On failure the text of the step that failed is reported and
+    // the adapter stays out of step.
+    int Resync();
+    int IsOutOfStep() const { return outOfStep; }
 
     // Chip select high (inactive), appended to buffer.
     void DeselectChip(CmdBuffer& buffer);
@@ -57,6 +68,10 @@ public:
     std::mutex lock;
 
 protected:
+    // Appended by Resync before the low pins are set again. Nothing here: the low pins end
+    // with chip select high, which ends any SPI transfer.
+    virtual void AppendLineRecovery(CmdBuffer& buffer);
+
     FT_HANDLE handle = nullptr;
     int highSpeed = 0;
     int writerAdapter = 0;
@@ -65,4 +80,11 @@ protected:
     uint8_t highValue = 0x00;
     uint8_t highDir = 0x00;
     int clockKHz = 0;
+
+private:
+    void AppendHighSpeedSetup(CmdBuffer& buffer);
+    void AppendClock(CmdBuffer& buffer, int kHz);
+    void DiscardReplies();
+
+    int outOfStep = 0;
 };

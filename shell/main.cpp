@@ -1,5 +1,6 @@
-// PVTool: one window per chip named in PVTool.ini of the working directory. Command-line
-// arguments are ignored.
+// PVTool: one window per chip named in PVTool.ini of the working directory. The program takes
+// no arguments of its own; Qt's (-platform, -style, -display, ...) work as in any Qt program,
+// and everything else is ignored.
 #include <QApplication>
 
 #include "shell/app_icon.h"
@@ -11,6 +12,9 @@ int main(int argc, char** argv) {
     // The hidden owner ends the program, after the last chip window.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(AppIcon());
+    // The installed desktop entry, pvtool.desktop: task bars find the name and the icon through
+    // it (the Wayland app ID, matched against StartupWMClass on X11).
+    QGuiApplication::setDesktopFileName(QStringLiteral("pvtool"));
 
     ToolApp tool;
     TerminationSignal termination;

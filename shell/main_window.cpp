@@ -8,6 +8,8 @@
 #include <QScreen>
 
 #include "link/format_text.h"
+#include "regedit/reg_mem_page.h"
+#include "regedit/startup_reg_loader.h"
 #include "shell/app_icon.h"
 #include "shell/ini_file.h"
 #include "shell/log_page.h"
@@ -91,13 +93,15 @@ void MainWindow::InitWindow() {
     host_->AddPage(logPage_, QStringLiteral("Msg"));
     ReportFoundDevice();
 
-    // The register editor's and the scan monitor's pages join here, before the layout, as
-    // "Reg/Mem" and "SNR".
+    regMemPage_ = new RegMemPage(chip_, this, messages_, host_);
+    host_->AddPage(regMemPage_, QStringLiteral("Reg/Mem"));
+
+    // The scan monitor's page joins here, before the layout, as "SNR".
 
     host_->LayoutPages(nullptr, true);
 
-    // The slot's start-up register values ([LoadReg0] or [LoadReg1]) are applied here, as the
-    // last step, once every page exists.
+    // Once every page exists: the slot's [LoadReg0] or [LoadReg1] values.
+    LoadStartupRegisters(ini_, slot_, chip_, this);
 
     logPage_->setFocus(Qt::OtherFocusReason);
 }
@@ -109,23 +113,33 @@ void MainWindow::AddLine(const std::string& text) {
 }
 
 void MainWindow::ReportFoundDevice() {
-    const std::string link = FormatText("I2C 0x%02X", chip_.slaveAddress);
+    const std::string link = FormatText("I2C 0x%02X", chip_.SlaveAddress());
     logPage_->AddLine(FormatText("Found device %X, %s", chip_.chipId, link.c_str()));
     logPage_->AddLine("Disable sleep mode OK");
 }
 
 void MainWindow::RestorePosition() {
+    // A Wayland compositor places windows itself and keeps their positions from the program,
+    // so there is nothing to restore.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return;
+    }
     const SettingsStore settings;
     const int savedX = settings.GetInt(PositionLeftKey(slot_).c_str(), -1);
     const int savedY = settings.GetInt(PositionTopKey(slot_).c_str(), -1);
     // Where a new window opens: the middle of the primary screen's free area.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect free = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 0, 0);
-    const QRect screenRect = screen != nullptr ? screen->geometry() : QRect(0, 0, 0, 0);
     const int left0 = free.x() + qMax(0, (free.width() - width()) / 2);
     const int top0 = free.y() + qMax(0, (free.height() - height()) / 2);
-    const WindowPoint target = ChooseWindowPosition(savedX, savedY, left0, top0, width(), height(),
-                                                    screenRect.width(), screenRect.height(), slot_);
+    // A position saved on a screen that is gone now (a monitor unplugged) is not used.
+    std::vector<ScreenRect> screens;
+    for (const QScreen* each : QGuiApplication::screens()) {
+        const QRect r = each->geometry();
+        screens.push_back({r.x(), r.y(), r.width(), r.height()});
+    }
+    const WindowPoint target =
+        ChooseWindowPosition(savedX, savedY, left0, top0, width(), height(), screens, slot_);
     move(target.x, target.y);
 }
 

@@ -13,6 +13,7 @@
 class IniFile;
 class LogPage;
 class QPushButton;
+class RegMemPage;
 class TabPageHost;
 
 // The window of one chip slot. It opens the slot's chip first and exists as a window only when
@@ -39,6 +40,7 @@ public:
     ChipDevice& chip() { return chip_; }
     TabPageHost* tabHost() const { return host_; }
     LogPage* logPage() const { return logPage_; }
+    RegMemPage* regMemPage() const { return regMemPage_; }
     QPushButton* cancelButton() const { return cancel_; }
 
     // A line on this window's "Msg" page; nothing before the page exists.
@@ -58,6 +60,7 @@ private:
     TabPageHost* host_ = nullptr;
     QIcon icon_;
     LogPage* logPage_ = nullptr;
+    RegMemPage* regMemPage_ = nullptr;
     int slot_;
     int32_t slaveAddress_ = -1;
     ChipDevice chip_;

@@ -13,13 +13,22 @@ std::string PositionTopKey(int slot) {
 }
 
 WindowPoint ChooseWindowPosition(int savedX, int savedY, int createdLeft, int createdTop, int width,
-                                 int height, int screenWidth, int screenHeight, int slot) {
+                                 int height, const std::vector<ScreenRect>& screens, int slot) {
     const bool saved = !(savedX == -1 && savedY == -1);
-    const bool usable = saved && savedX + width >= 0 && savedX <= screenWidth &&
-                        savedY + height >= 0 && savedY <= screenHeight;
-    if (usable) {
+    bool usable = false;
+    for (const ScreenRect& screen : screens) {
+        usable = usable || (savedX + width >= screen.x && savedX <= screen.x + screen.width &&
+                            savedY + height >= screen.y && savedY <= screen.y + screen.height);
+    }
+    if (saved && usable) {
         return {savedX, savedY};
     }
     const int shift = slot == 1 ? 100 : 0;
     return {createdLeft + shift, createdTop + shift};
+}
+
+WindowPoint ChooseWindowPosition(int savedX, int savedY, int createdLeft, int createdTop, int width,
+                                 int height, int screenWidth, int screenHeight, int slot) {
+    return ChooseWindowPosition(savedX, savedY, createdLeft, createdTop, width, height,
+                                {{0, 0, screenWidth, screenHeight}}, slot);
 }

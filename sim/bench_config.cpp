@@ -7,6 +7,8 @@
 #include <map>
 #include <sstream>
 
+#include "fault_set.h"
+
 namespace {
 
 const char* const DefaultBench =
@@ -29,11 +31,6 @@ const char* const DefaultBench =
     "address = 0x2E\n"
     "model = 9146\n"
     "scan_enable = 0x1FF3FF\n";
-
-const char* const AdapterFaults[] = {
-    "list_status", "open_status",  "latency_status", "bitmode_fail", "write_status",
-    "write_limit", "unplug_after", "no_reply",       "reply_chunk",  "no_device"};
-const char* const ChipFaults[] = {"nack_address", "nack_after"};
 
 std::string trim(const std::string& s) {
     std::size_t b = 0, e = s.size();
@@ -96,15 +93,6 @@ const char* BenchConfig::defaultText() {
 BenchConfig BenchConfig::defaults() {
     std::string error;
     return *parse(DefaultBench, &error);
-}
-
-bool BenchConfig::isAdapterFault(const std::string& name) {
-    return std::find(std::begin(AdapterFaults), std::end(AdapterFaults), name) !=
-           std::end(AdapterFaults);
-}
-
-bool BenchConfig::isChipFault(const std::string& name) {
-    return std::find(std::begin(ChipFaults), std::end(ChipFaults), name) != std::end(ChipFaults);
 }
 
 std::optional<BenchConfig> BenchConfig::parse(const std::string& text, std::string* error) {
@@ -213,8 +201,7 @@ std::optional<BenchConfig> BenchConfig::parse(const std::string& text, std::stri
                     fault.chip = static_cast<int>(chip);
                     name = key.substr(dot + 1);
                 }
-                const bool known = fault.chip >= 0 ? isChipFault(name) : isAdapterFault(name);
-                if (!known || !number(value, 0, &fault.value)) {
+                if (!FaultSet::find(name, fault.chip >= 0) || !number(value, 0, &fault.value)) {
                     return fail("bad fault: " + key);
                 }
                 fault.name = name;

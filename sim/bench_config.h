@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "d2xx_abi.h"
+
 struct AdapterDesc {
     std::string description;
     std::string serial;
-    unsigned type = 6;
+    unsigned type = FT_DEVICE_2232H;
     bool busy = false;
 };
 
@@ -40,9 +42,6 @@ public:
     static BenchConfig defaults();
     // Nothing (and a reason in *error) for text that cannot describe a bench.
     static std::optional<BenchConfig> parse(const std::string& text, std::string* error);
-
-    static bool isAdapterFault(const std::string& name);
-    static bool isChipFault(const std::string& name);
 };
 
 #endif

@@ -53,16 +53,12 @@ void ChipModel::poke(int reg, const std::uint8_t* src, int count) {
     }
 }
 
-bool ChipModel::setFault(const std::string& name, long value) {
-    if (name == "nack_address") {
+void ChipModel::setFault(Fault fault, long value) {
+    if (fault == Fault::NackAddress) {
         nackAddress_ = value != 0;
-        return true;
-    }
-    if (name == "nack_after") {
+    } else if (fault == Fault::NackAfter) {
         acksLeft_ = value > 0 ? value : -1;
-        return true;
     }
-    return false;
 }
 
 void ChipModel::touch(int port, int counts) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "chip_registers.h"
+#include "fault_set.h"
 #include "i2c_target.h"
 #include "scan_model.h"
 #include "sim_clock.h"
@@ -31,7 +32,8 @@ public:
     // Behind the bus: no latch, no protection of read-only registers.
     void peek(int reg, std::uint8_t* dst, int count);
     void poke(int reg, const std::uint8_t* src, int count);
-    bool setFault(const std::string& name, long value);
+    // Only the chip faults have an effect here.
+    void setFault(Fault fault, long value);
     void setRandomStart(std::uint32_t value) { scan_.setRandomStart(value); }
     void touch(int port, int counts);
 

@@ -7,7 +7,7 @@
 
 namespace {
 // Cost of one command byte: one cycle of the 60 MHz engine clock.
-constexpr double CommandByteUs = 1.0 / mpsse::FastClockMHz;
+constexpr double CommandByteUs = 1.0 / an108::FastClockMHz;
 }  // namespace
 
 MpsseEngine::MpsseEngine(bool hChip, PinWiring* wiring) : hChip_(hChip), wiring_(wiring) {}
@@ -37,7 +37,7 @@ void MpsseEngine::setMpsse(bool on) {
 }
 
 double MpsseEngine::tckPeriodUs() const {
-    const double baseMHz = (hChip_ && !divideBy5_) ? mpsse::FastClockMHz : mpsse::SlowClockMHz;
+    const double baseMHz = (hChip_ && !divideBy5_) ? an108::FastClockMHz : an108::SlowClockMHz;
     return (1.0 + divisor_) * 2.0 / baseMHz;
 }
 
@@ -83,37 +83,49 @@ std::size_t MpsseEngine::takeReplies(std::uint8_t* dst, std::size_t max) {
 void MpsseEngine::dropReplies() {
     replies_.clear();
     replyHead_ = 0;
+    late_.clear();
+}
+
+void MpsseEngine::holdBack(std::size_t count) {
+    count = std::min(count, repliesWaiting());
+    late_.insert(late_.end(), replies_.end() - static_cast<std::ptrdiff_t>(count), replies_.end());
+    replies_.resize(replies_.size() - count);
+}
+
+void MpsseEngine::releaseLate() {
+    replies_.insert(replies_.end(), late_.begin(), late_.end());
+    late_.clear();
 }
 
 bool MpsseEngine::isDataCommand(std::uint8_t op) const {
-    return (op & 0xC0) == 0 && (op & (mpsse::DoWrite | mpsse::DoRead)) != 0;
+    return (op & 0xC0) == 0 && (op & (an108::DoWrite | an108::DoRead)) != 0;
 }
 
 int MpsseEngine::headerLength(std::uint8_t op) const {
     if (isDataCommand(op)) {
-        return (op & mpsse::BitMode) ? 1 : 2;
+        return (op & an108::BitMode) ? 1 : 2;
     }
     switch (op) {
-        case mpsse::SetBitsLow:
-        case mpsse::SetBitsHigh:
-        case mpsse::SetClockDivisor:
+        case an108::SetBitsLow:
+        case an108::SetBitsHigh:
+        case an108::SetClockDivisor:
             return 2;
-        case mpsse::GetBitsLow:
-        case mpsse::GetBitsHigh:
-        case mpsse::LoopbackOn:
-        case mpsse::LoopbackOff:
-        case mpsse::SendImmediate:
+        case an108::GetBitsLow:
+        case an108::GetBitsHigh:
+        case an108::LoopbackOn:
+        case an108::LoopbackOff:
+        case an108::SendImmediate:
             return 0;
-        case mpsse::DivideBy5Off:
-        case mpsse::DivideBy5On:
-        case mpsse::ThreePhaseOn:
-        case mpsse::ThreePhaseOff:
-        case mpsse::AdaptiveOn:
-        case mpsse::AdaptiveOff:
+        case an108::DivideBy5Off:
+        case an108::DivideBy5On:
+        case an108::ThreePhaseOn:
+        case an108::ThreePhaseOff:
+        case an108::AdaptiveOn:
+        case an108::AdaptiveOff:
             return hChip_ ? 0 : -1;
-        case mpsse::ClockBits:
+        case an108::ClockBits:
             return hChip_ ? 1 : -1;
-        case mpsse::ClockBytes:
+        case an108::ClockBytes:
             return hChip_ ? 2 : -1;
         default:
             return -1;
@@ -124,7 +136,7 @@ void MpsseEngine::opcode(std::uint8_t op) {
     op_ = op;
     const int need = headerLength(op);
     if (need < 0) {
-        reply(mpsse::BadCommand);
+        reply(an108::BadCommand);
         reply(op);
         return;
     }
@@ -135,37 +147,37 @@ void MpsseEngine::opcode(std::uint8_t op) {
         return;
     }
     switch (op) {
-        case mpsse::GetBitsLow:
+        case an108::GetBitsLow:
             reply(wiring_ ? wiring_->sense(lowValue_, lowDir_) : lowValue_);
             break;
-        case mpsse::GetBitsHigh:
+        case an108::GetBitsHigh:
             // Nothing is wired to the high byte: its inputs read as pulled up.
             reply(static_cast<std::uint8_t>((highValue_ & highDir_) | ~highDir_));
             break;
-        case mpsse::LoopbackOn:
+        case an108::LoopbackOn:
             loopback_ = true;
             break;
-        case mpsse::LoopbackOff:
+        case an108::LoopbackOff:
             loopback_ = false;
             break;
-        case mpsse::SendImmediate:
+        case an108::SendImmediate:
             break;  // replies are handed out as soon as they exist
-        case mpsse::DivideBy5Off:
+        case an108::DivideBy5Off:
             divideBy5_ = false;
             break;
-        case mpsse::DivideBy5On:
+        case an108::DivideBy5On:
             divideBy5_ = true;
             break;
-        case mpsse::ThreePhaseOn:
+        case an108::ThreePhaseOn:
             threePhase_ = true;
             break;
-        case mpsse::ThreePhaseOff:
+        case an108::ThreePhaseOff:
             threePhase_ = false;
             break;
-        case mpsse::AdaptiveOn:
+        case an108::AdaptiveOn:
             adaptive_ = true;
             break;
-        case mpsse::AdaptiveOff:
+        case an108::AdaptiveOff:
             adaptive_ = false;
             break;
         default:
@@ -177,10 +189,10 @@ void MpsseEngine::headerDone() {
     finish();
     const std::uint8_t op = op_;
     if (isDataCommand(op)) {
-        const bool bits = (op & mpsse::BitMode) != 0;
+        const bool bits = (op & an108::BitMode) != 0;
         const std::uint32_t count =
             bits ? 1u : (static_cast<std::uint32_t>(header_[0]) | (header_[1] << 8)) + 1u;
-        if (op & mpsse::DoWrite) {
+        if (op & an108::DoWrite) {
             stage_ = Stage::Data;
             dataLeft_ = count;
             return;
@@ -195,20 +207,20 @@ void MpsseEngine::headerDone() {
         return;
     }
     switch (op) {
-        case mpsse::SetBitsLow:
+        case an108::SetBitsLow:
             setLow(header_[0], header_[1]);
             break;
-        case mpsse::SetBitsHigh:
+        case an108::SetBitsHigh:
             highValue_ = header_[0];
             highDir_ = header_[1];
             break;
-        case mpsse::SetClockDivisor:
+        case an108::SetClockDivisor:
             divisor_ = static_cast<std::uint16_t>(header_[0] | (header_[1] << 8));
             break;
-        case mpsse::ClockBits:
+        case an108::ClockBits:
             clock((header_[0] & 7) + 1, 0, 0, 0);
             break;
-        case mpsse::ClockBytes: {
+        case an108::ClockBytes: {
             const std::uint32_t count = (header_[0] | (header_[1] << 8)) + 1u;
             for (std::uint32_t i = 0; i < count; ++i) {
                 clock(8, 0, 0, 0);
@@ -222,10 +234,10 @@ void MpsseEngine::headerDone() {
 
 void MpsseEngine::dataByte(std::uint8_t b) {
     const std::uint8_t op = op_;
-    const bool bits = (op & mpsse::BitMode) != 0;
+    const bool bits = (op & an108::BitMode) != 0;
     const std::uint8_t in =
         bits ? clock((header_[0] & 7) + 1, b, op, nextJunk()) : clock(8, b, op, 0);
-    if (op & mpsse::DoRead) {
+    if (op & an108::DoRead) {
         reply(in);
     }
     if (--dataLeft_ == 0) {
@@ -237,11 +249,11 @@ void MpsseEngine::dataByte(std::uint8_t b) {
 // to it. A -ve command changes or samples data on whichever of the two edges is the falling one.
 std::uint8_t MpsseEngine::clock(int bits, std::uint8_t out, std::uint8_t flags, std::uint8_t in) {
     const bool idleHigh = (lowValue_ & adbus::Tck) != 0;
-    const bool outFirst = (flags & mpsse::WriteOnFalling) ? idleHigh : !idleHigh;
-    const bool inFirst = (flags & mpsse::ReadOnFalling) ? idleHigh : !idleHigh;
-    const bool doOut = (flags & mpsse::DoWrite) != 0;
-    const bool doIn = (flags & mpsse::DoRead) != 0;
-    const bool lsb = (flags & mpsse::LsbFirst) != 0;
+    const bool outFirst = (flags & an108::WriteOnFalling) ? idleHigh : !idleHigh;
+    const bool inFirst = (flags & an108::ReadOnFalling) ? idleHigh : !idleHigh;
+    const bool doOut = (flags & an108::DoWrite) != 0;
+    const bool doIn = (flags & an108::DoRead) != 0;
+    const bool lsb = (flags & an108::LsbFirst) != 0;
     const double period = tckPeriodUs() * (threePhase_ ? 1.5 : 1.0);
     auto withTdi = [this](bool level) {
         return static_cast<std::uint8_t>(level ? (lowValue_ | adbus::Tdi)

@@ -26,7 +26,12 @@ public:
 
     std::size_t repliesWaiting() const { return replies_.size() - replyHead_; }
     std::size_t takeReplies(std::uint8_t* dst, std::size_t max);
+    // Empties the queue, held-back replies included.
     void dropReplies();
+    // The newest count replies leave the queue until releaseLate() puts them back at its end:
+    // replies still on their way to the host.
+    void holdBack(std::size_t count);
+    void releaseLate();
 
     std::uint8_t lowValue() const { return lowValue_; }
     std::uint8_t lowDir() const { return lowDir_; }
@@ -71,6 +76,7 @@ private:
     double busUs_ = 0;
     std::vector<std::uint8_t> replies_;
     std::size_t replyHead_ = 0;
+    std::vector<std::uint8_t> late_;
     std::uint32_t junk_ = 0x9E3779B9u;
 };
 

@@ -4,7 +4,9 @@
 #include <cstdint>
 
 // MPSSE command set as FTDI's AN_108 documents it, and the low-byte pin meanings in MPSSE mode.
-namespace mpsse {
+// Named after the application note, in a namespace of its own: the bench reads the document,
+// never the program's opcode table.
+namespace an108 {
 
 // Data clocking commands (0x10-0x3F) are built from these bits.
 constexpr std::uint8_t WriteOnFalling = 0x01;  // -ve: data out changes on the falling edge
@@ -40,7 +42,7 @@ constexpr std::uint8_t BadCommand = 0xFA;
 constexpr double FastClockMHz = 60.0;
 constexpr double SlowClockMHz = 12.0;
 
-}  // namespace mpsse
+}  // namespace an108
 
 // Low byte (ADBUS) in MPSSE mode; on the I2C bench ADBUS1 and ADBUS2 are both tied to SDA.
 namespace adbus {

@@ -34,6 +34,9 @@ int pvsim_chip_write(int slave_byte, int reg, const unsigned char* src, int coun
  *   "unplug_after"  after this many FT_Write calls the adapter is gone: later calls fail
  *   "no_reply"      reply bytes are never handed out (the queue stays empty)
  *   "reply_chunk"   FT_GetQueueStatus reports at most this many bytes at a time
+ *   "late_reply"    the replies of the n-th FT_Write from now are held back and reach the queue
+ *                   only at the FT_Write after it, ahead of that write's own (a reply that comes
+ *                   after the reader gave up); once
  *   "no_device"     the adapter list is empty: FT_ListDevices counts 0, FT_Open finds nothing
  * Chip faults (pvsim_chip_fault):
  *   "nack_address"  the chip does not acknowledge its address

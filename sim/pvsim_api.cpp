@@ -34,7 +34,9 @@ int pvsim_chip_read(int slave_byte, int reg, unsigned char* dst, int count) {
     if (!chip || !inRange(reg, count) || (count > 0 && !dst)) {
         return 0;
     }
-    chip->peek(reg, dst, count);
+    if (count > 0) {  // an empty range may come without a buffer: nothing to copy into
+        chip->peek(reg, dst, count);
+    }
     return 1;
 }
 
@@ -43,7 +45,9 @@ int pvsim_chip_write(int slave_byte, int reg, const unsigned char* src, int coun
     if (!chip || !inRange(reg, count) || (count > 0 && !src)) {
         return 0;
     }
-    chip->poke(reg, src, count);
+    if (count > 0) {
+        chip->poke(reg, src, count);
+    }
     return 1;
 }
 

@@ -68,6 +68,7 @@ bool SimBench::configure(const std::string& text) {
 }
 
 void SimBench::build(const BenchConfig& config) {
+    ++generation_;
     handles_.clear();
     devices_.clear();
     config_ = config;
@@ -81,7 +82,9 @@ void SimBench::build(const BenchConfig& config) {
     for (const ChipDesc& desc : config.chips) {
         devices_[static_cast<std::size_t>(desc.adapter)]->addChip(desc, records_, clock_);
     }
-    faults_ = Faults{};
+    faults_ = FaultSet{};
+    writesCounted_ = 0;
+    lateCounted_ = 0;
     for (const FaultDesc& fault : config.faults) {
         if (fault.chip >= 0) {
             chipFault(fault.chip, fault.name, fault.value);
@@ -93,38 +96,30 @@ void SimBench::build(const BenchConfig& config) {
 }
 
 bool SimBench::setFault(const std::string& name, long value) {
-    struct Entry {
-        const char* name;
-        long Faults::*field;
-    };
-    static const Entry entries[] = {
-        {"list_status", &Faults::listStatus},       {"open_status", &Faults::openStatus},
-        {"latency_status", &Faults::latencyStatus}, {"bitmode_fail", &Faults::bitmodeFail},
-        {"write_status", &Faults::writeStatus},     {"write_limit", &Faults::writeLimit},
-        {"unplug_after", &Faults::unplugAfter},     {"no_reply", &Faults::noReply},
-        {"reply_chunk", &Faults::replyChunk},       {"no_device", &Faults::noDevice},
-    };
-    for (const Entry& entry : entries) {
-        if (name == entry.name) {
-            faults_.*entry.field = value;
-            if (entry.field == &Faults::unplugAfter) {
-                faults_.writesCounted = 0;
-            }
-            return true;
-        }
+    const std::optional<Fault> fault = FaultSet::find(name, false);
+    if (!fault) {
+        return false;
     }
-    return false;
+    faults_[*fault] = value;
+    if (*fault == Fault::UnplugAfter) {
+        writesCounted_ = 0;
+    }
+    if (*fault == Fault::LateReply) {
+        lateCounted_ = 0;
+    }
+    return true;
 }
 
 bool SimBench::chipFault(int slave, const std::string& name, long value) {
-    if (!BenchConfig::isChipFault(name)) {
+    const std::optional<Fault> fault = FaultSet::find(name, true);
+    if (!fault) {
         return false;
     }
     bool found = false;
     for (auto& dev : devices_) {
         for (auto& c : dev->chips) {
             if (c->address() == slave) {
-                c->setFault(name, value);
+                c->setFault(*fault, value);
                 found = true;
             }
         }
@@ -163,7 +158,7 @@ void SimBench::setRandomStart(std::uint32_t value) {
 
 std::vector<SimDevice*> SimBench::present() {
     std::vector<SimDevice*> list;
-    if (faults_.noDevice) {
+    if (faults_[Fault::NoDevice]) {
         return list;
     }
     for (auto& dev : devices_) {
@@ -186,8 +181,8 @@ void SimBench::unplug(SimDevice* dev) {
 }
 
 FT_STATUS SimBench::listDevices(PVOID arg1, PVOID arg2, DWORD flags) {
-    if (faults_.listStatus) {
-        return static_cast<FT_STATUS>(faults_.listStatus);
+    if (faults_[Fault::ListStatus]) {
+        return static_cast<FT_STATUS>(faults_[Fault::ListStatus]);
     }
     const std::vector<SimDevice*> list = present();
     if (flags & FT_LIST_NUMBER_ONLY) {
@@ -226,8 +221,8 @@ FT_STATUS SimBench::open(int index, FT_HANDLE* handle) {
     if (!handle) {
         return FT_INVALID_PARAMETER;
     }
-    if (faults_.openStatus) {
-        return static_cast<FT_STATUS>(faults_.openStatus);
+    if (faults_[Fault::OpenStatus]) {
+        return static_cast<FT_STATUS>(faults_[Fault::OpenStatus]);
     }
     const std::vector<SimDevice*> list = present();
     if (index < 0 || static_cast<std::size_t>(index) >= list.size()) {
@@ -292,7 +287,7 @@ FT_STATUS SimBench::setLatencyTimer(FT_HANDLE handle) {
     if (status != FT_OK) {
         return status;
     }
-    return static_cast<FT_STATUS>(faults_.latencyStatus);
+    return static_cast<FT_STATUS>(faults_[Fault::LatencyStatus]);
 }
 
 FT_STATUS SimBench::setBitMode(FT_HANDLE handle, UCHAR mode) {
@@ -301,7 +296,7 @@ FT_STATUS SimBench::setBitMode(FT_HANDLE handle, UCHAR mode) {
         return status;
     }
     SimDevice* dev = device(handle);
-    if (++dev->bitModeCalls == faults_.bitmodeFail) {
+    if (++dev->bitModeCalls == faults_[Fault::BitmodeFail]) {
         return FT_IO_ERROR;
     }
     if (mode == 0) {
@@ -324,17 +319,24 @@ FT_STATUS SimBench::write(FT_HANDLE handle, const std::uint8_t* data, DWORD leng
     if (!data && length > 0) {
         return FT_INVALID_PARAMETER;
     }
-    if (faults_.writeStatus) {
-        return static_cast<FT_STATUS>(faults_.writeStatus);
+    if (faults_[Fault::WriteStatus]) {
+        return static_cast<FT_STATUS>(faults_[Fault::WriteStatus]);
     }
     SimDevice* dev = device(handle);
     DWORD n = length;
-    if (faults_.writeLimit > 0 && n > static_cast<DWORD>(faults_.writeLimit)) {
-        n = static_cast<DWORD>(faults_.writeLimit);
+    if (faults_[Fault::WriteLimit] > 0 && n > static_cast<DWORD>(faults_[Fault::WriteLimit])) {
+        n = static_cast<DWORD>(faults_[Fault::WriteLimit]);
     }
+    // Replies held back from an earlier exchange reach the queue now, ahead of this one's.
+    dev->engine.releaseLate();
+    const std::size_t queued = dev->engine.repliesWaiting();
     const double us = dev->engine.execute(data, n);
-    if (faults_.noReply) {
+    if (faults_[Fault::NoReply]) {
         dev->engine.dropReplies();
+    }
+    if (faults_[Fault::LateReply] > 0 && ++lateCounted_ == faults_[Fault::LateReply]) {
+        const std::size_t waiting = dev->engine.repliesWaiting();
+        dev->engine.holdBack(waiting > queued ? waiting - queued : 0);
     }
     records_.addWritten(n);
     records_.addWriteBusTime(us);
@@ -342,7 +344,7 @@ FT_STATUS SimBench::write(FT_HANDLE handle, const std::uint8_t* data, DWORD leng
     if (written) {
         *written = n;
     }
-    if (faults_.unplugAfter > 0 && ++faults_.writesCounted >= faults_.unplugAfter) {
+    if (faults_[Fault::UnplugAfter] > 0 && ++writesCounted_ >= faults_[Fault::UnplugAfter]) {
         unplug(dev);
     }
     return FT_OK;
@@ -357,12 +359,12 @@ FT_STATUS SimBench::queueStatus(FT_HANDLE handle, DWORD* waiting) {
         return FT_INVALID_PARAMETER;
     }
     SimDevice* dev = device(handle);
-    if (faults_.noReply) {
+    if (faults_[Fault::NoReply]) {
         dev->engine.dropReplies();
     }
     std::size_t n = dev->engine.repliesWaiting();
-    if (faults_.replyChunk > 0) {
-        n = std::min(n, static_cast<std::size_t>(faults_.replyChunk));
+    if (faults_[Fault::ReplyChunk] > 0) {
+        n = std::min(n, static_cast<std::size_t>(faults_[Fault::ReplyChunk]));
     }
     *waiting = static_cast<DWORD>(n);
     return FT_OK;
@@ -380,12 +382,12 @@ FT_STATUS SimBench::read(FT_HANDLE handle, std::uint8_t* dst, DWORD length, LPDW
         return FT_INVALID_PARAMETER;
     }
     SimDevice* dev = device(handle);
-    if (faults_.noReply) {
+    if (faults_[Fault::NoReply]) {
         dev->engine.dropReplies();
     }
     std::size_t n = length;
-    if (faults_.replyChunk > 0) {
-        n = std::min(n, static_cast<std::size_t>(faults_.replyChunk));
+    if (faults_[Fault::ReplyChunk] > 0) {
+        n = std::min(n, static_cast<std::size_t>(faults_[Fault::ReplyChunk]));
     }
     n = dev->engine.takeReplies(dst, n);
     records_.addRead(static_cast<long>(n));

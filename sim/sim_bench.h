@@ -9,6 +9,7 @@
 
 #include "bench_config.h"
 #include "d2xx_abi.h"
+#include "fault_set.h"
 #include "sim_clock.h"
 #include "sim_device.h"
 #include "sim_records.h"
@@ -45,28 +46,18 @@ public:
     SimRecords& records() { return records_; }
     SimClock& clock() { return clock_; }
 
+    // The listed devices, in device-index order (empty under no_device).
+    std::vector<SimDevice*> present();
+    // Grows each time the bench is built afresh, so the libftdi1 face can tell stale devices.
+    unsigned generation() const { return generation_; }
+
 private:
     SimBench();
     void build(const BenchConfig& config);
     void applyFaults(const std::vector<FaultDesc>& faults);
     BenchConfig environmentConfig();
     SimDevice* device(FT_HANDLE handle);
-    std::vector<SimDevice*> present();
     void unplug(SimDevice* dev);
-
-    struct Faults {
-        long listStatus = 0;
-        long openStatus = 0;
-        long latencyStatus = 0;
-        long bitmodeFail = 0;
-        long writeStatus = 0;
-        long writeLimit = 0;
-        long unplugAfter = 0;
-        long noReply = 0;
-        long replyChunk = 0;
-        long noDevice = 0;
-        long writesCounted = 0;  // FT_Write calls since unplug_after was set
-    };
 
     SimRecords records_;
     SimClock clock_;
@@ -74,8 +65,11 @@ private:
     std::vector<std::unique_ptr<SimDevice>> devices_;
     std::map<std::uintptr_t, SimDevice*> handles_;
     std::uintptr_t nextHandle_ = 0x5000;
-    Faults faults_;
+    FaultSet faults_;         // the adapter faults
+    long writesCounted_ = 0;  // FT_Write calls since unplug_after was set
+    long lateCounted_ = 0;    // FT_Write calls since late_reply was set
     std::uint32_t randomStart_ = 1;
+    unsigned generation_ = 0;
 };
 
 #endif

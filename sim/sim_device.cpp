@@ -1,12 +1,14 @@
 #include "sim_device.h"
 
+#include "d2xx_abi.h"
+
 SimDevice::SimDevice(const AdapterDesc& desc, SimRecords& records, const SimClock&)
     : description(desc.description),
       serial(desc.serial),
       type(desc.type),
       busy(desc.busy),
       bus(records),
-      engine(type == 6 || type == 7 || type == 8, &bus) {
+      engine(isHChip(type), &bus) {
     engine.reset();
 }
 
@@ -16,12 +18,16 @@ void SimDevice::addChip(const ChipDesc& desc, SimRecords& records, const SimCloc
     bus.attach(chips.back().get());
 }
 
+bool SimDevice::isHChip(unsigned type) {
+    return type == FT_DEVICE_2232H || type == FT_DEVICE_4232H || type == FT_DEVICE_232H;
+}
+
 // USB vendor and product IDs as FT_GetDeviceInfo packs them (0x0403 FTDI).
 unsigned SimDevice::deviceId() const {
     switch (type) {
-        case 7:
+        case FT_DEVICE_4232H:
             return 0x04036011;
-        case 8:
+        case FT_DEVICE_232H:
             return 0x04036014;
         default:
             return 0x04036010;

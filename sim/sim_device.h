@@ -21,7 +21,9 @@ public:
     SimDevice& operator=(const SimDevice&) = delete;
 
     void addChip(const ChipDesc& desc, SimRecords& records, const SimClock& clock);
-    bool hChip() const { return type == 6 || type == 7 || type == 8; }
+    // FT2232H, FT4232H and FT232H: the 60 MHz engine clock and the H-only opcodes.
+    static bool isHChip(unsigned type);
+    bool hChip() const { return isHChip(type); }
     unsigned deviceId() const;
 
     std::string description;

@@ -192,6 +192,10 @@ int ConfigListCtrl::GetRowCount() const {
 
 bool ConfigListCtrl::SetCellText(int row, int column, const QString& text) {
     EndEdit(true);
+    return WriteCellText(row, column, text);
+}
+
+bool ConfigListCtrl::WriteCellText(int row, int column, const QString& text) {
     ForgetSort();
     if (!model_->SetText(row, column, text)) {
         return false;
@@ -487,13 +491,23 @@ bool ConfigListCtrl::HandleKey(const QKeyEvent* e, bool apply) {
     const int column = editColumn;
     switch (e->key()) {
         case Qt::Key_Tab:
+        case Qt::Key_Backtab: {
             if (!editing) {
                 return false;
             }
             if (apply) {
-                StartEdit(row, (column + 1) % GetColumnCount());
+                // Shift+Tab comes as Backtab from the platform, as Tab with Shift from others.
+                const bool back =
+                    e->key() == Qt::Key_Backtab || (e->modifiers() & Qt::ShiftModifier) != 0;
+                const int columns = GetColumnCount();
+                const int target = (column + (back ? columns - 1 : 1)) % columns;
+                // Commit first: in a one-column list the target is the cell being edited,
+                // which StartEdit would leave open as it is.
+                EndEdit(true);
+                StartEdit(row, target);
             }
             return true;
+        }
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (!editing) {
@@ -546,6 +560,13 @@ bool ConfigListCtrl::event(QEvent* e) {
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
             if (ClaimKey(e)) {
+                return true;
+            }
+            // A key the editor left unused (PageDown, say) would move the list's selection
+            // away from the row being edited, or reach the dialog: while editing it goes
+            // nowhere.
+            if (IsEditing()) {
+                e->accept();
                 return true;
             }
             break;

@@ -45,9 +45,10 @@ enum RowStateMask : int {
 //
 // Editing: a first click selects a row, a second click on a cell of the selected row edits
 // that cell, a click while editing only commits, a click on a check box never edits. Keys
-// while editing: Tab commits and edits the next column (wrapping to 0), Enter commits, Escape
-// cancels, Up/Down commit and edit the cell above/below (passed on at the first/last row).
-// Space is swallowed while not editing, so the keyboard never toggles a box.
+// while editing: Tab commits and edits the next column (wrapping to 0; in a one-column list the
+// same cell again), Shift+Tab the previous one (wrapping to the last), Enter commits, Escape
+// cancels, Up/Down commit and edit the cell above/below; any other key the editor does not use
+// goes nowhere. Space is swallowed while not editing, so the keyboard never toggles a box.
 //
 // Colour setters with redraw false only store the colour: a caller colouring many cells per
 // tick repaints once at the end (update() on the viewport, or any later repaint).
@@ -146,6 +147,10 @@ signals:
     void listEditUnchanged(int row, int column);
 
 protected:
+    // Sets a cell's text (and forgets the sort) without ending an open edit, for a derived
+    // control that rewrites cells while the user may be editing another; false for no cell.
+    bool WriteCellText(int row, int column, const QString& text);
+
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;

@@ -60,6 +60,10 @@ void TabPageHost::AddPage(QWidget* page, const QString& title) {
         page->setParent(this);
     }
     pages_.emplace_back(page);
+    // The bar lays its tabs out when one is added, and again on a resize only once it is
+    // shown: give it all the room first, or a host built hidden keeps the scrolled layout of a
+    // bar too narrow for the new tab, and its pages are placed by that.
+    bar_->resize(qMax(0, width() - 2 * kTabInset), bar_->height());
     // The first tab added becomes the selected one; the signal it sends finds its page listed.
     bar_->addTab(title);
     FitTabBar();

@@ -8,8 +8,11 @@
 #include "link/error_text.h"
 #include "link/link_clock.h"
 #include "pvsim.h"
+#include "sim_backend.h"
 
 namespace {
+
+using linktest::kBackend;
 
 constexpr uint8_t kChipA = 0x2C;  // PV9142 on the default bench
 constexpr uint8_t kChipB = 0x2E;  // PV9146
@@ -17,11 +20,14 @@ constexpr uint8_t kChipB = 0x2E;  // PV9146
 class ChipOnBench : public ::testing::Test {
 protected:
     void SetUp() override {
+        linktest::UseSimulatedLibrary();
         pvsim_reset();
         pvsim_freeze_time(1);
         pvsim_seed(7);
         GetErrorText();
     }
+
+    void TearDown() override { linktest::ForgetSimulatedLibrary(); }
 
     void ExpectNoViolation() {
         for (int i = 0; i < pvsim_violation_count(); ++i) {
@@ -50,7 +56,7 @@ TEST_F(ChipOnBench, OpenIdentifiesBothChipsAndSwitchesSleepOff) {
     EXPECT_EQ(a.chipId, PV9142);
     EXPECT_EQ(b.chipId, PV9146);
     EXPECT_EQ(a.portCount, 21);
-    EXPECT_EQ(a.slaveAddress, kChipA);
+    EXPECT_EQ(a.SlaveAddress(), kChipA);
     EXPECT_EQ(ChipRegister(kChipA, 0xA0) & 0x08, 0);
     EXPECT_EQ(ChipRegister(kChipB, 0xA0) & 0x08, 0);
     a.Close();
@@ -86,7 +92,8 @@ TEST_F(ChipOnBench, OpenReportsEachFailingStep) {
         EXPECT_EQ(chip.Open(FAMILY_PV914X, kChipA), 0);
         EXPECT_EQ(chip.IsOpen(), 0);
         EXPECT_EQ(GetErrorText(), c.text);
-        EXPECT_EQ(pvsim_calls("FT_Open"), pvsim_calls("FT_Close")) << "the adapter is released";
+        EXPECT_EQ(pvsim_calls(kBackend.openCall), pvsim_calls(kBackend.closeCall))
+            << "the adapter is released";
     }
 }
 
@@ -102,7 +109,7 @@ TEST_F(ChipOnBench, OpenFailingAtEachAccessLeavesItsText) {
     ChipDevice healthy;
     ASSERT_EQ(healthy.Open(FAMILY_PV914X, kChipA), 1);
     healthy.Close();
-    const long writes = pvsim_calls("FT_Write");
+    const long writes = pvsim_calls(kBackend.writeCall);
 
     const std::string timeout = "ReadExact() timeout!\n";
     const std::string writeFailed = "FT_Write() failed -- (4), bytes-written 0\n";
@@ -153,8 +160,8 @@ TEST_F(ChipOnBench, ScanSampleAgreesWithTheChip) {
     int32_t status[kMaxPorts];
     ASSERT_EQ(chip.ReadScan(signal, raw, threshold, reference), 1);
     ASSERT_EQ(chip.ReadButtonStatus(status), 1);
-    EXPECT_EQ(pvsim_calls("FT_Write"), 3);
-    EXPECT_EQ(pvsim_calls("FT_Read"), 3);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 3);
+    EXPECT_EQ(pvsim_calls(kBackend.readCall), 3);
 
     const int buttons = ChipRegister(kChipA, 0xA1) | ChipRegister(kChipA, 0xA2) << 8 |
                         ChipRegister(kChipA, 0xA3) << 16;

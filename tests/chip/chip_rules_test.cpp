@@ -70,30 +70,43 @@ protected:
 
 using Calls = std::vector<std::string>;
 
-TEST_F(ChipRules, LowByteOfPairIsFollowedByItsHighByte) {
+struct PairCase {
+    const char* name;
+    uint16_t chipId;
+    int reg;
+    uint8_t value;
+    int failReadsFrom;
+    int result;
+    Calls calls;
+};
+
+class PairRule : public ChipRules, public testing::WithParamInterface<PairCase> {};
+
+TEST_P(PairRule, WriteRegister) {
+    const PairCase& c = GetParam();
+    chip.chipId = c.chipId;
+    conn.failReadsFrom = c.failReadsFrom;
     conn.regs[0x2B] = 0x04;
-    ASSERT_EQ(chip.WriteRegister(0x2A, 0x4C), 1);
-    EXPECT_EQ(conn.calls, (Calls{"r 02B 1", "w 02A 1 =4C", "w 02B 1 =04"}));
+    EXPECT_EQ(chip.WriteRegister(c.reg, c.value), c.result);
+    EXPECT_EQ(conn.calls, c.calls);
 }
 
-TEST_F(ChipRules, HighBytesAndRegistersPastThePairAreaAreSingleWrites) {
-    ASSERT_EQ(chip.WriteRegister(0x2B, 0x11), 1);
-    ASSERT_EQ(chip.WriteRegister(0x80, 0x22), 1);
-    ASSERT_EQ(chip.WriteRegister(0x7F, 0x33), 1);  // the last high byte of the area
-    EXPECT_EQ(conn.calls, (Calls{"w 02B 1 =11", "w 080 1 =22", "w 07F 1 =33"}));
-}
-
-TEST_F(ChipRules, PairRuleNeedsAFamilyChip) {
-    chip.chipId = 0x9350;
-    ASSERT_EQ(chip.WriteRegister(0x2A, 0x01), 1);
-    EXPECT_EQ(conn.calls, (Calls{"w 02A 1 =01"}));
-}
-
-TEST_F(ChipRules, FailedHighByteReadWritesNothing) {
-    conn.failReadsFrom = 0;
-    EXPECT_EQ(chip.WriteRegister(0x10, 0x01), 0);
-    EXPECT_EQ(conn.calls, (Calls{"r 011 1"}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Registers, PairRule,
+    testing::Values(
+        // the low byte of a pair is followed by its high byte, read first
+        PairCase{"LowByteOfPair", PV9142, 0x2A, 0x4C, -1, 1,
+                 Calls{"r 02B 1", "w 02A 1 =4C", "w 02B 1 =04"}},
+        // high bytes and registers past the pair area are single writes
+        PairCase{"HighByte", PV9142, 0x2B, 0x11, -1, 1, Calls{"w 02B 1 =11"}},
+        PairCase{"PastThePairArea", PV9142, 0x80, 0x22, -1, 1, Calls{"w 080 1 =22"}},
+        // the last high byte of the area
+        PairCase{"LastOfThePairArea", PV9142, 0x7F, 0x33, -1, 1, Calls{"w 07F 1 =33"}},
+        // the rule needs a chip of the family
+        PairCase{"OtherFamily", 0x9350, 0x2A, 0x01, -1, 1, Calls{"w 02A 1 =01"}},
+        // a failed read of the high byte writes nothing
+        PairCase{"FailedHighByteRead", PV9142, 0x10, 0x01, 0, 0, Calls{"r 011 1"}}),
+    [](const testing::TestParamInfo<PairCase>& info) { return info.param.name; });
 
 TEST_F(ChipRules, TransfersAreSplitAt256Bytes) {
     uint8_t buffer[300];

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -41,20 +42,46 @@ protected:
     void WriteIni(const std::string& text) { std::ofstream(dir_ / "bench" / "PVTool.ini") << text; }
 
     // The program with the simulated library, no display, and its settings in the test folder.
-    void Start(const QStringList& arguments = {}) {
+    // libraryPath is where the loader looks first. With Qt's "-platform" among the arguments
+    // QT_QPA_PLATFORM is left unset.
+    void Start(const QStringList& arguments = {}, const QString& libraryPath = PVSIM_LIBRARY_DIR) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("LD_LIBRARY_PATH", PVSIM_LIBRARY_DIR);
+        if (arguments.contains("-platform")) {
+            env.remove("QT_QPA_PLATFORM");
+        } else {
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+        }
+        env.insert("LD_LIBRARY_PATH", libraryPath);
         env.insert("PVSIM_TRACE", QString::fromStdString(trace_));
         env.insert("XDG_CONFIG_HOME", QString::fromStdString((dir_ / "config").string()));
         env.insert("HOME", QString::fromStdString(dir_.string()));
+        // A desktop session has its runtime folder; without one Qt says so on stderr.
+        fs::create_directories(dir_ / "runtime");
+        fs::permissions(dir_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir_ / "runtime").string()));
         env.remove("PVSIM_CONFIG");
+        env.remove("PVTOOL_ADAPTER_LIBRARY");
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(QString::fromStdString((dir_ / "bench").string()));
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.setProcessChannelMode(captureErrors_ ? QProcess::SeparateChannels
+                                                      : QProcess::ForwardedErrorChannel);
         process_.start(PVTOOL_BINARY, arguments);
         ASSERT_TRUE(process_.waitForStarted(kStartMs));
     }
+
+    // A folder of files that carry the adapter libraries' names but cannot be loaded ("file
+    // too short"), so that whatever the machine has installed stays out of reach behind it.
+    QString Unloadable(std::initializer_list<const char*> names) {
+        const fs::path shadow = dir_ / "unloadable";
+        fs::create_directories(shadow);
+        for (const char* name : names) {
+            std::ofstream(shadow / name).flush();
+        }
+        return QString::fromStdString(shadow.string());
+    }
+
+    // What the program wrote to stderr, when captureErrors_ was set before Start.
+    std::string Errors() { return process_.readAllStandardError().toStdString(); }
 
     QString Trace() const {
         QFile file(QString::fromStdString(trace_));
@@ -85,6 +112,7 @@ protected:
     fs::path dir_;
     std::string trace_;
     QProcess process_;
+    bool captureErrors_ = false;
 };
 
 TEST_F(PVToolProgram, OpensBothChipsAndEndsWhenAsked) {
@@ -126,6 +154,36 @@ TEST_F(PVToolProgram, OneConfiguredSlotOpensOneWindow) {
     QSettings settings(SettingsFile(), QSettings::IniFormat);
     EXPECT_TRUE(settings.contains("Settings/PVToolDlg1-left"));
     EXPECT_FALSE(settings.contains("Settings/PVToolDlg0-left"));
+}
+
+// With libftdi1 alone in reach (the vendor library's name unloadable), the program runs the
+// bench through the libftdi1 backend, as on a Linux machine with only Debian's libftdi1-2.
+TEST_F(PVToolProgram, RunsTheBenchThroughLibFtdi1Alone) {
+    WriteIni("[Common]\ni2c_adr0=0x2C\ni2c_adr1=0x2E\n");
+    captureErrors_ = true;
+    Start({}, Unloadable({"libftd2xx.so"}) + ":" + PVSIM_LIBFTDI1_DIR);
+    ASSERT_TRUE(WaitForTrace("open 0 FT2232H MiniModule A")) << Trace().toStdString();
+    process_.terminate();
+    ASSERT_TRUE(process_.waitForFinished(kEndMs));
+    EXPECT_EQ(process_.exitCode(), 0);
+    const QString trace = Trace();
+    // The set-up stream of a high-speed chip, as through the vendor library.
+    EXPECT_TRUE(trace.contains("w 80000b82000080080b8a978d")) << trace.left(300).toStdString();
+    EXPECT_EQ(trace.count("open 0 "), 1);
+    EXPECT_TRUE(trace.trimmed().endsWith("close"));
+    EXPECT_EQ(Errors(), "");
+}
+
+// Qt's own options work as in any Qt program, and a normal start says nothing on stderr.
+TEST_F(PVToolProgram, TakesQtOptionsAndStartsQuietly) {
+    WriteIni("[Common]\ni2c_adr0=0x2C\n");
+    captureErrors_ = true;
+    Start({"-platform", "offscreen", "-style", "Fusion"});
+    ASSERT_TRUE(WaitForTrace("open 0 FT2232H MiniModule A")) << Trace().toStdString();
+    process_.terminate();
+    ASSERT_TRUE(process_.waitForFinished(kEndMs));
+    EXPECT_EQ(process_.exitCode(), 0);
+    EXPECT_EQ(Errors(), "");
 }
 
 }  // namespace

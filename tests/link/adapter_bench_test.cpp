@@ -1,7 +1,13 @@
 // The adapter object and the library binding against the simulated bench: the set-up and
 // clock streams byte for byte, the adapter search and every failure with the text it leaves.
 
+#if defined(_WIN32)
+#include <process.h>
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -14,6 +20,26 @@ namespace linktest {
 namespace {
 
 namespace fs = std::filesystem;
+
+#if defined(_WIN32)
+// LoadLibraryEx's code for a file that is not there (ERROR_MOD_NOT_FOUND).
+constexpr int kNotThereCode = 126;
+int ProcessId() {
+    return _getpid();
+}
+bool StillLoaded(const char* path) {
+    return GetModuleHandleA(path) != nullptr;
+}
+#else
+// dlopen gives no error code: -1.
+constexpr int kNotThereCode = -1;
+int ProcessId() {
+    return static_cast<int>(getpid());
+}
+bool StillLoaded(const char* path) {
+    return dlopen(path, RTLD_NOW | RTLD_NOLOAD) != nullptr;
+}
+#endif
 
 // --- set-up and clock streams -----------------------------------------------------------------
 
@@ -90,7 +116,7 @@ TEST_F(LinkBench, ClockOfNoFrequencyIsRefusedUnsent) {
     ASSERT_EQ(adapter.Open(), 1);
     pvsim_clear_records();
     EXPECT_EQ(adapter.SetClock(0), 0);
-    EXPECT_EQ(pvsim_calls("FT_Write"), 0);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 0);
     EXPECT_EQ(adapter.ClockKHz(), 6000);
     EXPECT_EQ(TakeErrorText(), "SetClock(0) failed: no such clock\n");
 }
@@ -127,7 +153,7 @@ TEST_F(LinkBench, WriterLineIsLeftAloneOnOtherAdapters) {
     pvsim_clear_records();
     adapter.WriterLineLow();
     adapter.WriterLineHigh();
-    EXPECT_EQ(pvsim_calls("FT_Write"), 0);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 0);
     EXPECT_TRUE(g_sleepsMs.empty());
 }
 
@@ -161,62 +187,53 @@ TEST_F(LinkBench, LowerIndexOfTwoAcceptedIsUsed) {
 
 // --- failures of the adapter, each with the text it leaves --------------------------------------
 
-TEST_F(LinkBench, NoDevice) {
-    Configure(kBenchEmpty);
-    CMyFtSpi adapter;
-    EXPECT_EQ(adapter.Open(), 0);
-    EXPECT_EQ(adapter.IsOpen(), 0);
-    EXPECT_EQ(TakeErrorText(), "ERROR: No USB to SPI/I2C device(s) found\n");
-}
-
-TEST_F(LinkBench, ListDevicesRefused) {
-    ASSERT_EQ(pvsim_set_fault("list_status", 4), 1);
-    CMyFtSpi adapter;
-    EXPECT_EQ(adapter.Open(), 0);
-    EXPECT_EQ(TakeErrorText(), "ERROR: No USB to SPI/I2C device(s) found\n");
-}
-
 TEST_F(LinkBench, NoLibrary) {
     const std::string missing =
-        (fs::temp_directory_path() / "pv-no-such-dir/libftd2xx.so").string();
-    SetFtd2xxLibraryName(missing.c_str());
+        (fs::temp_directory_path() / "pv-no-such-dir" / kBackend.libraryFile).string();
+    UseSimulatedLibrary(missing.c_str());
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), 0);
-    // dlopen gives no error code: -1.
-    EXPECT_EQ(TakeErrorText(), "LoadLibrary(\"" + missing +
-                                   "\") failed(-1)\nERROR: No USB to SPI/I2C device(s) found\n");
+    EXPECT_EQ(TakeErrorText(), "LoadLibrary(\"" + missing + "\") failed(" +
+                                   std::to_string(kNotThereCode) +
+                                   ")\nERROR: No USB to SPI/I2C device(s) found\n");
     EXPECT_EQ(Ftd2xx().library, nullptr);
 }
 
 TEST_F(LinkBench, LibraryLackingAnEntryPointIsUnloaded) {
-    SetFtd2xxLibraryName(PV_SIM_NOSDC_PATH);
+    UseSimulatedLibrary(PV_SIM_NOSDC_PATH);
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), 0);
     // No message of its own: only the search's.
     EXPECT_EQ(TakeErrorText(), "ERROR: No USB to SPI/I2C device(s) found\n");
     EXPECT_EQ(Ftd2xx().library, nullptr);
-    EXPECT_EQ(dlopen(PV_SIM_NOSDC_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "still loaded";
+    EXPECT_FALSE(StillLoaded(PV_SIM_NOSDC_PATH));
 }
 
 TEST_F(LinkBench, FailedBindingIsTriedAgainByTheNextSearch) {
-    const fs::path dir = fs::temp_directory_path() / ("pv-link-bind-" + std::to_string(getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("pv-link-bind-" + std::to_string(ProcessId()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const std::string path = (dir / "libftd2xx.so").string();
-    SetFtd2xxLibraryName(path.c_str());
+    const std::string path = (dir / kBackend.libraryFile).string();
+    UseSimulatedLibrary(path.c_str());
     {
         CMyFtSpi adapter;
         EXPECT_EQ(adapter.Open(), 0);
     }
     EXPECT_NE(TakeErrorText().find("failed("), std::string::npos);
+#if defined(_WIN32)
+    // The library turns up (a copy of the simulator: a bench of its own, as good as any).
+    fs::copy_file(PV_SIM_PATH, path);
+#else
     // The library turns up (a link to the simulator this test already has loaded).
     fs::create_symlink(PV_SIM_PATH, path);
+#endif
     {
         CMyFtSpi adapter;
         EXPECT_EQ(adapter.Open(), 1) << TakeErrorText();
         EXPECT_NE(Ftd2xx().library, nullptr);
     }
-    SetFtd2xxLibraryName(nullptr);
+    UseSimulatedLibrary();
     fs::remove_all(dir);
 }
 
@@ -230,25 +247,18 @@ TEST_F(LinkBench, AlreadyOpened) {
     EXPECT_EQ(TakeErrorText(), "ERROR: CMyFtSpi was already opened.\n");
 }
 
-struct SearchFailCase {
-    const char* name;
-    const char* bench;
-    const char* fault;
-    long value;
-};
+const char* const kNoDevice = "ERROR: No USB to SPI/I2C device(s) found\n";
+const char* const kNotOurs =
+    "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n";
 
-class AdapterSearchFails : public LinkBench, public testing::WithParamInterface<SearchFailCase> {};
+class AdapterSearchFails : public LinkBench, public testing::WithParamInterface<BenchFault> {};
 
-TEST_P(AdapterSearchFails, NotOursOrBusy) {
-    Configure(GetParam().bench);
-    if (GetParam().fault != nullptr) {
-        ASSERT_EQ(pvsim_set_fault(GetParam().fault, GetParam().value), 1);
-    }
+TEST_P(AdapterSearchFails, NothingToUse) {
+    Arrange(GetParam());
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), 0);
     EXPECT_EQ(adapter.IsOpen(), 0);
-    EXPECT_EQ(TakeErrorText(),
-              "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
+    EXPECT_EQ(TakeErrorText(), GetParam().text);
     // Whatever was opened to look at it was closed again.
     int opens = 0;
     int closes = 0;
@@ -261,17 +271,19 @@ TEST_P(AdapterSearchFails, NotOursOrBusy) {
 
 INSTANTIATE_TEST_SUITE_P(Searches, AdapterSearchFails,
                          testing::Values(
+                             // nothing attached
+                             BenchFault{"NoDevice", kBenchEmpty, nullptr, 0, kNoDevice},
+                             // the library cannot list the devices
+                             BenchFault{"ListDevicesRefused", nullptr, "list_status", 4, kNoDevice},
                              // FT_Open refuses every device (another program has them)
-                             SearchFailCase{"OpenRefused", nullptr, "open_status", 3},
+                             BenchFault{"OpenRefused", nullptr, "open_status", 3, kNotOurs},
                              // every accepted adapter opened by another program
-                             SearchFailCase{"AllBusy", kBenchAllBusy, nullptr, 0},
+                             BenchFault{"AllBusy", kBenchAllBusy, nullptr, 0, kNotOurs},
                              // only ordinary FTDI parts attached
-                             SearchFailCase{"Unaccepted", kBenchUnaccepted, nullptr, 0},
+                             BenchFault{"Unaccepted", kBenchUnaccepted, nullptr, 0, kNotOurs},
                              // only the second channel of an accepted module
-                             SearchFailCase{"OnlyChannelB", kBenchOnlyChannelB, nullptr, 0}),
-                         [](const testing::TestParamInfo<SearchFailCase>& info) {
-                             return info.param.name;
-                         });
+                             BenchFault{"OnlyChannelB", kBenchOnlyChannelB, nullptr, 0, kNotOurs}),
+                         BenchFaultName);
 
 TEST_F(LinkBench, AdapterInUseIsSkipped) {
     CMyFtSpi first;
@@ -279,15 +291,17 @@ TEST_F(LinkBench, AdapterInUseIsSkipped) {
     pvsim_clear_records();
     CMyFtSpi second;
     EXPECT_EQ(second.Open(), 0);
-    EXPECT_EQ(TakeErrorText(),
-              "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
+    EXPECT_EQ(TakeErrorText(), kNotOurs);
     // Channel A is taken; channel B is looked at and put back.
     EXPECT_EQ(TraceLines(), (std::vector<std::string>{"open 1 FT2232H MiniModule B", "close"}));
 }
 
 struct SetupFailCase {
+    const char* name;
     const char* fault;
     long value;
+    const char* text;
+    long writes;  // FT_Write calls: the set-up stream's, if it got that far
 };
 
 class AdapterSetupFails : public LinkBench, public testing::WithParamInterface<SetupFailCase> {};
@@ -296,35 +310,30 @@ TEST_P(AdapterSetupFails, LeavesHandleForCaller) {
     ASSERT_EQ(pvsim_set_fault(GetParam().fault, GetParam().value), 1);
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), 0);
-    EXPECT_EQ(TakeErrorText(), "ERROR: FT_SetBitMode() failed.\n");
+    EXPECT_EQ(TakeErrorText(), GetParam().text);
     EXPECT_EQ(adapter.IsOpen(), 1);
-    EXPECT_EQ(pvsim_calls("FT_Write"), 0) << "nothing sent to a half set-up adapter";
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), GetParam().writes)
+        << "sent to a half set-up adapter";
     pvsim_clear_records();
     adapter.Close();
     EXPECT_EQ(TraceLines(), std::vector<std::string>{"close"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, AdapterSetupFails,
-                         testing::Values(SetupFailCase{"latency_status", 4},
-                                         // the reset to bit mode 0
-                                         SetupFailCase{"bitmode_fail", 1},
-                                         // the switch to MPSSE
-                                         SetupFailCase{"bitmode_fail", 2}));
+const char* const kBitModeFailed = "ERROR: FT_SetBitMode() failed.\n";
 
-TEST_F(LinkBench, ShortWrite) {
-    ASSERT_EQ(pvsim_set_fault("write_limit", 5), 1);
-    CMyFtSpi adapter;
-    EXPECT_EQ(adapter.Open(), 0);
-    EXPECT_EQ(TakeErrorText(), "FT_Write() failed -- (0), bytes-written 5\n");
-    EXPECT_EQ(adapter.IsOpen(), 1);
-}
-
-TEST_F(LinkBench, FailingWrite) {
-    ASSERT_EQ(pvsim_set_fault("write_status", 4), 1);
-    CMyFtSpi adapter;
-    EXPECT_EQ(adapter.Open(), 0);
-    EXPECT_EQ(TakeErrorText(), "FT_Write() failed -- (4), bytes-written 0\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, AdapterSetupFails,
+    testing::Values(SetupFailCase{"LatencyRefused", "latency_status", 4, kBitModeFailed, 0},
+                    // the reset to bit mode 0
+                    SetupFailCase{"ResetRefused", "bitmode_fail", 1, kBitModeFailed, 0},
+                    // the switch to MPSSE
+                    SetupFailCase{"MpsseRefused", "bitmode_fail", 2, kBitModeFailed, 0},
+                    // the set-up stream taken short: the status is fine, five bytes went
+                    SetupFailCase{"ShortWrite", "write_limit", 5,
+                                  "FT_Write() failed -- (0), bytes-written 5\n", 1},
+                    SetupFailCase{"FailingWrite", "write_status", 4,
+                                  "FT_Write() failed -- (4), bytes-written 0\n", 1}),
+    [](const testing::TestParamInfo<SetupFailCase>& info) { return info.param.name; });
 
 TEST_F(LinkBench, ReadExactOfNothingTouchesNoAdapter) {
     CMyFtSpi adapter;  // not even open

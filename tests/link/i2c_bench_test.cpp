@@ -106,7 +106,7 @@ TEST_P(ReadShapes, ClocksInAndHandsOn) {
                   tokens[4] + " " + tokens[5],
               "S 2C 00 01 00 P")
         << "one address phase first";
-    EXPECT_EQ(pvsim_calls("FT_Write"), 1);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 1);
     ExpectNoViolation();
 }
 
@@ -172,9 +172,11 @@ TEST_F(I2cBench, LongAccessesCostOneWriteAndOneRead) {
         const int ok = a.read ? conn.Read(0, buffer.data(), a.count)
                               : conn.Write(0x0100, buffer.data(), a.count);
         ASSERT_EQ(ok, 1) << TakeErrorText();
-        EXPECT_EQ(pvsim_calls("FT_Write"), 1);
-        EXPECT_EQ(pvsim_calls("FT_Read"), 1);
+        EXPECT_EQ(pvsim_calls(kBackend.writeCall), 1);
+        EXPECT_EQ(pvsim_calls(kBackend.readCall), 1);
         EXPECT_EQ(pvsim_bytes_read(), a.replies);
+        // No read asked libftdi1 for more than had arrived (the vendor path never counts one).
+        EXPECT_EQ(pvsim_calls("latency_wait"), 0);
         const std::vector<std::string> lines = TraceLines();
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0].rfind("w 80", 0), 0u);
@@ -195,8 +197,8 @@ TEST_F(I2cBench, RepliesInPiecesAreGathered) {
     std::vector<uint8_t> got(100);
     ASSERT_EQ(conn.Read(0x0080, got.data(), 100), 1) << TakeErrorText();
     EXPECT_EQ(got, expected);
-    EXPECT_EQ(pvsim_calls("FT_Write"), 1);
-    EXPECT_GT(pvsim_calls("FT_Read"), 1);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 1);
+    EXPECT_GT(pvsim_calls(kBackend.readCall), 1);
     ExpectNoViolation();
 }
 
@@ -236,6 +238,47 @@ TEST_F(I2cBench, ModeSwitchRunsAt20kHzAndReturnsTo200) {
     EXPECT_EQ(w.back(), Hex({0x86, 0x95, 0x00}));         // 200 kHz
     EXPECT_EQ(pvsim_bus_log(), std::string("S 2C 00 5A A5 P"));
     EXPECT_EQ(TakeErrorText(), "");
+    ExpectNoViolation();
+}
+
+// The writer adapter's control line ADBUS7 is low while a connection is open and high
+// otherwise; the adapter is opened, and closed, with it high.
+TEST_F(I2cBench, WriterLineIsLowWhileConnected) {
+    Configure(
+        "[Adapter0]\ndescription = USB -> SPI Tessel Writer A\ntype = 8\n"
+        "[Chip0]\naddress = 0x2C\n[Chip1]\naddress = 0x2E\n");
+    const std::string lineLow = Hex({0x80, 0x0B, 0x88});
+    const std::string lineHigh = Hex({0x80, 0x8B, 0x88});
+    Connection first(kChip);
+    ASSERT_TRUE(first) << TakeErrorText();
+    std::vector<std::string> w = WrittenStreams();
+    // Low right after the bus was released at open (the line still high), before the slave's
+    // mode switch at 20 kHz; then 20 ms for the writer to follow.
+    const auto at = std::find(w.begin(), w.end(), lineLow);
+    ASSERT_NE(at, w.end());
+    ASSERT_NE(at, w.begin());
+    ASSERT_NE(at + 1, w.end());
+    EXPECT_EQ((at - 1)->substr(12), "808b88") << *(at - 1);
+    EXPECT_EQ(*(at + 1), Hex({0x86, 0x2B, 0x01}));
+    EXPECT_EQ(std::count(w.begin(), w.end(), lineLow), 1);
+    EXPECT_EQ(g_sleepsMs, std::vector<int>{20});
+    EXPECT_EQ(pvsim_low_pins(0), 0x0B | 0x88 << 8);
+
+    // A second connection and its closing leave the line alone.
+    pvsim_clear_records();
+    Connection second(kOtherChip);
+    ASSERT_TRUE(second) << TakeErrorText();
+    second.Close();
+    w = WrittenStreams();
+    EXPECT_EQ(std::count(w.begin(), w.end(), lineLow) + std::count(w.begin(), w.end(), lineHigh),
+              0);
+    EXPECT_EQ(pvsim_low_pins(0), 0x0B | 0x88 << 8);
+
+    // High again right before the adapter closes with the last connection.
+    pvsim_clear_records();
+    first.Close();
+    const std::vector<std::string> lines = TraceLines();
+    EXPECT_EQ(lines, (std::vector<std::string>{"w " + lineHigh, "close"}));
     ExpectNoViolation();
 }
 
@@ -282,21 +325,26 @@ TEST_F(I2cBench, SecondSlaveMissingLeavesTheFirstConnected) {
     EXPECT_EQ(CloseCount(), 0);
 }
 
-TEST_F(I2cBench, SharedAdapterMissing) {
-    Configure(kBenchEmpty);
-    EXPECT_EQ(OpenConnection(CONN_I2C, kChip, 0), nullptr);
-    EXPECT_EQ(TakeErrorText(), "ERROR: No USB to SPI/I2C device(s) found\n");
-    EXPECT_EQ(I2cConnectionCount(), 0);
-}
+class SharedAdapterFails : public I2cBench, public testing::WithParamInterface<BenchFault> {};
 
-TEST_F(I2cBench, SharedAdapterHalfSetUpIsClosedAgain) {
-    ASSERT_EQ(pvsim_set_fault("bitmode_fail", 2), 1);
+// The first connection cannot open the shared adapter: no connection, and what was opened is
+// closed again.
+TEST_P(SharedAdapterFails, NoConnectionAndNothingLeftOpen) {
+    Arrange(GetParam());
     EXPECT_EQ(OpenConnection(CONN_I2C, kChip, 0), nullptr);
-    EXPECT_EQ(TakeErrorText(), "ERROR: FT_SetBitMode() failed.\n");
+    EXPECT_EQ(TakeErrorText(), GetParam().text);
     EXPECT_EQ(I2cConnectionCount(), 0);
     EXPECT_EQ(SharedI2cAdapter().IsOpen(), 0);
-    EXPECT_EQ(TraceLines().back(), "close");
+    EXPECT_EQ(pvsim_calls(kBackend.openCall), pvsim_calls(kBackend.closeCall));
 }
+
+INSTANTIATE_TEST_SUITE_P(Opens, SharedAdapterFails,
+                         testing::Values(BenchFault{"Missing", kBenchEmpty, nullptr, 0,
+                                                    "ERROR: No USB to SPI/I2C device(s) found\n"},
+                                         // opened, then refused the switch to MPSSE: closed again
+                                         BenchFault{"HalfSetUp", nullptr, "bitmode_fail", 2,
+                                                    "ERROR: FT_SetBitMode() failed.\n"}),
+                         BenchFaultName);
 
 TEST_F(I2cBench, UnknownConnectionType) {
     EXPECT_EQ(OpenConnection(2, kChip, 0), nullptr);
@@ -307,21 +355,53 @@ TEST_F(I2cBench, UnknownConnectionType) {
 
 // --- failures of an access --------------------------------------------------------------------
 
-TEST_F(I2cBench, AddressNotAcknowledgedAfterTheWholeStream) {
+struct ReadNack {
+    const char* name;
+    int reg;
+    int count;
+    const char* fault;
+    long value;
+    const char* text;
+    const char* busLog;  // nullptr: not looked at
+};
+
+class ReadNotAcknowledged : public I2cBench, public testing::WithParamInterface<ReadNack> {};
+
+TEST_P(ReadNotAcknowledged, FailsAfterTheWholeStreamWithoutTouchingTheDestination) {
+    const ReadNack& c = GetParam();
     Connection conn(kChip);
     ASSERT_TRUE(conn) << TakeErrorText();
-    ASSERT_EQ(pvsim_chip_fault(kChip, "nack_address", 1), 1);
+    ASSERT_EQ(pvsim_chip_fault(kChip, c.fault, c.value), 1);
     pvsim_clear_records();
-    uint8_t byte = 0x77;
-    EXPECT_EQ(conn.Read(0x00A0, &byte, 1), 0);
-    EXPECT_EQ(byte, 0x77) << "destination written on failure";
-    EXPECT_EQ(TakeErrorText(), "No ACK!\nFailed to ReadRegs(0x00A0) for 1 byte(s) length\n");
-    // Every transaction ran to its STOP although nobody answered.
-    EXPECT_EQ(pvsim_bus_log(), std::string("S 2C~ 00~ 00~ A0~ P S 2C~ 81~ Sr 2D~ rFF P"));
-    EXPECT_EQ(pvsim_calls("FT_Write"), 1);
+    std::vector<uint8_t> bytes(static_cast<size_t>(c.count), 0x77);
+    EXPECT_EQ(conn.Read(c.reg, bytes.data(), c.count), 0);
+    EXPECT_EQ(bytes, std::vector<uint8_t>(static_cast<size_t>(c.count), 0x77))
+        << "destination written on failure";
+    EXPECT_EQ(TakeErrorText(), c.text);
+    if (c.busLog != nullptr) {
+        EXPECT_EQ(pvsim_bus_log(), std::string(c.busLog));
+    }
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 1);
     ExpectNoViolation();
-    pvsim_chip_fault(kChip, "nack_address", 0);
+    pvsim_chip_fault(kChip, c.fault, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, ReadNotAcknowledged,
+    testing::Values(
+        // every transaction ran to its STOP although nobody answered
+        ReadNack{"Address", 0x00A0, 1, "nack_address", 1,
+                 "No ACK!\nFailed to ReadRegs(0x00A0) for 1 byte(s) length\n",
+                 "S 2C~ 00~ 00~ A0~ P S 2C~ 81~ Sr 2D~ rFF P"},
+        // a register past 16 bits: its low bits are sent and printed
+        ReadNack{"RegisterAboveSixteenBits", 0x100A0, 1, "nack_address", 1,
+                 "No ACK!\nFailed to ReadRegs(0x00A0) for 1 byte(s) length\n",
+                 "S 2C~ 00~ 00~ A0~ P S 2C~ 81~ Sr 2D~ rFF P"},
+        // the first transaction's 32 bytes came in well (address phase 4 and 3 acknowledges),
+        // the second's address was not acknowledged: none of the 32 is handed out
+        ReadNack{"SecondTransaction", 0x0100, 40, "nack_after", 7,
+                 "No ACK!\nFailed to ReadRegs(0x0100) for 40 byte(s) length\n", nullptr}),
+    [](const testing::TestParamInfo<ReadNack>& info) { return info.param.name; });
 
 TEST_F(I2cBench, NackDuringAWriteKeepsTheEarlierTransactions) {
     Connection conn(kChip);
@@ -351,7 +431,7 @@ TEST_F(I2cBench, ReplyTimeOut) {
     EXPECT_EQ(TakeErrorText(),
               "ReadExact() timeout!\nFailed to ReadRegs(0x00A0) for 1 byte(s) length\n");
     // The fake clock moves 250 ms a look: the 20th look is the first at 5000 ms.
-    EXPECT_EQ(pvsim_calls("FT_GetQueueStatus"), 20);
+    EXPECT_EQ(pvsim_calls(kBackend.queueLook), 20);
     const uint8_t two[] = {1, 2};
     EXPECT_EQ(conn.Write(0x0010, two, 2), 0);
     EXPECT_EQ(TakeErrorText(),
@@ -368,11 +448,11 @@ TEST_F(I2cBench, UnpluggedAdapter) {
     EXPECT_EQ(conn.Read(0x0100, &byte, 1), 0);
     EXPECT_EQ(TakeErrorText(),
               "ReadExact() timeout!\nFailed to ReadRegs(0x0100) for 1 byte(s) length\n");
-    // From then on the write itself fails.
+    // From then on the resync that follows the time-out fails at its first step: a device
+    // that is gone answers every call with FT_IO_ERROR.
     EXPECT_EQ(conn.Read(0x0100, &byte, 1), 0);
-    // A device that is gone answers every call with FT_IO_ERROR (4).
     EXPECT_EQ(TakeErrorText(),
-              "FT_Write() failed -- (4), bytes-written 0\n"
+              "ERROR: FT_SetBitMode() failed.\n"
               "Failed to ReadRegs(0x0100) for 1 byte(s) length\n");
     conn.Close();
     // Only channel B is left in the list, and it is not one to use.
@@ -393,18 +473,6 @@ TEST_F(I2cBench, TwoFailuresAccumulateInOrder) {
               "No ACK!\nFailed to ReadRegs(0x00A0) for 1 byte(s) length\n"
               "No ACK!\nFailed to ReadRegs(0x0123) for 4 byte(s) length\n");
     EXPECT_EQ(TakeErrorText(), "");
-    pvsim_chip_fault(kChip, "nack_address", 0);
-}
-
-TEST_F(I2cBench, RegisterAboveSixteenBitsUsesItsLowBits) {
-    Connection conn(kChip);
-    ASSERT_TRUE(conn) << TakeErrorText();
-    ASSERT_EQ(pvsim_chip_fault(kChip, "nack_address", 1), 1);
-    pvsim_clear_records();
-    uint8_t byte = 0;
-    EXPECT_EQ(conn.Read(0x100A0, &byte, 1), 0);
-    EXPECT_EQ(TakeErrorText(), "No ACK!\nFailed to ReadRegs(0x00A0) for 1 byte(s) length\n");
-    EXPECT_EQ(BusTokens()[3], "00~");
     pvsim_chip_fault(kChip, "nack_address", 0);
 }
 

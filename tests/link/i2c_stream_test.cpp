@@ -66,18 +66,28 @@ TEST(I2cStream, WriteByteReadsTheAcknowledge) {
 }
 
 TEST(I2cStream, ReadByteAcknowledgesEvenTheLast) {
-    for (const int last : {0, 1}) {
+    struct Case {
+        int last;
+        bool keep;
+        uint8_t kind;
+    };
+    // The byte a read of three or more sends ahead of the data is clocked in the same way and
+    // only marked to be dropped.
+    const Case cases[] = {{0, true, CMyFtI2c::kDataReply},
+                          {1, true, CMyFtI2c::kDataReply},
+                          {0, false, CMyFtI2c::kDroppedReply}};
+    for (const Case& c : cases) {
         CMyFtI2c adapter;
-        adapter.ReadByte(last);
-        const uint8_t ackByte = last ? 0x01 : 0x00;  // bit 7 is what goes out: low either way
+        adapter.ReadByte(c.last, c.keep);
+        const uint8_t ackByte = c.last ? 0x01 : 0x00;  // bit 7 is what goes out: low either way
         EXPECT_EQ(Commands(adapter), Cat({Pins(0x00, 0x09),
                                           {0x24, 0x00, 0x00, 0x87},  // 8 bits in, flush
                                           Pins(0x00, 0x0B),
                                           {0x13, 0x00, ackByte},  // 1 bit out
                                           Pins(0x00, 0x0B, 5)}))
-            << "last " << last;
+            << "last " << c.last << " keep " << c.keep;
         EXPECT_EQ(adapter.ReplyKinds().Length(), 1);
-        EXPECT_EQ(adapter.ReplyKinds()[0], CMyFtI2c::kDataReply);
+        EXPECT_EQ(adapter.ReplyKinds()[0], c.kind);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "link/i2c_connection.h"
 #include "link/link_clock.h"
 #include "pvsim.h"
+#include "sim_backend.h"
 
 namespace linktest {
 
@@ -121,12 +122,26 @@ inline constexpr const char* kBenchChipAt50 =
     "[Adapter0]\ndescription = FT2232H MiniModule A\n"
     "[Chip0]\nadapter = 0\naddress = 0x50\nmodel = 9142\n";
 
+// A case of a table: a bench (nullptr: the default one) with one fault set on it (nullptr:
+// none), and the error text that follows.
+struct BenchFault {
+    const char* name;
+    const char* bench;
+    const char* fault;
+    long value;
+    const char* text;
+};
+
+inline std::string BenchFaultName(const testing::TestParamInfo<BenchFault>& info) {
+    return info.param.name;
+}
+
 // Healthy default bench, default binding, real clock, empty error text and records. A test
 // that configures a bench of its own does it first thing.
 class LinkBench : public testing::Test {
 protected:
     void SetUp() override {
-        SetFtd2xxLibraryName(nullptr);
+        UseSimulatedLibrary();
         pvsim_reset();
         LinkClock::SetTickSource(FakeTick);
         LinkClock::SetSleep(FakeSleep);
@@ -137,7 +152,7 @@ protected:
         EXPECT_EQ(I2cConnectionCount(), 0) << "a test left a connection open";
         LinkClock::SetTickSource(nullptr);
         LinkClock::SetSleep(nullptr);
-        SetFtd2xxLibraryName(nullptr);
+        ForgetSimulatedLibrary();
         ClearErrorText();
     }
 
@@ -148,6 +163,13 @@ protected:
             return;
         }
         ASSERT_EQ(pvsim_configure(ini), 1) << ini;
+    }
+
+    static void Arrange(const BenchFault& c) {
+        Configure(c.bench);
+        if (c.fault != nullptr) {
+            ASSERT_EQ(pvsim_set_fault(c.fault, c.value), 1) << c.fault;
+        }
     }
 
     // Every access so far was well-formed I2C as the slaves saw it.

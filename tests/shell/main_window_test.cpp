@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QTest>
 
+#include "regedit/reg_mem_page.h"
 #include "shell/ini_file.h"
 #include "shell/log_page.h"
 #include "shell/owner_window.h"
@@ -63,11 +64,15 @@ TEST_F(MainWindowTest, CaptionIconSizeAndControls) {
 TEST_F(MainWindowTest, HoldsOnlyThePagesThatExist) {
     MainWindow* window = Open(0);
     QTabBar* bar = window->tabHost()->tabBar();
-    ASSERT_EQ(bar->count(), 1);
+    ASSERT_EQ(bar->count(), 2);
     EXPECT_EQ(bar->tabText(0), "Msg");
+    EXPECT_EQ(bar->tabText(1), "Reg/Mem");
     EXPECT_EQ(window->tabHost()->page(0), window->logPage());
+    EXPECT_EQ(window->tabHost()->page(1), window->regMemPage());
     EXPECT_TRUE(window->logPage()->isVisible());
+    EXPECT_FALSE(window->regMemPage()->isVisible());
     EXPECT_EQ(window->logPage()->geometry(), window->tabHost()->DisplayArea());
+    EXPECT_EQ(window->regMemPage()->geometry(), window->tabHost()->DisplayArea());
 }
 
 TEST_F(MainWindowTest, MissingAddressShowsTheKeyAndGivesNoWindow) {
@@ -215,10 +220,37 @@ TEST_F(MainWindowTest, LogRouteReachesOnlyItsOwnWindow) {
     LogToMainWindow(nullptr, "nowhere");
     const QStringList one = first->logPage()->Lines();
     const QStringList two = second->logPage()->Lines();
-    ASSERT_EQ(one.size(), 3);
-    EXPECT_TRUE(one[2].endsWith("\tfrom inside"));
-    ASSERT_EQ(two.size(), 3);
-    EXPECT_TRUE(two[2].endsWith("\t*** went wrong"));
+    ASSERT_FALSE(one.isEmpty());
+    EXPECT_TRUE(one.last().endsWith("\tfrom inside"));
+    ASSERT_FALSE(two.isEmpty());
+    EXPECT_TRUE(two.last().endsWith("\t*** went wrong"));
+    EXPECT_FALSE(one.join('\n').contains("went wrong"));
+}
+
+TEST_F(MainWindowTest, StartupRegistersAreLoadedLastAndLogged) {
+    WriteIni("[Common]\ni2c_adr0=0x2C\ni2c_adr1=0x2E\n[LoadReg1]\n9A=11\n[LoadReg0]\n9A=5\n");
+    MainWindow* window = Open(0);
+    QStringList texts;
+    for (const QString& line : window->logPage()->Lines()) {
+        texts.push_back(line.section('\t', 1));
+    }
+    EXPECT_EQ(texts, (QStringList{"Found device 9142, I2C 0x2C", "Disable sleep mode OK",
+                                  QString::fromStdString("Load regs from " + ini_.GetPath()),
+                                  "Write reg:9a val:05 \n"}));
+    uint8_t value = 0;
+    ASSERT_EQ(pvsim_chip_read(0x2C, 0x9A, &value, 1), 1);
+    EXPECT_EQ(value, 0x05);
+}
+
+TEST_F(MainWindowTest, RegMemTimerReadsNothingWhileAnotherTabIsCurrent) {
+    MainWindow* window = Open(0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    pvsim_clear_records();
+    window->regMemPage()->OnRefreshTimer();
+    EXPECT_EQ(pvsim_calls("FT_Write"), 0) << "\"Msg\" is current";
+    window->tabHost()->tabBar()->setCurrentIndex(1);
+    window->regMemPage()->OnRefreshTimer();
+    EXPECT_GT(pvsim_calls("FT_Write"), 0);
 }
 
 }  // namespace

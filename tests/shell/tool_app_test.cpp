@@ -68,8 +68,10 @@ TEST_F(ToolAppTest, BothSlotsOpenTheirChips) {
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->windowTitle(), "ORV PVTool");
     EXPECT_EQ(second->windowTitle(), "ORV PVTool");
-    EXPECT_EQ(LogTexts(first), (Lines{"Found device 9142, I2C 0x2C", "Disable sleep mode OK"}));
-    EXPECT_EQ(LogTexts(second), (Lines{"Found device 9146, I2C 0x2E", "Disable sleep mode OK"}));
+    EXPECT_EQ(LogTexts(first), (Lines{"Found device 9142, I2C 0x2C", "Disable sleep mode OK",
+                                      "Load regs from " + IniPath()}));
+    EXPECT_EQ(LogTexts(second), (Lines{"Found device 9146, I2C 0x2E", "Disable sleep mode OK",
+                                       "Load regs from " + IniPath()}));
     // The counts arrive as posted events, once the loop runs.
     EXPECT_EQ(app.owner()->windowCount(), 0);
     Drain();

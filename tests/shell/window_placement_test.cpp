@@ -46,4 +46,35 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"only top saved: left reads -1 and is used", -1, 300, 0, -1, 300},
                       PlaceCase{"only left saved", 400, -1, 1, 400, -1}));
 
+// Two screens side by side, the second higher than the first and starting above it, and a
+// third left of the primary; the same 700 by 620 window created at (50, 40).
+const std::vector<ScreenRect> kScreens = {
+    {0, 0, 1920, 1080}, {1920, -200, 1280, 1400}, {-1024, 0, 1024, 768}};
+
+class MultiScreenPlacementTest : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(MultiScreenPlacementTest, UsesAPositionOnAnyScreen) {
+    const PlaceCase& c = GetParam();
+    const WindowPoint p = ChooseWindowPosition(c.savedX, c.savedY, 50, 40, 700, 620, kScreens,
+                                               c.slot);
+    EXPECT_EQ(p.x, c.x) << c.what;
+    EXPECT_EQ(p.y, c.y) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MultiScreenPlacementTest,
+    ::testing::Values(PlaceCase{"on the second screen", 2500, 300, 0, 2500, 300},
+                      PlaceCase{"above the primary, beside the second", 1900, -500, 0, 1900, -500},
+                      PlaceCase{"on the third screen, left of the primary", -900, 100, 0, -900,
+                                100},
+                      PlaceCase{"below the third screen", -900, 800, 1, 150, 140},
+                      PlaceCase{"right of every screen", 3201, 100, 0, 50, 40},
+                      PlaceCase{"above every screen", 2500, -821, 1, 150, 140}));
+
+TEST(WindowPlacement, NoScreenGivesTheDefault) {
+    const WindowPoint p = ChooseWindowPosition(10, 10, 50, 40, 700, 620, {}, 0);
+    EXPECT_EQ(p.x, 50);
+    EXPECT_EQ(p.y, 40);
+}
+
 }  // namespace

@@ -32,23 +32,6 @@ protected:
     }
 };
 
-TEST_F(AdapterTest, DefaultBenchIsOneFt2232hModuleAsTwoChannels) {
-    ASSERT_EQ(2u, count());
-    const char* names[] = {"FT2232H MiniModule A", "FT2232H MiniModule B"};
-    for (int i = 0; i < 2; ++i) {
-        FT_HANDLE h = nullptr;
-        ASSERT_EQ(FT_OK, FT_Open(i, &h));
-        FT_DEVICE type = 0;
-        EXPECT_EQ(names[i], description(h, &type));
-        EXPECT_EQ(static_cast<FT_DEVICE>(FT_DEVICE_2232H), type);
-        EXPECT_EQ(FT_OK, FT_Close(h));
-    }
-    std::uint8_t id[2] = {};
-    ASSERT_EQ(1, pvsim_chip_read(0x2E, 0xFD, id, 2));
-    EXPECT_EQ(0x91, id[0]);
-    EXPECT_EQ(0x46, id[1]);
-}
-
 TEST_F(AdapterTest, OpenRules) {
     ASSERT_EQ(1, pvsim_configure("[Adapter0]\ndescription = Tessel Debug Kit A\n"
                                  "[Adapter1]\ndescription = FT2232H MiniModule A\nbusy = 1\n"));
@@ -65,31 +48,69 @@ TEST_F(AdapterTest, OpenRules) {
     EXPECT_EQ(FT_OK, FT_Close(h));
 }
 
-TEST_F(AdapterTest, ConfiguredAdaptersKeepTheirOrderAndTypes) {
-    ASSERT_EQ(1, pvsim_configure("[Adapter1]\ndescription = USB -> SPI Tessel Writer A\ntype = 8\n"
-                                 "[Adapter0]\ndescription = Tessel Debug Kit A\ntype = 7\n"
-                                 "serial = ABCDEFGHIJKLMNOPQRSTUVWXYZ\n"
-                                 "[Chip0]\nadapter = 1\naddress = 0x50\nmodel = 9350\n"));
-    ASSERT_EQ(2u, count());
-    FT_HANDLE h = nullptr;
-    ASSERT_EQ(FT_OK, FT_Open(0, &h));
-    FT_DEVICE type = 0;
-    EXPECT_EQ("Tessel Debug Kit A", description(h, &type));
-    EXPECT_EQ(7u, type);
-    char serial[16];
-    std::memset(serial, 'x', sizeof serial);
-    FT_GetDeviceInfo(h, nullptr, nullptr, serial, nullptr, nullptr);
-    EXPECT_EQ(std::string("ABCDEFGHIJKLMNO"), std::string(serial));  // cut to the guide's 16
-    FT_Close(h);
-    ASSERT_EQ(FT_OK, FT_Open(1, &h));
-    EXPECT_EQ("USB -> SPI Tessel Writer A", description(h, &type));
-    EXPECT_EQ(8u, type);
-    FT_Close(h);
+struct Listed {
+    const char* description;
+    FT_DEVICE type;
+    const char* serial;
+};
+
+struct BenchCase {
+    const char* name;
+    const char* config;  // nullptr: the default bench
+    std::vector<Listed> devices;
+    int chip;            // a chip on the bench
+    std::uint8_t id[2];  // its chip ID, high byte first
+};
+
+class BenchListTest : public AdapterTest, public ::testing::WithParamInterface<BenchCase> {};
+
+TEST_P(BenchListTest, DevicesInOrderWithTheirInfo) {
+    const BenchCase& c = GetParam();
+    if (c.config) {
+        ASSERT_EQ(1, pvsim_configure(c.config));
+    }
+    ASSERT_EQ(c.devices.size(), count());
+    for (std::size_t i = 0; i < c.devices.size(); ++i) {
+        SCOPED_TRACE(i);
+        FT_HANDLE h = nullptr;
+        ASSERT_EQ(FT_OK, FT_Open(static_cast<int>(i), &h));
+        FT_DEVICE type = 0;
+        EXPECT_EQ(c.devices[i].description, description(h, &type));
+        EXPECT_EQ(c.devices[i].type, type);
+        char serial[16];
+        std::memset(serial, 'x', sizeof serial);
+        FT_GetDeviceInfo(h, nullptr, nullptr, serial, nullptr, nullptr);
+        EXPECT_EQ(std::string(c.devices[i].serial), std::string(serial));
+        EXPECT_EQ(FT_OK, FT_Close(h));
+    }
     std::uint8_t id[2] = {};
-    ASSERT_EQ(1, pvsim_chip_read(0x50, 0xFD, id, 2));
-    EXPECT_EQ(0x93, id[0]);
-    EXPECT_EQ(0x50, id[1]);
+    ASSERT_EQ(1, pvsim_chip_read(c.chip, 0xFD, id, 2));
+    EXPECT_EQ(c.id[0], id[0]);
+    EXPECT_EQ(c.id[1], id[1]);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Benches, BenchListTest,
+    ::testing::Values(
+        // one FT2232H module as its two channels
+        BenchCase{"Default",
+                  nullptr,
+                  {{"FT2232H MiniModule A", FT_DEVICE_2232H, "PV01A1B2A"},
+                   {"FT2232H MiniModule B", FT_DEVICE_2232H, "PV01A1B2B"}},
+                  0x2E,
+                  {0x91, 0x46}},
+        // sections in number order whatever their order in the text; a serial number is cut
+        // to the guide's 16 bytes
+        BenchCase{"Configured",
+                  "[Adapter1]\ndescription = USB -> SPI Tessel Writer A\ntype = 8\n"
+                  "[Adapter0]\ndescription = Tessel Debug Kit A\ntype = 7\n"
+                  "serial = ABCDEFGHIJKLMNOPQRSTUVWXYZ\n"
+                  "[Chip0]\nadapter = 1\naddress = 0x50\nmodel = 9350\n",
+                  {{"Tessel Debug Kit A", FT_DEVICE_4232H, "ABCDEFGHIJKLMNO"},
+                   {"USB -> SPI Tessel Writer A", FT_DEVICE_232H, ""}},
+                  0x50,
+                  {0x93, 0x50}}),
+    [](const ::testing::TestParamInfo<BenchCase>& info) { return info.param.name; });
 
 TEST_F(AdapterTest, EmptyConfigurationIsABenchWithoutDevices) {
     ASSERT_EQ(1, pvsim_configure(""));
@@ -274,6 +295,15 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(2u, a.send({0x81, 0x81, 0x81, 0x81, 0x81}).size());
                       EXPECT_EQ(2u, a.drain().size());
                       EXPECT_EQ(1u, a.drain().size());
+                  }},
+        // the replies of the next write come only with the write after it, ahead of its own;
+        // the one after that is healthy again
+        FaultCase{"late_reply", 1,
+                  [](SimAdapter& a) {
+                      EXPECT_TRUE(a.send({0x84, 0x31, 0x00, 0x00, 0xA5, 0x85}).empty());
+                      EXPECT_TRUE(a.drain().empty());
+                      EXPECT_EQ((Bytes{0xA5, 0x3C}), a.send({0x84, 0x31, 0x00, 0x00, 0x3C, 0x85}));
+                      EXPECT_EQ((Bytes{0x5A}), a.send({0x84, 0x31, 0x00, 0x00, 0x5A, 0x85}));
                   }},
         // the second write still works; then the device is gone
         FaultCase{"unplug_after", 2,

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "sim_adapter.h"
 
 namespace {
@@ -29,29 +31,27 @@ TEST_F(ChipModelTest, ReadsTheChipIdOfEachModel) {
     EXPECT_EQ((Bytes{0x91, 0x46}), dataOf(adapter.exchange(), ReadAcks));
 }
 
-TEST_F(ChipModelTest, ReadOfThreeOrMoreSendsOneExtraByteFirst) {
-    const Bytes image = {0x11, 0x22, 0x33, 0x44};
-    ASSERT_EQ(1, pvsim_chip_write(0x2C, 0x120, image.data(), 4));
-    adapter.readRegs(0x2C, 0x0120, 3);
-    const Bytes data = dataOf(adapter.exchange(), ReadAcks);
-    ASSERT_EQ(4u, data.size());
-    EXPECT_NE(0x11, data[0]);  // not register data
-    EXPECT_EQ((Bytes{0x11, 0x22, 0x33}), Bytes(data.begin() + 1, data.end()));
-    EXPECT_EQ(0, pvsim_violation_count());
-}
+class ExtraByteTest : public ChipModelTest, public ::testing::WithParamInterface<int> {};
 
-TEST_F(ChipModelTest, ReadRequestByte0x80MeansThirtyTwo) {
-    Bytes image(32);
-    for (int i = 0; i < 32; ++i) {
+// A read of three or more registers sends one byte that is not register data first.
+TEST_P(ExtraByteTest, ReadOfThreeOrMoreSendsOneExtraByteFirst) {
+    const int n = GetParam();
+    const std::uint16_t reg = 0x01E0;
+    Bytes image(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
         image[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(0xC0 + i);
     }
-    ASSERT_EQ(1, pvsim_chip_write(0x2C, 0x1E0, image.data(), 32));
-    adapter.readRegs(0x2C, 0x01E0, 32);
+    ASSERT_EQ(1, pvsim_chip_write(0x2C, reg, image.data(), n));
+    adapter.readRegs(0x2C, reg, n);
     const Bytes data = dataOf(adapter.exchange(), ReadAcks);
-    ASSERT_EQ(33u, data.size());
+    ASSERT_EQ(static_cast<std::size_t>(n) + 1, data.size());
+    EXPECT_NE(image[0], data[0]);  // not register data
     EXPECT_EQ(image, Bytes(data.begin() + 1, data.end()));
     EXPECT_EQ(0, pvsim_violation_count());
 }
+
+// 3, and 32, which the read request byte 0x80 stands for.
+INSTANTIATE_TEST_SUITE_P(Counts, ExtraByteTest, ::testing::Values(3, 32));
 
 TEST_F(ChipModelTest, PointerAdvancesAcrossTransactions) {
     const Bytes image = {0x01, 0x02, 0x03};
@@ -131,24 +131,41 @@ TEST_F(ChipModelTest, BothBytesOfAPairInOneTransactionLand) {
     EXPECT_EQ((Bytes{0x34, 0x12}), regs);
 }
 
-TEST_F(ChipModelTest, NackAddressFaultSilencesTheChip) {
-    ASSERT_EQ(1, pvsim_chip_fault(0x2C, "nack_address", 1));
-    adapter.writeRegs(0x2C, 0x0150, {0x5A});
-    const Bytes acks = adapter.exchange();
-    EXPECT_EQ(1, acks[0] & 1);
-    EXPECT_STREQ("S 2C~ 00~ 01~ 50~ P S 2C~ 03~ 01~ 5A~ P", pvsim_bus_log());
+struct NackCase {
+    const char* fault;
+    long value;
+    std::function<void(SimAdapter&)> build;
+    const char* log;
+};
+
+class NackFaultTest : public ChipModelTest, public ::testing::WithParamInterface<NackCase> {};
+
+// A chip fault silences the chip from then on: nothing it does not acknowledge reaches its
+// registers, and a silent chip has nothing to object to.
+TEST_P(NackFaultTest, SilencesTheChip) {
+    ASSERT_EQ(1, pvsim_chip_fault(0x2C, GetParam().fault, GetParam().value));
+    GetParam().build(adapter);
+    adapter.exchange();
+    EXPECT_STREQ(GetParam().log, pvsim_bus_log());
     std::uint8_t reg = 0;
     ASSERT_EQ(1, pvsim_chip_read(0x2C, 0x150, &reg, 1));
     EXPECT_EQ(0, reg);
     EXPECT_EQ(0, pvsim_violation_count());
 }
 
-TEST_F(ChipModelTest, NackAfterFaultAcknowledgesThatManyBytes) {
-    ASSERT_EQ(1, pvsim_chip_fault(0x2C, "nack_after", 2));
-    adapter.setAddress(0x2C, 0x0150);
-    adapter.start().writeByte(0x2C).stop();
-    EXPECT_STREQ("S 2C 00 01~ 50~ P S 2C~ P", (adapter.exchange(), pvsim_bus_log()));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Faults, NackFaultTest,
+    ::testing::Values(NackCase{"nack_address", 1,
+                               [](SimAdapter& a) { a.writeRegs(0x2C, 0x0150, {0x5A}); },
+                               "S 2C~ 00~ 01~ 50~ P S 2C~ 03~ 01~ 5A~ P"},
+                      // two more acknowledges: the address and the set-address byte
+                      NackCase{"nack_after", 2,
+                               [](SimAdapter& a) {
+                                   a.setAddress(0x2C, 0x0150);
+                                   a.start().writeByte(0x2C).stop();
+                               },
+                               "S 2C 00 01~ 50~ P S 2C~ P"}),
+    [](const ::testing::TestParamInfo<NackCase>& info) { return info.param.fault; });
 
 TEST_F(ChipModelTest, UnknownChipOrFaultIsRefused) {
     EXPECT_EQ(0, pvsim_chip_fault(0x40, "nack_address", 1));
@@ -156,6 +173,16 @@ TEST_F(ChipModelTest, UnknownChipOrFaultIsRefused) {
     std::uint8_t reg = 0;
     EXPECT_EQ(0, pvsim_chip_read(0x40, 0, &reg, 1));
     EXPECT_EQ(0, pvsim_chip_read(0x2C, 0x1FF, &reg, 2));
+}
+
+// An empty range needs no buffer, even at the end of the registers; nothing is copied.
+TEST_F(ChipModelTest, EmptyRangeBehindTheBusNeedsNoBuffer) {
+    for (const int reg : {0x000, 0x0A0, 0x200}) {
+        EXPECT_EQ(1, pvsim_chip_read(0x2C, reg, nullptr, 0)) << reg;
+        EXPECT_EQ(1, pvsim_chip_write(0x2C, reg, nullptr, 0)) << reg;
+    }
+    EXPECT_EQ(0, pvsim_chip_read(0x2C, 0x201, nullptr, 0));
+    EXPECT_EQ(0, pvsim_chip_read(0x2C, 0, nullptr, 1));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "sim_adapter.h"
 
@@ -9,42 +10,61 @@ using Bytes = std::vector<std::uint8_t>;
 
 class I2cBusTest : public SimBenchTest {};
 
-TEST_F(I2cBusTest, HandBuiltTransactionIsSeenAsStartBytesAcksStop) {
+struct WellFormed {
+    const char* name;
+    bool hardwareMode;  // switch 0x2C to hardware mode first
+    std::function<void(SimAdapter&)> build;
+    std::string acks;  // bit 0 of each acknowledge reply, '0' = acknowledged
+    Bytes data;        // the replies after the acknowledges
+    const char* log;
+};
+
+class WellFormedTest : public SimBenchTest, public ::testing::WithParamInterface<WellFormed> {};
+
+TEST_P(WellFormedTest, IsSeenAsStartBytesAcksStop) {
+    const WellFormed& c = GetParam();
     openBench();
-    adapter.setAddress(0x2C, 0x00A0);
-    const Bytes acks = adapter.exchange();
-    ASSERT_EQ(4u, acks.size());
-    for (std::uint8_t a : acks) {
-        EXPECT_EQ(0, a & 1);  // acknowledged
+    if (c.hardwareMode) {
+        adapter.enterHardwareMode(0x2C);
+        pvsim_clear_records();
     }
-    EXPECT_STREQ("S 2C 00 00 A0 P", pvsim_bus_log());
-    EXPECT_EQ(0, pvsim_violation_count());
-}
-
-TEST_F(I2cBusTest, NobodyAcknowledgesAnAbsentAddress) {
-    openBench();
-    adapter.start().writeByte(0x50).writeByte(0x00).stop();
-    const Bytes acks = adapter.exchange();
-    ASSERT_EQ(2u, acks.size());
-    EXPECT_EQ(1, acks[0] & 1);
-    EXPECT_EQ(1, acks[1] & 1);
-    EXPECT_STREQ("S 50~ 00~ P", pvsim_bus_log());
-    EXPECT_EQ(0, pvsim_violation_count());
-}
-
-TEST_F(I2cBusTest, ReadShowsRepeatedStartAndTheMastersAcknowledges) {
-    openBench();
-    adapter.enterHardwareMode(0x2C);
-    pvsim_clear_records();
-    adapter.readRegs(0x2C, 0x00FD, 2);
+    c.build(adapter);
     const Bytes replies = adapter.exchange();
-    // Seven acknowledge bits, then the two data bytes (ID high, low).
-    ASSERT_EQ(9u, replies.size());
-    EXPECT_EQ(0x91, replies[7]);
-    EXPECT_EQ(0x42, replies[8]);
-    EXPECT_STREQ("S 2C 00 00 FD P S 2C 82 Sr 2D r91 r42~ P", pvsim_bus_log());
+    ASSERT_EQ(c.acks.size() + c.data.size(), replies.size());
+    std::string acks;
+    for (std::size_t i = 0; i < c.acks.size(); ++i) {
+        acks += (replies[i] & 1) ? '1' : '0';
+    }
+    EXPECT_EQ(c.acks, acks);
+    EXPECT_EQ(c.data, Bytes(replies.begin() + static_cast<long>(c.acks.size()), replies.end()));
+    EXPECT_STREQ(c.log, pvsim_bus_log());
     EXPECT_EQ(0, pvsim_violation_count());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Transactions, WellFormedTest,
+    ::testing::Values(WellFormed{"SetAddress",
+                                 false,
+                                 [](SimAdapter& a) { a.setAddress(0x2C, 0x00A0); },
+                                 "0000",
+                                 {},
+                                 "S 2C 00 00 A0 P"},
+                      WellFormed{
+                          "NobodyAtTheAddress",
+                          false,
+                          [](SimAdapter& a) { a.start().writeByte(0x50).writeByte(0x00).stop(); },
+                          "11",
+                          {},
+                          "S 50~ 00~ P"},
+                      // seven acknowledges, then the two data bytes (ID high, low); the master does
+                      // not acknowledge the last
+                      WellFormed{"ReadWithRepeatedStart",
+                                 true,
+                                 [](SimAdapter& a) { a.readRegs(0x2C, 0x00FD, 2); },
+                                 "0000000",
+                                 {0x91, 0x42},
+                                 "S 2C 00 00 FD P S 2C 82 Sr 2D r91 r42~ P"}),
+    [](const ::testing::TestParamInfo<WellFormed>& info) { return info.param.name; });
 
 struct Malformed {
     const char* name;

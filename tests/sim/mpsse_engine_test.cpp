@@ -1,4 +1,5 @@
 #include <set>
+#include <utility>
 
 #include "sim_adapter.h"
 
@@ -24,11 +25,6 @@ TEST_F(MpsseEngineTest, CommandsSplitAcrossWritesRunAsOne) {
     EXPECT_EQ(0x8B89, pvsim_low_pins(0));
 }
 
-TEST_F(MpsseEngineTest, LoopbackByteReplyArrivesWithItsCommand) {
-    openBench();
-    EXPECT_EQ((Bytes{0xA5, 0x3C}), adapter.send({0x84, 0x31, 0x01, 0x00, 0xA5, 0x3C, 0x85, 0x87}));
-}
-
 TEST_F(MpsseEngineTest, ShortBitReadsShiftIntoTheLowEnd) {
     openBench();
     // Loopback, three bits 1 0 1 out (top bits of the data byte) and in.
@@ -50,18 +46,44 @@ TEST_F(MpsseEngineTest, OneBitReadLeavesTheOtherBitsUndefined) {
     EXPECT_GT(upper.size(), 4u);
 }
 
-TEST_F(MpsseEngineTest, BadOpcodeAnswersFaAndTheOpcode) {
-    openBench();
-    EXPECT_EQ((Bytes{0xFA, 0xAA, 0xFA, 0xAB}), adapter.send({0xAA, 0xAB}));
-    // The engine goes on with the next command.
-    EXPECT_EQ((Bytes{0xFA, 0x40, 0x7E}), adapter.send({0x40, 0x84, 0x31, 0x00, 0x00, 0x7E, 0x85}));
+struct ReplyCase {
+    const char* name;
+    const char* config;  // nullptr: the default bench, set up at 100 kHz
+    std::vector<std::pair<Bytes, Bytes>> exchanges;  // bytes written, replies they give
+};
+
+class EngineReplyTest : public SimBenchTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(EngineReplyTest, EachWriteGivesItsReplies) {
+    if (GetParam().config == nullptr) {
+        openBench();
+    } else {
+        ASSERT_EQ(1, pvsim_configure(GetParam().config));
+        ASSERT_TRUE(adapter.open());
+    }
+    for (const auto& [written, replies] : GetParam().exchanges) {
+        EXPECT_EQ(replies, adapter.send(written));
+    }
 }
 
-TEST_F(MpsseEngineTest, HighSpeedOpcodesAreBadOnAnFt2232d) {
-    ASSERT_EQ(1, pvsim_configure("[Adapter0]\ndescription = Dual RS232 A\ntype = 4\n"));
-    ASSERT_TRUE(adapter.open());
-    EXPECT_EQ((Bytes{0xFA, 0x8A, 0xFA, 0x97, 0xFA, 0x8D}), adapter.send({0x8A, 0x97, 0x8D}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Streams, EngineReplyTest,
+    ::testing::Values(
+        // loopback: the bytes clocked out come back with their command
+        ReplyCase{"LoopbackBytes",
+                  nullptr,
+                  {{{0x84, 0x31, 0x01, 0x00, 0xA5, 0x3C, 0x85, 0x87}, {0xA5, 0x3C}}}},
+        // an unknown opcode answers 0xFA and itself, and the engine goes on with the next
+        // command
+        ReplyCase{"BadOpcode",
+                  nullptr,
+                  {{{0xAA, 0xAB}, {0xFA, 0xAA, 0xFA, 0xAB}},
+                   {{0x40, 0x84, 0x31, 0x00, 0x00, 0x7E, 0x85}, {0xFA, 0x40, 0x7E}}}},
+        // the high-speed opcodes are unknown to an FT2232D
+        ReplyCase{"HighSpeedOpcodesOnAnFt2232d",
+                  "[Adapter0]\ndescription = Dual RS232 A\ntype = 4\n",
+                  {{{0x8A, 0x97, 0x8D}, {0xFA, 0x8A, 0xFA, 0x97, 0xFA, 0x8D}}}}),
+    [](const ::testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
 
 TEST_F(MpsseEngineTest, NothingRunsOutsideMpsseMode) {
     ASSERT_EQ(FT_OK, FT_Open(0, &adapter.handle));

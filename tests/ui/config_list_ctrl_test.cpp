@@ -552,7 +552,8 @@ TEST_F(EditTest, UpAndDownMoveTheEditorInsideTheList) {
     EXPECT_EQ(unchanged.count(), 3);
 }
 
-// Up on the first row and Down on the last leave the editor where it is, commit nothing.
+// Up on the first row and Down on the last, and keys the editor does not use, leave the editor
+// and the selection where they are and commit nothing.
 struct EdgeKeyCase {
     int row;
     Qt::Key key;
@@ -560,7 +561,7 @@ struct EdgeKeyCase {
 
 class EdgeKey : public EditTest, public testing::WithParamInterface<EdgeKeyCase> {};
 
-TEST_P(EdgeKey, PassedOn) {
+TEST_P(EdgeKey, GoNowhere) {
     QSignalSpy unchanged(list_, &ConfigListCtrl::listEditUnchanged);
     ASSERT_TRUE(list_->StartEdit(GetParam().row, 2));
     Key(GetParam().key);
@@ -569,10 +570,62 @@ TEST_P(EdgeKey, PassedOn) {
     EXPECT_EQ(list_->GetEditRow(), GetParam().row);
     EXPECT_EQ(list_->GetEditColumn(), 2);
     EXPECT_EQ(unchanged.count(), 0);
+    EXPECT_EQ(list_->FindRow(ROW_SELECTED, -1), GetParam().row);
+    EXPECT_EQ(list_->FindRow(ROW_SELECTED, GetParam().row), -1);
+    EXPECT_EQ(list_->FindRow(ROW_FOCUSED, -1), GetParam().row);
+    EXPECT_TRUE(list_->GetEditor()->hasFocus());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, EdgeKey,
-                         testing::Values(EdgeKeyCase{0, Qt::Key_Up}, EdgeKeyCase{3, Qt::Key_Down}));
+                         testing::Values(EdgeKeyCase{0, Qt::Key_Up}, EdgeKeyCase{3, Qt::Key_Down},
+                                         // the list would move its selection a page
+                                         EdgeKeyCase{1, Qt::Key_PageDown},
+                                         EdgeKeyCase{2, Qt::Key_PageUp}));
+
+// Tab and Shift+Tab commit the cell and edit the next or previous column of the row.
+struct TabCase {
+    const char* what;
+    const char* columns;
+    int from;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int to;
+};
+
+class TabMove : public ListTest, public testing::WithParamInterface<TabCase> {};
+
+TEST_P(TabMove, CommitsAndEditsTheTargetColumn) {
+    const TabCase& c = GetParam();
+    Fill(c.columns, 2);
+    list_->EnableEditing(true);
+    Show();
+    QSignalSpy changed(list_, &ConfigListCtrl::listEditChanged);
+    ASSERT_TRUE(list_->StartEdit(1, c.from));
+    list_->GetEditor()->setText("typed");
+    QTest::keyClick(list_->GetEditor(), c.key, c.modifiers);
+    Deliver();
+    ASSERT_EQ(changed.count(), 1) << c.what;
+    EXPECT_EQ(changed[0][0].toInt(), 1);
+    EXPECT_EQ(changed[0][1].toInt(), c.from);
+    EXPECT_EQ(list_->GetCellText(1, c.from), "typed");
+    ASSERT_TRUE(list_->IsEditing()) << c.what;
+    EXPECT_EQ(list_->GetEditRow(), 1);
+    EXPECT_EQ(list_->GetEditColumn(), c.to);
+    EXPECT_EQ(list_->GetEditor()->text(), list_->GetCellText(1, c.to));
+    EXPECT_TRUE(list_->GetEditor()->isVisible());
+    EXPECT_TRUE(list_->GetEditor()->hasFocus()) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TabMove,
+    testing::Values(TabCase{"Tab", "a;b;c", 1, Qt::Key_Tab, {}, 2},
+                    TabCase{"Backtab", "a;b;c", 1, Qt::Key_Backtab, Qt::ShiftModifier, 0},
+                    TabCase{"Shift+Tab", "a;b;c", 2, Qt::Key_Tab, Qt::ShiftModifier, 1},
+                    // from column 0 Shift+Tab wraps to the last column
+                    TabCase{"Backtab from 0", "a;b;c", 0, Qt::Key_Backtab, Qt::ShiftModifier, 2},
+                    // one column: the commit is made and the same cell edited again
+                    TabCase{"Tab, one column", "a", 0, Qt::Key_Tab, {}, 0},
+                    TabCase{"Backtab, one column", "a", 0, Qt::Key_Backtab, Qt::ShiftModifier, 0}));
 
 TEST_F(EditTest, SpaceIsTypedIntoTheEditor) {
     ASSERT_TRUE(list_->StartEdit(0, 0));

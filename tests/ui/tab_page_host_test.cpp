@@ -80,6 +80,27 @@ TEST(TabPageHostAlone, FirstPageShownLaterOnesHiddenAndNotResized) {
     EXPECT_EQ(second->size(), QSize(50, 40));
 }
 
+// Owners build their hosts before the window first shows. A second tab added to a bar that
+// had room for one only is where a hidden bar's layout used to go stale.
+TEST(TabPageHostAlone, HostBuiltHiddenPlacesPagesBelowTabZero) {
+    QWidget window;
+    auto* host = new TabPageHost(&window);
+    host->setGeometry(12, 12, 746, 529);
+    std::vector<QWidget*> pages;
+    for (const char* name : {"Msg", "Reg/Mem"}) {
+        pages.push_back(MakePage(name));
+        host->AddPage(pages.back(), name);
+    }
+    host->LayoutPages(nullptr, true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect tab0 = host->tabBar()->tabRect(0).translated(host->tabBar()->pos());
+    for (QWidget* page : pages) {
+        EXPECT_EQ(page->geometry().left(), tab0.left());
+        EXPECT_EQ(page->geometry(), host->DisplayArea());
+    }
+}
+
 TEST_F(TabPageHostTest, PagesCoverTheDisplayAreaOnePixelInside) {
     const QRect tab0 = host_->tabBar()->tabRect(0).translated(host_->tabBar()->pos());
     for (QWidget* page : pages_) {

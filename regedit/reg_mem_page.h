@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <vector>
+
+#include "regedit/file_request.h"
+#include "regedit/message_callback.h"
+#include "regedit/reg_page_table.h"
+
+class ChipDevice;
+class LogRoute;
+class QPushButton;
+class RegPageWnd;
+class TabPageHost;
+
+// The "Reg/Mem" page of a chip window: the chip's register pages under an inner tab control,
+// the selected one read again every second while the page is on display and at once when
+// another is selected, and three buttons that save all registers to a dump file, write one
+// back, and write the [LoadReg] values of an INI file. Neither Enter nor Escape leaves it.
+class RegMemPage : public QWidget {
+    Q_OBJECT
+
+public:
+    // Control ids.
+    static constexpr int kPageTabsId = 1023;
+    static constexpr int kSaveAllId = 1074;
+    static constexpr int kLoadAllId = 1072;
+    static constexpr int kLoadIniId = 1060;
+    static constexpr int kRefreshMs = 1000;
+
+    // Builds the pages of the chip (which must be open) and reads the first one. The chip
+    // and the log route are the chip window's; messages are shown through messages, files
+    // chosen through chooser.
+    RegMemPage(ChipDevice& chip, LogRoute* log, MessageCallback messages, QWidget* parent = nullptr,
+               FileChooser chooser = ChooseFileWithDialog);
+    ~RegMemPage() override;
+
+    // The register page of the tab the inner tab control has selected; nullptr when none.
+    RegPageWnd* currentRegPage() const;
+    RegPageWnd* regPage(int index) const;
+    TabPageHost* pageTabs() const { return pageTabs_; }
+    const std::vector<RegPageDesc>& pageDescs() const { return pageDescs_; }
+    const QTimer& refreshTimer() const { return timer_; }
+
+    // The 1,000 ms timer's work: refreshes the current register page while this page is
+    // visible (its tab is the chip window's current one and the window is shown).
+    void OnRefreshTimer();
+
+    // The buttons' actions.
+    void saveAllRegs();
+    void loadAllRegs();
+    void loadRegsFromIni();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void BuildPages();
+    void OnPageSelected();
+
+    ChipDevice& chip_;
+    LogRoute* log_;
+    MessageCallback messages_;
+    FileChooser chooser_;
+    TabPageHost* pageTabs_ = nullptr;
+    std::vector<RegPageDesc> pageDescs_;
+    QTimer timer_;
+};

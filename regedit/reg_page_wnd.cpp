@@ -1,0 +1,125 @@
+#include "regedit/reg_page_wnd.h"
+
+#include <QKeyEvent>
+#include <algorithm>
+
+#include "chip/chip_device.h"
+#include "link/format_text.h"
+#include "regedit/reg_grid.h"
+#include "ui/dialog_keys.h"
+#include "ui/dialog_units.h"
+#include "ui/log_route.h"
+
+namespace {
+
+constexpr int kBytesPerRow = 16;
+// The grid shows at most this many bytes of a page; every page of the table is smaller.
+constexpr int kMaxShown = 256;
+
+}  // namespace
+
+RegPageWnd::RegPageWnd(ChipDevice& chip, LogRoute* log, MessageCallback messages, QWidget* parent)
+    : QWidget(parent),
+      chip_(chip),
+      log_(log),
+      messages_(std::move(messages)),
+      grid_(new RegGrid(this)) {
+    DialogUnits::SetControlId(grid_, kGridId);
+    connect(grid_, &ConfigListCtrl::listEditChanged, this, &RegPageWnd::OnEditCommitted);
+    connect(grid_, &ConfigListCtrl::listEditUnchanged, this, &RegPageWnd::OnEditCommitted);
+    FitToParent(grid_);
+}
+
+void RegPageWnd::setupPage(const RegPageDesc& desc) {
+    desc_ = desc;
+    kind_ = desc.kind;
+    start_ = static_cast<uint16_t>(desc.start);
+    base_ = desc.base;
+    count_ = desc.end - desc.start + 1;
+    const int rows = std::min((desc.end - desc.start + kBytesPerRow) / kBytesPerRow, 16);
+    const int byteColumns = std::min(count_, kBytesPerRow);
+    values_.assign(static_cast<size_t>(count_), 0);
+    previous_.assign(static_cast<size_t>(count_), 0);
+    grid_->setupGrid(rows, byteColumns, base_);
+    for (int p = 0; p < std::min(count_, kMaxShown); ++p) {
+        grid_->setCellByte(p / kBytesPerRow, p % kBytesPerRow, 0);
+    }
+    if (base_ < 0x1000) {
+        grid_->setRowLabels(rows, base_);
+    }
+}
+
+void RegPageWnd::refreshPage() {
+    if (grid_->isEditing() || kind_ == -1) {
+        return;
+    }
+    previous_ = values_;
+    const int n = std::min(count_, kMaxShown);
+    // Read aside: after a failed read values_ still holds what the chip was last seen to hold.
+    std::vector<uint8_t> read(static_cast<size_t>(n));
+    if (chip_.ReadRegisters(start_, read.data(), n) == 0) {
+        LogErrorToMainWindow(log_, chip_.GetErrorText());
+        return;
+    }
+    std::copy(read.begin(), read.end(), values_.begin());
+    for (int p = 0; p < n; ++p) {
+        const int row = p / kBytesPerRow;
+        const int column = p % kBytesPerRow;
+        const size_t i = static_cast<size_t>(p);
+        if (values_[i] == previous_[i]) {
+            if (grid_->cellTextColour(row, column) != RegGrid::kUnchangedColour) {
+                grid_->setCellTextColour(row, column, RegGrid::kUnchangedColour, false);
+                grid_->setCellByte(row, column, values_[i]);
+            }
+        } else {
+            if (grid_->cellTextColour(row, column) != RegGrid::kChangedColour) {
+                grid_->setCellTextColour(row, column, RegGrid::kChangedColour, false);
+            }
+            grid_->setCellByte(row, column, values_[i]);
+        }
+    }
+}
+
+void RegPageWnd::OnEditCommitted(int row, int listColumn) {
+    RegGrid::CommittedEdit edit;
+    if (!grid_->takeCommittedEdit(row, listColumn, &edit)) {
+        messages_("Invalid input");
+        return;
+    }
+    if (edit.byteColumn == -1) {
+        return;
+    }
+    const int p = edit.byteColumn + kBytesPerRow * edit.row;
+    if (p < 0 || p >= count_) {
+        return;
+    }
+    const uint16_t address = static_cast<uint16_t>(start_ + p);
+    const uint8_t value = static_cast<uint8_t>(edit.newValue & 0xFF);
+    LogToMainWindow(log_, FormatText("0x%X <-- 0x%02X by user", static_cast<unsigned>(address),
+                                     static_cast<unsigned>(value)));
+    uint8_t readBack = 0;
+    if (chip_.WriteRegister(address, value) == 0 ||
+        chip_.ReadRegisters(address, &readBack, 1) == 0) {
+        LogErrorToMainWindow(log_, chip_.GetErrorText());
+        // The chip was not seen to take the typed value: show what it was last seen to hold,
+        // in the colour the cell had.
+        grid_->setCellByte(edit.row, edit.byteColumn, values_[static_cast<size_t>(p)]);
+        return;
+    }
+    grid_->setCellByte(edit.row, edit.byteColumn, readBack);
+    values_[static_cast<size_t>(p)] = readBack;
+    if (readBack != edit.oldValue) {
+        grid_->setCellTextColour(edit.row, edit.byteColumn, RegGrid::kChangedColour, true);
+    }
+}
+
+void RegPageWnd::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitToParent(grid_);
+}
+
+void RegPageWnd::keyPressEvent(QKeyEvent* event) {
+    if (!SwallowDialogKeys(event)) {
+        QWidget::keyPressEvent(event);
+    }
+}

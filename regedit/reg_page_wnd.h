@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+#include "regedit/message_callback.h"
+#include "regedit/reg_page_table.h"
+
+class ChipDevice;
+class LogRoute;
+class RegGrid;
+
+// One register page of the Reg/Mem page: a grid of the page's bytes, read from the chip on
+// every refresh with the bytes that changed since the last one in red, and a byte written to
+// the chip when the user commits an edit of its cell. User writes and chip errors go to the
+// chip window's log; neither Enter nor Escape leaves the page.
+class RegPageWnd : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kGridId = 1000;
+
+    // The chip and the log route are the chip window's; the page owns neither.
+    RegPageWnd(ChipDevice& chip, LogRoute* log, MessageCallback messages,
+               QWidget* parent = nullptr);
+
+    // Once, right after creation: takes the page's range and lays out its grid, all bytes 00.
+    void setupPage(const RegPageDesc& desc);
+    // Reads the page from the chip and shows it. Does nothing before setup or while the user
+    // is editing a cell; on a failed read logs the error and leaves the grid as it was.
+    void refreshPage();
+
+    RegGrid* grid() const { return grid_; }
+    const RegPageDesc& desc() const { return desc_; }
+    int kind() const { return kind_; }
+    int count() const { return count_; }
+    // The register values as last read or written, one per page position.
+    const std::vector<uint8_t>& values() const { return values_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void OnEditCommitted(int row, int listColumn);
+
+    ChipDevice& chip_;
+    LogRoute* log_;
+    MessageCallback messages_;
+    RegGrid* grid_;
+    RegPageDesc desc_{};
+    int32_t kind_ = -1;
+    uint16_t start_ = 0;
+    int32_t base_ = 0;
+    int32_t count_ = 0;
+    std::vector<uint8_t> values_;
+    std::vector<uint8_t> previous_;
+};

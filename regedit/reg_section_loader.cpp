@@ -1,0 +1,42 @@
+#include "regedit/reg_section_loader.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "chip/chip_device.h"
+#include "link/format_text.h"
+#include "regedit/hex_text.h"
+#include "shell/ini_file.h"
+#include "ui/log_route.h"
+
+void LoadRegSection(ChipDevice& chip, const std::string& path, LogRoute* log,
+                    const MessageCallback& messages) {
+    const IniFile ini(path.c_str());
+    if (!ini.HasSection(kLoadRegSection)) {
+        messages("[LoadReg] is not found in INI.");
+        return;
+    }
+    std::vector<std::string> keys;
+    ini.GetKeyList(kLoadRegSection, keys);
+    LogToMainWindow(log, "Start loading reg from " + path + ":");
+    for (const std::string& key : keys) {
+        uint32_t address = 0;
+        if (!ParseWholeHex(key, &address) || address > 0xFFFF) {
+            messages(FormatText("Bad register \"%s\" in [LoadReg] of INI file.", key.c_str()));
+            return;
+        }
+        const int32_t value = ini.GetInt(kLoadRegSection, key.c_str(), -1, 16);
+        if (value == -1 || static_cast<uint32_t>(value) > 0xFF) {
+            messages(
+                FormatText("Bad value for register %s in [LoadReg] of INI file.", key.c_str()));
+            return;
+        }
+        if (chip.WriteRegister(static_cast<int>(address), static_cast<uint8_t>(value)) == 0) {
+            messages(chip.GetErrorText());
+            return;
+        }
+        LogToMainWindow(log, FormatText("    0x%X <-- 0x%02X\n", static_cast<unsigned>(address),
+                                        static_cast<unsigned>(value)));
+    }
+    messages("Load reg OK.");
+}

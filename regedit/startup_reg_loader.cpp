@@ -1,0 +1,63 @@
+#include "regedit/startup_reg_loader.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "chip/chip_device.h"
+#include "link/format_text.h"
+#include "regedit/hex_text.h"
+#include "regedit/reg_dump_file.h"
+#include "shell/ini_file.h"
+#include "ui/log_route.h"
+
+void LoadStartupRegisters(const IniFile& ini, int slot, ChipDevice& chip, LogRoute* log) {
+    LogToMainWindow(log, "Load regs from " + ini.GetPath());
+    const std::string section = FormatText("LoadReg%d", slot);
+    const std::string file = ini.GetString(section.c_str(), "pvreg");
+    if (!file.empty()) {
+        LoadRegisterFile(file, chip, log);
+    }
+    std::vector<std::string> keys;
+    ini.GetKeyList(section.c_str(), keys);
+    for (const std::string& key : keys) {
+        const int32_t value = ini.GetInt(section.c_str(), key.c_str(), -1, 16);
+        uint32_t address = 0;
+        // "pvreg" and any other key that is not a number in full is no register.
+        if (value == -1 || !ParseWholeHex(key, &address)) {
+            continue;
+        }
+        LogToMainWindow(
+            log, FormatText("Write reg:%02x val:%02x \n", address, static_cast<uint32_t>(value)));
+        const uint8_t byte = static_cast<uint8_t>(value & 0xFF);
+        if (chip.WriteRegisters(static_cast<int>(address & 0xFFFF), &byte, 1) == 0) {
+            // Otherwise the log would show the write above as if it had happened.
+            LogErrorToMainWindow(log, chip.GetErrorText());
+        }
+    }
+}
+
+void LoadRegisterFile(const std::string& path, ChipDevice& chip, LogRoute* log) {
+    LogToMainWindow(log, "    Load regs from " + path);
+    RegImage image{};
+    switch (ReadDumpFile(path, image)) {
+        case DumpFileStatus::OpenFailed:
+            LogErrorToMainWindow(log, FormatText("Failed to open %s!\n", path.c_str()));
+            return;
+        case DumpFileStatus::BadLength:
+            LogErrorToMainWindow(log, "Invalid file length.\n");
+            return;
+        case DumpFileStatus::ShortRead:
+            LogErrorToMainWindow(log, "Failed to read file.\n");
+            return;
+        case DumpFileStatus::Ok:
+            break;
+    }
+    if (WriteImageToChip(chip, image) == 0) {
+        // The transport's reasons are not shown here; dropped, so they do not turn up in the
+        // next error line.
+        chip.GetErrorText();
+        LogErrorToMainWindow(log, "Failed to Write reg from file. \n");
+        return;
+    }
+    LogToMainWindow(log, FormatText("Load all reg OK from %s \n", path.c_str()));
+}

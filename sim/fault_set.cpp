@@ -1,0 +1,30 @@
+#include "fault_set.h"
+
+namespace {
+
+struct Entry {
+    const char* name;
+    Fault fault;
+    bool chip;
+};
+
+const Entry Faults[] = {
+    {"list_status", Fault::ListStatus, false},   {"open_status", Fault::OpenStatus, false},
+    {"no_device", Fault::NoDevice, false},       {"latency_status", Fault::LatencyStatus, false},
+    {"bitmode_fail", Fault::BitmodeFail, false}, {"write_status", Fault::WriteStatus, false},
+    {"write_limit", Fault::WriteLimit, false},   {"unplug_after", Fault::UnplugAfter, false},
+    {"no_reply", Fault::NoReply, false},         {"reply_chunk", Fault::ReplyChunk, false},
+    {"late_reply", Fault::LateReply, false},     {"nack_address", Fault::NackAddress, true},
+    {"nack_after", Fault::NackAfter, true},
+};
+
+}  // namespace
+
+std::optional<Fault> FaultSet::find(const std::string& name, bool chip) {
+    for (const Entry& entry : Faults) {
+        if (entry.chip == chip && name == entry.name) {
+            return entry.fault;
+        }
+    }
+    return std::nullopt;
+}
