@@ -16,7 +16,9 @@
 #include <QWidget>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -362,6 +364,72 @@ void BM_RepaintAll(benchmark::State& state) {
 BENCHMARK_TEMPLATE(BM_RepaintAll, ListTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_RepaintAll, TableWidgetTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_RepaintAll, BareTable)->Unit(benchmark::kMicrosecond);
+
+// This thread's processor time: unlike the wall clock it does not count the time other
+// programs on a shared machine take the processor away.
+std::chrono::nanoseconds ThreadTime() {
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+#else
+    return std::chrono::steady_clock::now().time_since_epoch();
+#endif
+}
+
+// The three contenders in one loop, one step of each per iteration, so that a busy machine
+// slows them alike: counters give each one's processor time and paints per step and its ratio
+// to the bare drawing.
+template <typename Step>
+void SideBySide(benchmark::State& state, Step step) {
+    ListTable list;
+    TableWidgetTable widget;
+    BareTable bare;
+    QWidget* painted[] = {list.Painted(), widget.Painted(), bare.Painted()};
+    std::array<PaintCounter, 3> paints;
+    std::array<std::chrono::nanoseconds, 3> spent{};
+    for (int i = 0; i < 3; ++i) {
+        painted[i]->installEventFilter(&paints[i]);
+    }
+    int tick = 0;
+    const auto timed = [&](int i, auto& table) {
+        const auto start = ThreadTime();
+        step(table, tick);
+        spent[i] += ThreadTime() - start;
+    };
+    for (auto _ : state) {
+        timed(0, list);
+        timed(1, widget);
+        timed(2, bare);
+        ++tick;
+    }
+    const char* names[] = {"list", "table_widget", "bare"};
+    const double steps = static_cast<double>(state.iterations());
+    for (int i = 0; i < 3; ++i) {
+        painted[i]->removeEventFilter(&paints[i]);
+        const std::string name = names[i];
+        state.counters[name + "_us"] =
+            std::chrono::duration<double, std::micro>(spent[i]).count() / steps;
+        state.counters[name + "_paints"] = static_cast<double>(paints[i].paints) / steps;
+        if (i < 2) {
+            state.counters[name + "_ratio"] = std::chrono::duration<double>(spent[i]).count() /
+                                              std::chrono::duration<double>(spent[2]).count();
+        }
+    }
+}
+
+void BM_TickSideBySide(benchmark::State& state) {
+    SideBySide(state, [](auto& table, int tick) {
+        table.Tick(tick);
+        QCoreApplication::processEvents();
+    });
+}
+BENCHMARK(BM_TickSideBySide)->Unit(benchmark::kMicrosecond);
+
+void BM_RepaintAllSideBySide(benchmark::State& state) {
+    SideBySide(state, [](auto& table, int) { table.Painted()->repaint(); });
+}
+BENCHMARK(BM_RepaintAllSideBySide)->Unit(benchmark::kMicrosecond);
 
 void BM_SortNumberColumn(benchmark::State& state) {
     ListTable table;
