@@ -385,13 +385,18 @@ void SideBySide(benchmark::State& state, Step step) {
     ListTable list;
     TableWidgetTable widget;
     BareTable bare;
+    // Every cell filled, as on the scan page after its first tick.
+    list.Tick(1);
+    widget.Tick(1);
+    bare.Tick(1);
+    QCoreApplication::processEvents();
     QWidget* painted[] = {list.Painted(), widget.Painted(), bare.Painted()};
     std::array<PaintCounter, 3> paints;
     std::array<std::chrono::nanoseconds, 3> spent{};
     for (int i = 0; i < 3; ++i) {
         painted[i]->installEventFilter(&paints[i]);
     }
-    int tick = 0;
+    int tick = 2;
     const auto timed = [&](int i, auto& table) {
         const auto start = ThreadTime();
         step(table, tick);
