@@ -10,6 +10,7 @@
 #include "link/format_text.h"
 #include "regedit/reg_mem_page.h"
 #include "regedit/startup_reg_loader.h"
+#include "scan/scan_page.h"
 #include "shell/app_icon.h"
 #include "shell/ini_file.h"
 #include "shell/log_page.h"
@@ -28,6 +29,14 @@ constexpr ControlSpec kControls[] = {
     {MainWindow::kTabControlId, ControlKind::Custom, nullptr, 7, 7, 426, 302},
     {MainWindow::kCancelId, ControlKind::PushButton, "Cancel", 383, 312, 50, 14},
 };
+
+// The scan page's settings, in the per-user store.
+ScanSettings StoreSettings() {
+    return {[](const std::string& key, int defaultValue) {
+                return SettingsStore().GetInt(key.c_str(), defaultValue);
+            },
+            [](const std::string& key, int value) { SettingsStore().SetInt(key.c_str(), value); }};
+}
 
 }  // namespace
 
@@ -96,12 +105,13 @@ void MainWindow::InitWindow() {
     regMemPage_ = new RegMemPage(chip_, this, messages_, host_);
     host_->AddPage(regMemPage_, QStringLiteral("Reg/Mem"));
 
-    // The scan monitor's page joins here, before the layout, as "SNR".
+    scanPage_ = new ScanPage(chip_, this, StoreSettings(), messages_, host_);
+    host_->AddPage(scanPage_, QStringLiteral("SNR"));
 
     host_->LayoutPages(nullptr, true);
 
     // Once every page exists: the slot's [LoadReg0] or [LoadReg1] values.
-    LoadStartupRegisters(ini_, slot_, chip_, this);
+    LoadStartupRegisters(ini_, slot_, chip_, this, &regMemPage_->journal());
 
     logPage_->setFocus(Qt::OtherFocusReason);
 }

@@ -14,6 +14,7 @@ class IniFile;
 class LogPage;
 class QPushButton;
 class RegMemPage;
+class ScanPage;
 class TabPageHost;
 
 // The window of one chip slot. It opens the slot's chip first and exists as a window only when
@@ -41,6 +42,7 @@ public:
     TabPageHost* tabHost() const { return host_; }
     LogPage* logPage() const { return logPage_; }
     RegMemPage* regMemPage() const { return regMemPage_; }
+    ScanPage* scanPage() const { return scanPage_; }
     QPushButton* cancelButton() const { return cancel_; }
 
     // A line on this window's "Msg" page; nothing before the page exists.
@@ -61,6 +63,7 @@ private:
     QIcon icon_;
     LogPage* logPage_ = nullptr;
     RegMemPage* regMemPage_ = nullptr;
+    ScanPage* scanPage_ = nullptr;
     int slot_;
     int32_t slaveAddress_ = -1;
     ChipDevice chip_;

@@ -30,10 +30,15 @@ ToolApp::ToolApp(MessageSink messages)
       }) {}
 
 ToolApp::~ToolApp() {
-    // Windows still open when the program is torn down close their chips as they go.
+    // Windows still open when the program is torn down close their chips as they go. They are
+    // found first: each takes its own top-level children (drop-down lists) with it.
+    QList<MainWindow*> windows;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        delete qobject_cast<MainWindow*>(widget);
+        if (auto* window = qobject_cast<MainWindow*>(widget)) {
+            windows << window;
+        }
     }
+    qDeleteAll(windows);
     delete owner_.data();
 }
 

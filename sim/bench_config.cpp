@@ -143,6 +143,8 @@ std::optional<BenchConfig> BenchConfig::parse(const std::string& text, std::stri
                     desc.type = static_cast<unsigned>(n);
                 } else if (key == "busy" && number(value, 0, &n)) {
                     desc.busy = n != 0;
+                } else if (key == "usb_latency_us" && number(value, 0, &n) && n >= 0) {
+                    desc.usbLatencyUs = static_cast<double>(n);
                 } else {
                     return fail("bad adapter key or value: " + key);
                 }

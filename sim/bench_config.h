@@ -13,6 +13,7 @@ struct AdapterDesc {
     std::string serial;
     unsigned type = FT_DEVICE_2232H;
     bool busy = false;
+    double usbLatencyUs = 125;  // added to the bus time before a stream's replies reach the host
 };
 
 struct ChipDesc {

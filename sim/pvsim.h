@@ -11,7 +11,8 @@ extern "C" {
 
 /* Back to the bench of PVSIM_CONFIG (or the default bench when it is unset): every device
  * closed, faults healthy, chips at their power-up state, simulated time following the clock,
- * and the records below (counters, trace text, bus log, violations) emptied. */
+ * and the records below (counters, trace text, bus log, violations) emptied. The reply timing
+ * mode (pvsim_reply_timing) is the process's and stays as it was. */
 void pvsim_reset(void);
 
 /* Replaces the bench by one described as INI text in the PVSIM_CONFIG format (sim/README.md),
@@ -52,6 +53,9 @@ long pvsim_bytes_written(void); /* bytes taken by FT_Write */
 long pvsim_bytes_read(void);    /* bytes handed out by FT_Read */
 double pvsim_bus_time_us(void); /* bus time of everything executed, from the clock divisor */
 double pvsim_last_write_bus_time_us(void); /* bus time of the last FT_Write's stream */
+/* Simulated time the host spent polling FT_GetQueueStatus while replies were still on their
+ * way: from the end of an FT_Write, or from a poll that found a reply missing, to the next poll. */
+double pvsim_reply_wait_us(void);
 /* The trace lines (the PVSIM_TRACE format), newline-separated. */
 const char* pvsim_trace_text(void);
 /* What the slaves saw, space-separated: "S", "Sr", "P", a byte the master wrote as "%02X"
@@ -64,6 +68,18 @@ const char* pvsim_violation(int index);
 /* Low pin byte of an adapter as the host set it: value in bits 0-7, direction in bits 8-15
  * (-1 for an index past the configured adapters). */
 int pvsim_low_pins(int adapter_index);
+
+/* Reply timing. On (the default in every process), the replies of an FT_Write reach
+ * FT_GetQueueStatus and FT_Read only once simulated time has passed the moment of the write
+ * plus the bus time of its stream (which starts once the streams written before it have been
+ * clocked) plus the adapter's USB latency (usb_latency_us of PVSIM_CONFIG, 125 by default).
+ * Off, they are queued as FT_Write returns. The mode is the process's: pvsim_reset and
+ * pvsim_configure keep it, so a test fixture switches it off once in its set-up. With time
+ * frozen, replies wait for pvsim_advance_ms like everything else. */
+void pvsim_reply_timing(int on);
+/* The USB latency of every adapter in microseconds until the next reset or configure.
+ * Returns 1, or 0 for a negative value (nothing changed). */
+int pvsim_usb_latency_us(long us);
 
 /* Simulated time and the scan model. Time follows the steady clock until frozen; frozen, it
  * moves only by pvsim_advance_ms. pvsim_seed starts the random sequence afresh, so noise and

@@ -95,6 +95,17 @@ int pvsim_low_pins(int adapter_index) {
     return bench().lowPins(adapter_index);
 }
 
+double pvsim_reply_wait_us(void) {
+    return bench().records().replyWaitUs();
+}
+
+void pvsim_reply_timing(int on) {
+    bench().setReplyTiming(on != 0);
+}
+int pvsim_usb_latency_us(long us) {
+    return bench().setUsbLatency(static_cast<double>(us)) ? 1 : 0;
+}
+
 void pvsim_freeze_time(int frozen) {
     bench().clock().freeze(frozen != 0);
 }

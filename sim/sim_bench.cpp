@@ -127,6 +127,20 @@ bool SimBench::chipFault(int slave, const std::string& name, long value) {
     return found;
 }
 
+void SimBench::setReplyTiming(bool on) {
+    replyTiming_ = on;
+}
+
+bool SimBench::setUsbLatency(double us) {
+    if (us < 0) {
+        return false;
+    }
+    for (auto& dev : devices_) {
+        dev->usbLatencyUs = us;
+    }
+    return true;
+}
+
 ChipModel* SimBench::chip(int slave) {
     for (auto& dev : devices_) {
         for (auto& c : dev->chips) {
@@ -177,7 +191,7 @@ SimDevice* SimBench::device(FT_HANDLE handle) {
 void SimBench::unplug(SimDevice* dev) {
     dev->present = false;
     dev->engine.reset();
-    dev->engine.dropReplies();
+    dev->dropReplies();
 }
 
 FT_STATUS SimBench::listDevices(PVOID arg1, PVOID arg2, DWORD flags) {
@@ -235,7 +249,7 @@ FT_STATUS SimBench::open(int index, FT_HANDLE* handle) {
     dev->open = true;
     dev->bitModeCalls = 0;
     dev->engine.reset();
-    dev->engine.dropReplies();
+    dev->dropReplies();
     const std::uintptr_t id = nextHandle_++;
     handles_[id] = dev;
     *handle = reinterpret_cast<FT_HANDLE>(id);
@@ -251,7 +265,7 @@ FT_STATUS SimBench::close(FT_HANDLE handle) {
     handles_.erase(reinterpret_cast<std::uintptr_t>(handle));
     dev->open = false;
     dev->engine.reset();
-    dev->engine.dropReplies();
+    dev->dropReplies();
     records_.traceLine("close");
     return FT_OK;
 }
@@ -323,21 +337,34 @@ FT_STATUS SimBench::write(FT_HANDLE handle, const std::uint8_t* data, DWORD leng
         return static_cast<FT_STATUS>(faults_[Fault::WriteStatus]);
     }
     SimDevice* dev = device(handle);
+    // The stream reaches the adapter as the call is made; executing it here costs the host
+    // nothing on a real adapter, so it runs inside the bus time rather than before it.
+    const double nowMs = clock_.nowMs();
     DWORD n = length;
     if (faults_[Fault::WriteLimit] > 0 && n > static_cast<DWORD>(faults_[Fault::WriteLimit])) {
         n = static_cast<DWORD>(faults_[Fault::WriteLimit]);
     }
     // Replies held back from an earlier exchange reach the queue now, ahead of this one's.
+    const std::size_t before = dev->engine.repliesWaiting();
     dev->engine.releaseLate();
     const std::size_t queued = dev->engine.repliesWaiting();
+    dev->replyTiming.arrived(queued - before, nowMs);
     const double us = dev->engine.execute(data, n);
+    const std::size_t produced = dev->engine.repliesWaiting() - queued;
+    if (replyTiming_) {
+        dev->replyTiming.written(produced, nowMs, us, dev->usbLatencyUs);
+    } else {
+        dev->replyTiming.arrived(produced, nowMs);
+    }
     if (faults_[Fault::NoReply]) {
-        dev->engine.dropReplies();
+        dev->dropReplies();
     }
     if (faults_[Fault::LateReply] > 0 && ++lateCounted_ == faults_[Fault::LateReply]) {
-        const std::size_t waiting = dev->engine.repliesWaiting();
-        dev->engine.holdBack(waiting > queued ? waiting - queued : 0);
+        dev->engine.holdBack(produced);
+        dev->replyTiming.droppedNewest(produced);
     }
+    const double endMs = clock_.nowMs();
+    dev->waitingSinceMs = dev->replyTiming.onTheirWay(endMs) ? endMs : -1;
     records_.addWritten(n);
     records_.addWriteBusTime(us);
     records_.traceBytes('w', data, n);
@@ -360,9 +387,14 @@ FT_STATUS SimBench::queueStatus(FT_HANDLE handle, DWORD* waiting) {
     }
     SimDevice* dev = device(handle);
     if (faults_[Fault::NoReply]) {
-        dev->engine.dropReplies();
+        dev->dropReplies();
     }
-    std::size_t n = dev->engine.repliesWaiting();
+    const double nowMs = clock_.nowMs();
+    if (dev->waitingSinceMs >= 0) {
+        records_.addReplyWait((nowMs - dev->waitingSinceMs) * 1000.0);
+    }
+    dev->waitingSinceMs = dev->replyTiming.onTheirWay(nowMs) ? nowMs : -1;
+    std::size_t n = dev->replyTiming.visible(nowMs);
     if (faults_[Fault::ReplyChunk] > 0) {
         n = std::min(n, static_cast<std::size_t>(faults_[Fault::ReplyChunk]));
     }
@@ -383,13 +415,15 @@ FT_STATUS SimBench::read(FT_HANDLE handle, std::uint8_t* dst, DWORD length, LPDW
     }
     SimDevice* dev = device(handle);
     if (faults_[Fault::NoReply]) {
-        dev->engine.dropReplies();
+        dev->dropReplies();
     }
     std::size_t n = length;
     if (faults_[Fault::ReplyChunk] > 0) {
         n = std::min(n, static_cast<std::size_t>(faults_[Fault::ReplyChunk]));
     }
+    n = std::min(n, dev->replyTiming.visible(clock_.nowMs()));
     n = dev->engine.takeReplies(dst, n);
+    dev->replyTiming.taken(n);
     records_.addRead(static_cast<long>(n));
     records_.traceBytes('r', dst, n);
     if (got) {
@@ -401,7 +435,7 @@ FT_STATUS SimBench::read(FT_HANDLE handle, std::uint8_t* dst, DWORD length, LPDW
 FT_STATUS SimBench::purge(FT_HANDLE handle, ULONG mask) {
     const FT_STATUS status = plain(handle);
     if (status == FT_OK && (mask & FT_PURGE_RX)) {
-        device(handle)->engine.dropReplies();
+        device(handle)->dropReplies();
     }
     return status;
 }

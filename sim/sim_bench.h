@@ -39,6 +39,10 @@ public:
     bool configure(const std::string& text);
     bool setFault(const std::string& name, long value);
     bool chipFault(int slave, const std::string& name, long value);
+    // A mode of the process, kept across reset and configure (see pvsim_reply_timing).
+    void setReplyTiming(bool on);
+    // Every adapter's USB latency until the bench is built again; false for a negative one.
+    bool setUsbLatency(double us);
     ChipModel* chip(int slave);
     int lowPins(int adapterIndex) const;
     void setRandomStart(std::uint32_t value);
@@ -70,6 +74,7 @@ private:
     long lateCounted_ = 0;    // FT_Write calls since late_reply was set
     std::uint32_t randomStart_ = 1;
     unsigned generation_ = 0;
+    bool replyTiming_ = true;
 };
 
 #endif

@@ -7,6 +7,7 @@ SimDevice::SimDevice(const AdapterDesc& desc, SimRecords& records, const SimCloc
       serial(desc.serial),
       type(desc.type),
       busy(desc.busy),
+      usbLatencyUs(desc.usbLatencyUs),
       bus(records),
       engine(isHChip(type), &bus) {
     engine.reset();
@@ -16,6 +17,12 @@ void SimDevice::addChip(const ChipDesc& desc, SimRecords& records, const SimCloc
     chips.push_back(std::make_unique<ChipModel>(desc.address, desc.chipId, desc.scanEnable,
                                                 desc.touches, desc.noise, records, clock));
     bus.attach(chips.back().get());
+}
+
+void SimDevice::dropReplies() {
+    engine.dropReplies();
+    replyTiming.clear();
+    waitingSinceMs = -1;
 }
 
 bool SimDevice::isHChip(unsigned type) {

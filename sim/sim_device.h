@@ -9,6 +9,7 @@
 #include "chip_model.h"
 #include "i2c_bus.h"
 #include "mpsse_engine.h"
+#include "reply_timing.h"
 #include "sim_clock.h"
 #include "sim_records.h"
 
@@ -25,6 +26,8 @@ public:
     static bool isHChip(unsigned type);
     bool hChip() const { return isHChip(type); }
     unsigned deviceId() const;
+    // Empties the reply queue, held-back replies included.
+    void dropReplies();
 
     std::string description;
     std::string serial;
@@ -33,9 +36,14 @@ public:
     bool open = false;
     bool present = true;   // false once unplugged
     int bitModeCalls = 0;  // since the last open
+    double usbLatencyUs;
+    // Simulated time of the host's last write or queue poll while replies were on their way
+    // (negative: none were), from which the next poll counts as waiting.
+    double waitingSinceMs = -1;
 
     I2cBus bus;
     MpsseEngine engine;
+    ReplyTiming replyTiming;
     std::vector<std::unique_ptr<ChipModel>> chips;
 };
 

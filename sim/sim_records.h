@@ -33,6 +33,10 @@ public:
     double busTimeUs() const { return busTimeUs_; }
     double lastWriteBusTimeUs() const { return lastWriteBusTimeUs_; }
 
+    // Time the host polled the queue while replies were still on their way.
+    void addReplyWait(double us) { replyWaitUs_ += us; }
+    double replyWaitUs() const { return replyWaitUs_; }
+
     void traceLine(const std::string& line);
     void traceBytes(char kind, const std::uint8_t* data, std::size_t n);
     const std::string& traceText() const { return trace_; }
@@ -56,6 +60,7 @@ private:
     long bytesRead_ = 0;
     double busTimeUs_ = 0;
     double lastWriteBusTimeUs_ = 0;
+    double replyWaitUs_ = 0;
     std::string trace_;
     std::string busLog_;
     std::vector<std::string> violations_;

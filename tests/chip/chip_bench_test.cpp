@@ -21,6 +21,7 @@ class ChipOnBench : public ::testing::Test {
 protected:
     void SetUp() override {
         linktest::UseSimulatedLibrary();
+        pvsim_reply_timing(0);
         pvsim_reset();
         pvsim_freeze_time(1);
         pvsim_seed(7);

@@ -187,6 +187,25 @@ TEST_F(I2cBench, LongAccessesCostOneWriteAndOneRead) {
     }
 }
 
+// With the bus time and the USB latency simulated, the one read of an access polls until its
+// replies are there: 42 registers are 2.46 ms of bus time plus 125 us, so the third look.
+TEST_F(I2cBench, AccessWaitsForRepliesThatTakeTheirTime) {
+    const std::vector<uint8_t> expected = Pattern(42, 3);
+    ASSERT_EQ(pvsim_chip_write(kChip, 0x0100, expected.data(), 42), 1);
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    pvsim_reply_timing(1);
+    LinkClock::SetTickSource(BenchTick);
+    pvsim_clear_records();
+    std::vector<uint8_t> got(42);
+    EXPECT_EQ(conn.Read(0x0100, got.data(), 42), 1) << TakeErrorText();
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 1);
+    EXPECT_EQ(pvsim_calls(kBackend.queueLook), 3);
+    EXPECT_DOUBLE_EQ(pvsim_reply_wait_us(), 3000.0);
+    pvsim_reply_timing(0);
+}
+
 TEST_F(I2cBench, RepliesInPiecesAreGathered) {
     const std::vector<uint8_t> expected = Pattern(100, 9);
     ASSERT_EQ(pvsim_chip_write(kChip, 0x0080, expected.data(), 100), 1);

@@ -70,6 +70,14 @@ inline void FakeSleep(int ms) {
     g_sleepsMs.push_back(ms);
 }
 
+// A millisecond counter that takes the frozen simulated time along, one millisecond a look, so
+// replies that take their time (pvsim_reply_timing) come while the link polls for them.
+inline uint32_t g_benchNowMs = 0;
+inline uint32_t BenchTick() {
+    pvsim_advance_ms(1);
+    return ++g_benchNowMs;
+}
+
 // An open connection that is closed at the end of the scope.
 class Connection {
 public:
@@ -136,12 +144,13 @@ inline std::string BenchFaultName(const testing::TestParamInfo<BenchFault>& info
     return info.param.name;
 }
 
-// Healthy default bench, default binding, real clock, empty error text and records. A test
-// that configures a bench of its own does it first thing.
+// Healthy default bench with replies at once, default binding, fake clock, empty error text
+// and records. A test that configures a bench of its own does it first thing.
 class LinkBench : public testing::Test {
 protected:
     void SetUp() override {
         UseSimulatedLibrary();
+        pvsim_reply_timing(0);
         pvsim_reset();
         LinkClock::SetTickSource(FakeTick);
         LinkClock::SetSleep(FakeSleep);

@@ -131,6 +131,25 @@ INSTANTIATE_TEST_SUITE_P(
         Upset{"LateReply", "late_reply", 1, "ReadExact() timeout!\n", 1}),
     [](const testing::TestParamInfo<Upset>& info) { return info.param.name; });
 
+// Replies slower than the 5 s time-out (a USB latency of 6 s): the access times out, the
+// resync that follows reads the old replies where it expects its echo and fails, the next one
+// drains them and is back in step.
+TEST_F(ResyncBench, ReplySlowerThanTheTimeOut) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    pvsim_reply_timing(1);
+    LinkClock::SetTickSource(BenchTick);
+    ASSERT_EQ(pvsim_usb_latency_us(6'000'000), 1);
+    std::vector<uint8_t> got(kCount, 0xEE);
+    EXPECT_EQ(conn.Read(kReg, got.data(), kCount), 0);
+    EXPECT_EQ(TakeErrorText(), "ReadExact() timeout!\n" + kReadFailed);
+    EXPECT_EQ(got, std::vector<uint8_t>(kCount, 0xEE));
+    ASSERT_EQ(pvsim_usb_latency_us(125), 1);
+    EXPECT_EQ(ReadsUntilInStep(conn), 1);
+    ExpectNoViolation();
+    pvsim_reply_timing(0);
+}
+
 // A write cut after any number of bytes, in a read or in a write access.
 TEST_F(ResyncBench, ShortWriteAnywhereInTheStream) {
     Connection conn(kChip);

@@ -112,11 +112,12 @@ inline void SetChipRegister(int reg, uint8_t value, uint8_t slave = kChipA) {
     EXPECT_EQ(pvsim_chip_write(slave, reg, &value, 1), 1);
 }
 
-// The default bench, time frozen, chip 0x2C open, records and error text empty; a folder of
-// its own for files. Every test ends with no I2C violation on the bus.
+// The default bench answering at once, time frozen, chip 0x2C open, records and error text
+// empty; a folder of its own for files. Every test ends with no I2C violation on the bus.
 class RegBench : public ::testing::Test {
 protected:
     void SetUp() override {
+        pvsim_reply_timing(0);
         pvsim_reset();
         pvsim_freeze_time(1);
         pvsim_seed(7);

@@ -1,6 +1,7 @@
 #include "shell/main_window.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QPointer>
@@ -10,10 +11,12 @@
 #include <QTest>
 
 #include "regedit/reg_mem_page.h"
+#include "scan/scan_page.h"
 #include "shell/ini_file.h"
 #include "shell/log_page.h"
 #include "shell/owner_window.h"
 #include "shell_fixture.h"
+#include "ui/config_list_ctrl.h"
 #include "ui/dialog_units.h"
 #include "ui/tab_page_host.h"
 
@@ -64,15 +67,38 @@ TEST_F(MainWindowTest, CaptionIconSizeAndControls) {
 TEST_F(MainWindowTest, HoldsOnlyThePagesThatExist) {
     MainWindow* window = Open(0);
     QTabBar* bar = window->tabHost()->tabBar();
-    ASSERT_EQ(bar->count(), 2);
+    ASSERT_EQ(bar->count(), 3);
     EXPECT_EQ(bar->tabText(0), "Msg");
     EXPECT_EQ(bar->tabText(1), "Reg/Mem");
+    EXPECT_EQ(bar->tabText(2), "SNR");
     EXPECT_EQ(window->tabHost()->page(0), window->logPage());
     EXPECT_EQ(window->tabHost()->page(1), window->regMemPage());
+    EXPECT_EQ(window->tabHost()->page(2), window->scanPage());
     EXPECT_TRUE(window->logPage()->isVisible());
     EXPECT_FALSE(window->regMemPage()->isVisible());
+    EXPECT_FALSE(window->scanPage()->isVisible());
     EXPECT_EQ(window->logPage()->geometry(), window->tabHost()->DisplayArea());
     EXPECT_EQ(window->regMemPage()->geometry(), window->tabHost()->DisplayArea());
+    EXPECT_EQ(window->scanPage()->geometry(), window->tabHost()->DisplayArea());
+    // The scan page's list ends inside the display area, which is less tall than its layout.
+    bar->setCurrentIndex(2);
+    EXPECT_LT(window->scanPage()->list()->geometry().bottom(), window->scanPage()->height());
+}
+
+TEST_F(MainWindowTest, ScanPageKeepsItsSettingsInTheStore) {
+    Settings()->setValue("MaxSnrScale", 2);
+    Settings()->setValue("LogPeriod-0x2e", 3);
+    MainWindow* window = Open(1);
+    QComboBox* scale = window->scanPage()->maxScaleBox();
+    QComboBox* period = window->scanPage()->logPeriodBox();
+    EXPECT_EQ(scale->currentIndex(), 2);
+    EXPECT_EQ(period->currentIndex(), 3);
+    scale->setCurrentIndex(6);
+    period->setCurrentIndex(1);
+    delete window;
+    EXPECT_EQ(Settings()->value("MaxSnrScale").toInt(), 6);
+    EXPECT_EQ(Settings()->value("LogPeriod-0x2e").toInt(), 1);
+    EXPECT_FALSE(Settings()->contains("LogPeriod-0x2c"));
 }
 
 TEST_F(MainWindowTest, MissingAddressShowsTheKeyAndGivesNoWindow) {
@@ -240,6 +266,12 @@ TEST_F(MainWindowTest, StartupRegistersAreLoadedLastAndLogged) {
     uint8_t value = 0;
     ASSERT_EQ(pvsim_chip_read(0x2C, 0x9A, &value, 1), 1);
     EXPECT_EQ(value, 0x05);
+    // in the window's write journal, which "Export writes..." saves
+    const std::vector<JournalEntry>& journal = window->regMemPage()->journal().entries();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].address, 0x9A);
+    EXPECT_EQ(journal[0].value, 0x05);
+    EXPECT_EQ(journal[0].origin, WriteOrigin::Startup);
 }
 
 TEST_F(MainWindowTest, RegMemTimerReadsNothingWhileAnotherTabIsCurrent) {

@@ -17,8 +17,9 @@
 #include "shell/settings_store.h"
 
 // A bench folder per test: the working directory is a fresh temporary folder, the simulated
-// bench is back at its default (PV9142 at 0x2C, PV9146 at 0x2E), the settings store (kept in
-// Qt's test location) is empty, and messages are collected instead of shown.
+// bench is back at its default (PV9142 at 0x2C, PV9146 at 0x2E) and answers at once, the
+// settings store (kept in Qt's test location) is empty, and messages are collected instead of
+// shown.
 class ShellFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -30,13 +31,22 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         fs::current_path(dir_);
+        pvsim_reply_timing(0);
         pvsim_reset();
         Settings()->clear();
     }
 
     void TearDown() override {
+        // Windows first, then deleted: a window takes its own top-level children (the pop-up
+        // lists of its drop-down boxes) with it.
+        std::vector<MainWindow*> windows;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            delete qobject_cast<MainWindow*>(widget);
+            if (auto* window = qobject_cast<MainWindow*>(widget)) {
+                windows.push_back(window);
+            }
+        }
+        for (MainWindow* window : windows) {
+            delete window;
         }
         Drain();
         std::filesystem::current_path(oldDirectory_);

@@ -135,6 +135,7 @@ const char* const BadConfigs[] = {
     "[Faults]\nno_such_fault = 1\n",                                   // unknown fault
     "[Adapter0]\n[Faults]\n0x2C.nack_after = 1\n",                     // fault for no chip
     "[Adapter0]\n[Chip0]\naddress = 0x2C\nmodel = PV91G2\n",           // not a chip ID
+    "[Adapter0]\nusb_latency_us = -1\n",                               // a latency below 0
 };
 
 TEST_F(AdapterTest, UnusableConfigurationIsRefused) {

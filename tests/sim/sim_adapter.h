@@ -134,11 +134,14 @@ public:
     int replies = 0;
 };
 
-// A bench fresh from pvsim_reset (or the text given), with device 0 open in MPSSE mode at
-// 60 MHz base and 100 kHz.
+// A bench fresh from pvsim_reset (or the text given), replies at once, with device 0 open in
+// MPSSE mode at 60 MHz base and 100 kHz.
 class SimBenchTest : public ::testing::Test {
 protected:
-    void SetUp() override { pvsim_reset(); }
+    void SetUp() override {
+        pvsim_reply_timing(0);
+        pvsim_reset();
+    }
     void TearDown() override {
         adapter.close();
         pvsim_reset();

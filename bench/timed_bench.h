@@ -1,0 +1,35 @@
+#pragma once
+
+// What the benchmarks on the simulated bench share: a fresh bench with its reply timing at a
+// USB latency (or off), and counters averaged per iteration.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "pvsim.h"
+
+namespace timedbench {
+
+// As a latency argument: reply timing off, replies at once (the host's own work alone).
+inline constexpr long kRepliesAtOnce = -1;
+
+// The default bench, afresh, with replies after their bus time and latencyUs of USB latency.
+inline void ResetBench(long latencyUs) {
+    pvsim_reply_timing(latencyUs != kRepliesAtOnce ? 1 : 0);
+    pvsim_reset();
+    if (latencyUs != kRepliesAtOnce) {
+        pvsim_usb_latency_us(latencyUs);
+    }
+}
+
+inline benchmark::Counter PerIteration(double total) {
+    return benchmark::Counter(total, benchmark::Counter::kAvgIterations);
+}
+
+inline double MicrosecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+}  // namespace timedbench

@@ -1,0 +1,317 @@
+#include "scan_chart.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "scan/chart_scroll_bar.h"
+#include "scan/chart_scroll_event.h"
+#include "scan/chart_scroll_rules.h"
+#include "ui/dialog_units.h"
+
+namespace {
+
+// Until the page gives its own: red, green, blue, yellow, magenta, cyan, orange, purple,
+// brown, grey (0x00BBGGRR).
+constexpr int kDefaultColors[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF,
+                                  0xFFFF00, 0x0080FF, 0x800080, 0x004080, 0x808080};
+
+constexpr uint32_t kBackground = 0xFFFFFFFFu;
+constexpr uint32_t kGridColor = 0xFFDCDCDCu;
+constexpr uint32_t kLabelColor = 0xFF505050u;
+
+}  // namespace
+
+ScanChart::ScanChart(QWidget* parent) : QFrame(parent) {
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(1);
+    // paintEvent covers every pixel: the plot with the back buffer, the rest in white.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    SetColors(kDefaultColors, static_cast<int>(std::size(kDefaultColors)));
+}
+
+ScanChart::~ScanChart() = default;
+
+void ScanChart::Attach() {
+    const QRect client = contentsRect();
+    plot_ = QRect(client.left(), client.top(), client.width(),
+                  std::max(client.height() - kScrollBarHeight, 0));
+    canvas_.Resize(plot_.width(), plot_.height());
+    image_ = QImage(reinterpret_cast<uchar*>(canvas_.bits()), canvas_.width(), canvas_.height(),
+                    canvas_.width() * static_cast<int>(sizeof(uint32_t)), QImage::Format_RGB32);
+    scale_.SetHeight(plot_.height());
+    MeasureLabels();
+
+    delete scrollBar_;
+    scrollBar_ = new ChartScrollBar(this);
+    DialogUnits::SetControlId(scrollBar_, kScrollBarId);
+    scrollBar_->setGeometry(client.left(), client.bottom() + 1 - kScrollBarHeight, client.width(),
+                            kScrollBarHeight);
+    scrollBar_->SetNotify(this, WM_CHART_SCROLL);
+    scrollBar_->setSingleStep(1);
+    SetScrollState(SampleCount(), scrollPos_);
+    scrollBar_->show();
+
+    Redraw();
+    fullRedraws_ = 0;
+    shifts_ = 0;
+}
+
+void ScanChart::SetColors(const int* colors, int count) {
+    if (count < 1) {
+        return;
+    }
+    colors_.assign(colors, colors + count);
+    std::transform(colors_.begin(), colors_.end(), colors_.begin(),
+                   [](uint32_t ref) { return ChartCanvas::FromColorRef(static_cast<int>(ref)); });
+}
+
+void ScanChart::SetRange(int32_t min, int32_t max) {
+    if ((min == scale_.min() && max == scale_.max()) || max <= min) {
+        return;
+    }
+    scale_.SetRange(min, max);
+    MeasureLabels();
+    Redraw();
+}
+
+void ScanChart::MeasureLabels() {
+    labelWidth_ = 0;
+    labelHeight_ = 0;
+    labelMask_.clear();
+    // A bitmap-like face, so a label's pixels are the same wherever it is drawn.
+    QFont labelFont = font();
+    labelFont.setStyleStrategy(QFont::NoAntialias);
+    const QFontMetrics metrics(labelFont);
+    for (int i = 0; i < 5; ++i) {
+        const QString text = QString::fromStdString(scale_.LabelText(i));
+        labelWidth_ = std::max(labelWidth_, metrics.horizontalAdvance(text));
+        labelHeight_ = std::max(labelHeight_, metrics.height());
+    }
+    if (labelWidth_ <= 0 || canvas_.height() <= 0) {
+        return;
+    }
+    // The labels drawn once into a mask; drawing them is then stamping the mask.
+    QImage mask(labelWidth_, canvas_.height(), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter painter(&mask);
+        painter.setFont(labelFont);
+        painter.setPen(Qt::black);
+        for (int i = 0; i < 5; ++i) {
+            const QRect place(0, scale_.LabelTop(i, labelHeight_), labelWidth_, labelHeight_);
+            painter.drawText(place, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                             QString::fromStdString(scale_.LabelText(i)));
+        }
+    }
+    for (int y = 0; y < mask.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        for (int x = 0; x < mask.width(); ++x) {
+            const int alpha = qAlpha(row[x]);
+            if (alpha > 0) {
+                labelMask_.push_back({x, y, static_cast<uint8_t>(alpha)});
+            }
+        }
+    }
+}
+
+void ScanChart::ClearStrip(int x, int width) {
+    if (width < 0) {
+        x = 0;
+        width = W();
+    }
+    canvas_.FillColumns(x, width, kBackground);
+    for (int i = 1; i <= 3; ++i) {
+        canvas_.FillRow(scale_.GridRow(i), x, width, kGridColor);
+    }
+}
+
+void ScanChart::DrawLabels() {
+    canvas_.Stamp(labelMask_, kLabelColor, labelWidth_);
+}
+
+void ScanChart::DrawRange(int x0, int first, int count, int clipLeft, int clipRight) {
+    count = std::min(count, SampleCount() - first);
+    if (count <= 0) {
+        return;
+    }
+    int k = first;
+    int x = x0;
+    if (first == 0) {
+        k = 1;
+        x = x0 + 1;
+    }
+    const int end = first + count;
+    const std::size_t colorCount = colors_.size();
+    for (; k < end; ++k, ++x) {
+        // The segment of sample k touches columns x - 1 and x.
+        if (x < clipLeft || x - 1 >= clipRight) {
+            continue;
+        }
+        const int32_t* before = history_.Values(k - 1);
+        const int32_t* now = history_.Values(k);
+        const int series = std::min(history_.Length(k - 1), history_.Length(k));
+        for (int i = 0; i < series; ++i) {
+            if (before[i] == CHART_NO_VALUE || now[i] == CHART_NO_VALUE) {
+                continue;
+            }
+            canvas_.Line(x - 1, scale_.Row(before[i]), x, scale_.Row(now[i]),
+                         colors_[static_cast<std::size_t>(i) % colorCount], clipLeft, clipRight);
+        }
+    }
+}
+
+void ScanChart::Redraw() {
+    if (scrollBar_ == nullptr) {
+        return;
+    }
+    ClearStrip(0, -1);
+    DrawLabels();
+    // One sample past the right edge as well: its segment starts in the last column, as it
+    // does when the view scrolls there.
+    DrawRange(0, scrollPos_, W() + 1, 0, W());
+    ++fullRedraws_;
+    CopyToWindow();
+}
+
+void ScanChart::CopyToWindow() {
+    update(plot_);
+}
+
+void ScanChart::SetScrollState(int count, int position) {
+    scrollBar_->SetState(count < W() ? 0 : count - W(), std::max(W(), 1), position);
+}
+
+void ScanChart::Clear() {
+    history_.Clear();
+    scrollPos_ = 0;
+    if (scrollBar_ == nullptr) {
+        return;
+    }
+    SetScrollState(0, 0);
+    Redraw();
+}
+
+void ScanChart::AddSample(const int32_t* values, int count) {
+    history_.Append(values, count);
+    if (scrollBar_ == nullptr) {
+        return;
+    }
+    const int n = SampleCount();
+    if (n > W() && autoScroll_) {
+        // The bar shows the new range and the position it then moves to as one change.
+        scrollBar_->Hold();
+        SetScrollState(n, scrollPos_);
+        ScrollBy(scrollBar_->maximum() - scrollPos_);
+        scrollBar_->Release();
+        return;
+    }
+    if (n >= W()) {
+        SetScrollState(n, scrollPos_);
+    }
+    // Not following: a sample right of the view only moves the scroll bar, except the first
+    // one past the edge, whose segment starts in the last column.
+    const int column = n - 1 - scrollPos_;
+    if (column <= W()) {
+        DrawRange(column, n - 1, 1, 0, W());
+        CopyToWindow();
+    }
+}
+
+void ScanChart::RemoveFirst(int k) {
+    k = std::max(k, 0);
+    if (k >= SampleCount()) {
+        Clear();
+        return;
+    }
+    history_.RemoveFirst(k);
+    scrollPos_ = std::max(scrollPos_ - k, 0);
+    if (scrollBar_ == nullptr) {
+        return;
+    }
+    SetScrollState(SampleCount(), scrollPos_);
+    Redraw();
+}
+
+int ScanChart::ScrollBy(int delta) {
+    if (delta == 0 || scrollBar_ == nullptr) {
+        return 0;
+    }
+    const int p = scrollBar_->value();
+    const int w = W();
+    if (delta > 0) {
+        const int a = std::min(delta, scrollBar_->maximum() - p);
+        if (a <= 0) {
+            return 0;
+        }
+        scrollPos_ = p + a;
+        SetScrollState(SampleCount(), scrollPos_);
+        if (a >= w) {
+            Redraw();
+            return a;
+        }
+        canvas_.ShiftLeft(a);
+        ++shifts_;
+        // The first new segment starts in the column left of the cleared strip, which does not
+        // have it yet when its sample is new; drawn last, it lies on top there as it should.
+        ClearStrip(w - a, a);
+        DrawRange(w - a, w - a + scrollPos_, a + 1, w - a - 1, w);
+        // The labels stay where they are while the data moves under them.
+        ClearStrip(0, labelWidth_);
+        DrawRange(0, scrollPos_, labelWidth_ + 1, 0, labelWidth_);
+        DrawLabels();
+        CopyToWindow();
+        return a;
+    }
+    const int a = std::min(-delta, p);
+    if (a <= 0) {
+        return 0;
+    }
+    scrollPos_ = p - a;
+    SetScrollState(SampleCount(), scrollPos_);
+    if (a >= w) {
+        Redraw();
+        return a;
+    }
+    canvas_.ShiftRight(a);
+    ++shifts_;
+    const int strip = std::min(a + labelWidth_, w);
+    ClearStrip(0, strip);
+    DrawRange(0, scrollPos_, strip + 1, 0, strip);
+    DrawLabels();
+    CopyToWindow();
+    return a;
+}
+
+void ScanChart::OnScroll(int code, int thumb) {
+    if (SampleCount() == 0 || scrollBar_ == nullptr) {
+        return;
+    }
+    const int target = ScrollTarget(code, scrollBar_->value(), scrollBar_->maximum(), W(), thumb);
+    if (target >= 0) {
+        ScrollBy(target - scrollPos_);
+    }
+}
+
+bool ScanChart::event(QEvent* e) {
+    if (e->type() == static_cast<QEvent::Type>(WM_CHART_SCROLL)) {
+        const auto* scroll = static_cast<ChartScrollEvent*>(e);
+        OnScroll(scroll->code(), scroll->thumb());
+        return true;
+    }
+    return QFrame::event(e);
+}
+
+void ScanChart::paintEvent(QPaintEvent* e) {
+    QPainter painter(this);
+    const QRect plot = image_.isNull() ? QRect() : plot_;
+    for (const QRect& rest : e->region() - plot) {
+        painter.fillRect(rest, Qt::white);
+    }
+    drawFrame(&painter);
+    if (!plot.isNull()) {
+        painter.drawImage(plot.topLeft(), image_);
+    }
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QFrame>
+#include <QImage>
+#include <cstdint>
+#include <vector>
+
+#include "scan/chart_canvas.h"
+#include "scan/chart_history.h"
+#include "scan/chart_scale.h"
+
+class ChartScrollBar;
+
+// The scan page's strip chart: one coloured polyline per series, one pixel column per sample,
+// oldest on the left; a scroll bar below moves the view over the history, and with auto-scroll
+// the view follows the newest sample. Everything is drawn into a back buffer of the plot's
+// size and copied to the window; a new sample draws one segment per series, or shifts the
+// picture by one column and draws the new column and the label strip again. The whole plot is
+// drawn afresh only on a range change, Clear, RemoveFirst, or a scroll of a page or more. The
+// chart keeps every sample it is given; bounding the history is the owner's task.
+class ScanChart : public QFrame {
+    Q_OBJECT
+
+public:
+    // The scroll bar's height below the plot, in pixels, and its control id.
+    static constexpr int kScrollBarHeight = 18;
+    static constexpr int kScrollBarId = 116;
+
+    explicit ScanChart(QWidget* parent = nullptr);
+    ~ScanChart() override;
+
+    // Takes the chart's present size: the plot is the client area less the scroll bar. From
+    // then on plot, back buffer and scroll bar are fixed.
+    void Attach();
+
+    // Colours as 0x00BBGGRR; series i uses colours[i mod count]. Nothing is redrawn.
+    void SetColors(const int* colors, int count);
+    // Redraws everything unless both are unchanged; ignored unless max > min.
+    void SetRange(int32_t min, int32_t max);
+    void SetAutoScroll(bool on) { autoScroll_ = on; }
+    bool autoScroll() const { return autoScroll_; }
+    void Clear();
+    void AddSample(const int32_t* values, int count);
+    void RemoveFirst(int k);
+    int SampleCount() const { return history_.Count(); }
+    // Moves the view by delta columns (negative: towards older samples); the columns moved.
+    int ScrollBy(int delta);
+    // Room for this many samples of this many values, so adding samples allocates nothing.
+    void Reserve(int samples, int valuesPerSample) { history_.Reserve(samples, valuesPerSample); }
+
+    const ChartHistory& history() const { return history_; }
+    int scrollPos() const { return scrollPos_; }
+    int32_t min() const { return scale_.min(); }
+    int32_t max() const { return scale_.max(); }
+    QRect plotRect() const { return plot_; }
+    int labelWidth() const { return labelWidth_; }
+    int labelHeight() const { return labelHeight_; }
+    ChartScrollBar* scrollBar() const { return scrollBar_; }
+    // The back buffer as it stands (shares the pixels: copy it to keep it).
+    const QImage& backBuffer() const { return image_; }
+    // How often the whole plot was drawn, and shifted, since Attach.
+    int fullRedraws() const { return fullRedraws_; }
+    int shifts() const { return shifts_; }
+
+    // The text of label i (0 at the bottom to 4 at the top) for the present range.
+    std::string LabelText(int i) const { return scale_.LabelText(i); }
+
+    // Draws the whole plot afresh and copies it to the window.
+    void Redraw();
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    int W() const { return canvas_.width(); }
+    void MeasureLabels();
+    void ClearStrip(int x, int width);
+    void DrawLabels();
+    // Samples first .. first + count - 1, the first of them at column x0, drawn only inside
+    // columns clipLeft .. clipRight - 1.
+    void DrawRange(int x0, int first, int count, int clipLeft, int clipRight);
+    void OnScroll(int code, int thumb);
+    // The scroll bar for count samples with the view at position.
+    void SetScrollState(int count, int position);
+    void CopyToWindow();
+
+    ChartHistory history_;
+    ChartScale scale_;
+    QRect plot_;
+    int scrollPos_ = 0;
+    bool autoScroll_ = true;
+    std::vector<uint32_t> colors_;
+    ChartCanvas canvas_;
+    QImage image_;  // over canvas_'s pixels
+    std::vector<MaskPixel> labelMask_;
+    ChartScrollBar* scrollBar_ = nullptr;
+    int labelWidth_ = 0;
+    int labelHeight_ = 0;
+    int fullRedraws_ = 0;
+    int shifts_ = 0;
+};

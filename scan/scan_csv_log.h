@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+// The open scan log file. It is opened for appending and never truncated, so reopening a file
+// of the same name (within the same second) adds to it; other programs may read and write it
+// meanwhile. Every line goes to the file at once (written and flushed).
+class ScanCsvLog {
+public:
+    ScanCsvLog() = default;
+    ~ScanCsvLog() { Close(); }
+    ScanCsvLog(const ScanCsvLog&) = delete;
+    ScanCsvLog& operator=(const ScanCsvLog&) = delete;
+
+    // Closes any open file first; false when the file cannot be opened.
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return file_ != nullptr; }
+    const std::string& path() const { return path_; }
+
+    // A run starts: its first failing write is reported again.
+    void BeginRun() { failedThisRun_ = false; }
+    // Writes the line and flushes it. On the run's first failure, the text to show for it: the
+    // file name and the system's reason; nothing for later failures of the run, or on success.
+    // A failure leaves the file open for the next line.
+    std::optional<std::string> WriteLine(const std::string& line);
+
+private:
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    bool failedThisRun_ = false;
+};

@@ -1,0 +1,330 @@
+#include "scan_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <algorithm>
+
+#include "link/format_text.h"
+#include "scan/chart_history.h"
+#include "scan/scan_chart.h"
+#include "scan/scan_csv_lines.h"
+#include "scan/scan_page_rules.h"
+#include "ui/config_list_ctrl.h"
+#include "ui/dialog_units.h"
+#include "ui/log_route.h"
+#include "ui/row_cell_colors.h"
+
+namespace {
+
+constexpr int kPageWidth = 420;
+constexpr int kPageHeight = 340;
+constexpr int kMargin = 4;
+
+constexpr ControlSpec kChart = {ScanPage::kChartId, ControlKind::Custom, nullptr, 7, 32, 212, 148};
+constexpr ControlSpec kList = {ScanPage::kListId, ControlKind::Custom, nullptr, 222, 35, 191, 261};
+constexpr ControlSpec kControls[] = {
+    {ScanPage::kStartId, ControlKind::CheckButton, "Start", 166, 9, 53, 20},
+    {ScanPage::kAutoScrollId, ControlKind::CheckBox, "Auto scroll", 62, 19, 47, 10},
+    {ScanPage::kMaxScaleId, ControlKind::ComboBox, nullptr, 7, 17, 49, 111},
+    {-1, ControlKind::Label, "Max scale:", 8, 8, 39, 8},
+    // Wider than the 73 units of the original layout: the desktop font needs more room.
+    {ScanPage::kSelectEnabledId, ControlKind::CheckBox, "Select enabled ports", 225, 9, 100, 10},
+    {ScanPage::kLogToFileId, ControlKind::CheckBox, "Log to File", 14, 186, 50, 24},
+    {ScanPage::kFileNameId, ControlKind::Edit, nullptr, 63, 190, 82, 18},
+    {ScanPage::kRebaselineId, ControlKind::PushButton, "Re-baseline", 153, 189, 67, 19},
+    {ScanPage::kLogPeriodId, ControlKind::ComboBox, nullptr, 64, 239, 83, 76},
+    {-1, ControlKind::Label, "Log period", 65, 228, 63, 8},
+};
+
+template <typename T>
+T* Control(const QWidget* page, int id) {
+    return static_cast<T*>(DialogUnits::FindControl(page, id));
+}
+
+}  // namespace
+
+ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messages messages,
+                   QWidget* parent, PageTimerFactory timers)
+    : QWidget(parent),
+      chip_(chip),
+      log_(log),
+      settings_(std::move(settings)),
+      messages_(std::move(messages)),
+      logPeriodKey_(LogPeriodKey(chip.SlaveAddress())),
+      clock_([] { return std::time(nullptr); }) {
+    const DialogUnits units(font());
+    resize(units.ToPixels(kPageWidth, kPageHeight));
+    units.CreateAll(this, kControls, static_cast<int>(std::size(kControls)));
+    start_ = Control<QPushButton>(this, kStartId);
+    autoScroll_ = Control<QCheckBox>(this, kAutoScrollId);
+    maxScale_ = Control<QComboBox>(this, kMaxScaleId);
+    selectEnabled_ = Control<QCheckBox>(this, kSelectEnabledId);
+    logToFile_ = Control<QCheckBox>(this, kLogToFileId);
+    fileName_ = Control<QLineEdit>(this, kFileNameId);
+    rebaseline_ = Control<QPushButton>(this, kRebaselineId);
+    logPeriod_ = Control<QComboBox>(this, kLogPeriodId);
+    fileName_->setAlignment(Qt::AlignCenter);
+    fileName_->setReadOnly(true);
+    fileName_->setEnabled(false);
+    logPeriod_->setEditable(true);
+    logPeriod_->setInsertPolicy(QComboBox::NoInsert);
+
+    chart_ = new ScanChart(this);
+    DialogUnits::SetControlId(chart_, kChartId);
+    units.Place(chart_, kChart);
+    chart_->Attach();
+    chart_->Reserve(kChartTrimAt, kMaxPorts);
+
+    list_ = new ConfigListCtrl(this);
+    DialogUnits::SetControlId(list_, kListId);
+    units.Place(list_, kList);
+
+    if (!timers) {
+        timers = MakeQtPageTimer;
+    }
+    scanTimer_ = timers(this, Qt::PreciseTimer, [this] { OnScanTick(); });
+    logTimer_ = timers(this, Qt::CoarseTimer, [this] { OnLogTick(); });
+
+    // Start-up, in this order: auto-scroll, colours, the two boxes, the list.
+    autoScroll_->setChecked(true);
+    chart_->SetAutoScroll(true);
+    chart_->SetColors(kSeriesColors, kSeriesColorCount);
+
+    for (const MaxScaleChoice& choice : kMaxScaleChoices) {
+        maxScale_->addItem(QString::fromLatin1(choice.text), choice.value);
+    }
+    const auto setting = [this](const std::string& key) {
+        return settings_.get ? settings_.get(key, 0) : 0;
+    };
+    maxScale_->setCurrentIndex(ChoiceOrFirst(setting(kMaxSnrScaleKey), kMaxScaleChoiceCount));
+    ApplyMaxScale();
+
+    for (const LogPeriodChoice& choice : kLogPeriodChoices) {
+        logPeriod_->addItem(QString::fromLatin1(choice.text), choice.periodMs);
+    }
+    logPeriod_->setCurrentIndex(ChoiceOrFirst(setting(logPeriodKey_), kLogPeriodChoiceCount));
+
+    list_->SetColumns(QString::fromLatin1(kScanListColumns));
+    for (int i = 0; i < std::min<int>(chip_.portCount, kMaxPorts); ++i) {
+        list_->InsertRow(i, QString());
+        list_->SetCellText(i, COL_PORT, QString::number(i));
+        list_->SetCellTextColor(i, COL_PORT, kWhite, false);
+        list_->SetCellBkColor(i, COL_PORT, kSeriesColors[i % kSeriesColorCount], false);
+    }
+    list_->SetCheckMode(4);
+    list_->SetGridLines(true);
+    list_->EnableEditing(false);
+    list_->EnableSortHeader(false);
+    ResetList();
+
+    connect(start_, &QPushButton::clicked, this, &ScanPage::OnStart);
+    connect(autoScroll_, &QCheckBox::clicked, this, [this](bool on) { chart_->SetAutoScroll(on); });
+    connect(maxScale_, &QComboBox::currentIndexChanged, this, &ScanPage::ApplyMaxScale);
+    connect(selectEnabled_, &QCheckBox::clicked, this, &ScanPage::OnSelectEnabled);
+    connect(logToFile_, &QCheckBox::clicked, this, &ScanPage::OnLogToFile);
+    connect(rebaseline_, &QPushButton::clicked, this, [this] { chip_.Rebaseline(); });
+}
+
+ScanPage::~ScanPage() {
+    scanTimer_->Stop();
+    logTimer_->Stop();
+    if (settings_.set) {
+        settings_.set(kMaxSnrScaleKey, maxScale_->currentIndex());
+        settings_.set(logPeriodKey_, LogPeriodIndex());
+    }
+}
+
+void ScanPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The tab host's display area is less tall than the page's layout: the list ends a
+    // margin above the page's bottom edge rather than under it.
+    const DialogUnits units(font());
+    QRect place = units.ToPixels(kList);
+    place.setHeight(std::min(place.height(), height() - place.top() - units.ToPixelsY(kMargin)));
+    list_->setGeometry(place);
+}
+
+void ScanPage::ShowMessage(const std::string& text) {
+    if (messages_) {
+        messages_(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
+                    QString::fromLocal8Bit(text.c_str()), QMessageBox::Ok, this);
+    box.exec();
+}
+
+void ScanPage::ApplyMaxScale() {
+    if (maxScale_->currentIndex() < 0) {
+        maxScale_->setCurrentIndex(0);  // comes back here
+        return;
+    }
+    const ChartRange range = RangeForMaxScale(maxScale_->currentData().toInt());
+    chart_->SetRange(range.min, range.max);
+}
+
+int ScanPage::LogPeriodIndex() const {
+    return logPeriod_->findText(logPeriod_->currentText(), Qt::MatchExactly);
+}
+
+int ScanPage::LogPeriodMs() const {
+    const int index = LogPeriodIndex();
+    if (index >= 0) {
+        return logPeriod_->itemData(index).toInt();
+    }
+    return ParseLogPeriod(logPeriod_->currentText().toStdString());
+}
+
+void ScanPage::ResetList() {
+    chip_.ReadScanEnableMask();
+    int32_t deltas[kMaxPorts] = {};
+    chip_.ReadDeltas(deltas);
+    const int disabledColor = DisabledCellColor(ToColorRef(palette().color(QPalette::Button)));
+    const int rows = std::min(list_->GetRowCount(), std::min<int>(chip_.portCount, kMaxPorts));
+    for (int i = 0; i < rows; ++i) {
+        const bool enabled = chip_.IsPortEnabled(i, 0) != 0;
+        for (int column = COL_COUNT; column < kScanListColumnCount; ++column) {
+            list_->SetCellBkColor(i, column, enabled ? kWhite : disabledColor, false);
+        }
+        list_->SetCellText(i, COL_COUNT, enabled ? QString() : QStringLiteral("disable"));
+        list_->SetCellText(i, COL_DELTA, enabled ? QString::number(deltas[i]) : QString());
+        for (int column : {COL_SNR, COL_MAX, COL_MIN}) {
+            list_->SetCellText(i, column, QString());
+            list_->SetCellTextColor(i, column, kBlackText, false);
+        }
+    }
+    statistics_.Reset();
+    list_->viewport()->update();
+}
+
+void ScanPage::OnSelectEnabled(bool on) {
+    chip_.ReadScanEnableMask();
+    for (int i = 0; i < list_->GetRowCount(); ++i) {
+        list_->SetRowCheck(i, on && chip_.IsPortEnabled(i, 0) != 0);
+    }
+    list_->viewport()->update();
+}
+
+void ScanPage::OnStart(bool on) {
+    if (!on) {
+        start_->setChecked(false);
+        logToFile_->setEnabled(true);
+        logPeriod_->setEnabled(true);
+        scanTimer_->Stop();
+        logTimer_->Stop();
+        return;
+    }
+    const bool logging = logToFile_->isChecked();
+    const int periodMs = logging ? LogPeriodMs() : 0;
+    if (periodMs < 0) {
+        start_->setChecked(false);
+        ShowMessage(
+            FormatText("Log period \"%s\" is not a period from 20 ms to 1 min.\n\n"
+                       "Choose an entry, or type a period such as \"250 ms\", "
+                       "\"2 sec\" or \"1 min\".",
+                       logPeriod_->currentText().toLocal8Bit().constData()));
+        return;
+    }
+    logToFile_->setEnabled(false);
+    logPeriod_->setEnabled(false);
+    chip_.CaptureReference();
+    chart_->Clear();
+    ResetList();
+    readFailures_.Reset();
+    scanTimer_->Start(kScanPeriodMs);
+    if (logging) {
+        std::vector<int> enabled;
+        for (int i = 0; i < std::min<int>(chip_.portCount, kMaxPorts); ++i) {
+            if (chip_.IsPortEnabled(i, 0) != 0) {
+                enabled.push_back(i);
+            }
+        }
+        csv_.BeginRun();
+        WriteCsvLine(CsvHeaderLine(enabled));
+        logTimer_->Start(periodMs);
+    }
+}
+
+void ScanPage::OnLogToFile(bool on) {
+    if (!on) {
+        csv_.Close();
+        return;
+    }
+    const std::string name = CsvFileName(clock_());
+    fileName_->setText(QString::fromLocal8Bit(name.c_str()));
+    if (!csv_.Open(name)) {
+        logToFile_->setChecked(false);
+        ShowMessage("Failed to create " + name);
+    }
+}
+
+void ScanPage::WriteCsvLine(const std::string& line) {
+    if (const std::optional<std::string> failure = csv_.WriteLine(line)) {
+        LogErrorToMainWindow(log_, *failure);
+    }
+}
+
+void ScanPage::OnScanTick() {
+    portCount_ = std::clamp<int>(chip_.portCount, 0, kMaxPorts);
+    int32_t sample[kMaxPorts];
+    std::fill(sample, sample + portCount_, CHART_NO_VALUE);
+
+    const bool scanRead = chip_.ReadScan(snr_, rawCount_, threshold_, referenceCopy_) != 0;
+    const bool statusRead = chip_.ReadButtonStatus(buttonOn_) != 0;
+    if (!scanRead || !statusRead) {
+        // Fetched on every failure, so the error text does not pile up tick after tick.
+        const std::string reason = chip_.GetErrorText();
+        if (readFailures_.Failed()) {
+            LogErrorToMainWindow(log_, reason);
+        }
+    } else if (readFailures_.Succeeded()) {
+        LogToMainWindow(log_, "Scan reading again");
+    }
+
+    const int rows = std::min(portCount_, list_->GetRowCount());
+    for (int i = 0; i < rows; ++i) {
+        if (!list_->GetRowCheck(i)) {
+            continue;
+        }
+        sample[i] = snr_[i];
+        const bool over = chip_.IsAboveThreshold(i, snr_[i]) != 0;
+        const bool wasRed = list_->GetCellTextColor(i, COL_SNR) == kRedText;
+        const PortTick tick = statistics_.Update(i, snr_[i], over, wasRed);
+        if (tick.snrColor >= 0) {
+            list_->SetCellTextColor(i, COL_SNR, tick.snrColor, false);
+        }
+        list_->SetCellText(i, COL_SNR, QString::number(snr_[i]));
+        list_->SetCellText(i, COL_COUNT, QString::number(rawCount_[i]));
+        if (tick.maxChanged) {
+            if (tick.maxTurnsRed) {
+                list_->SetCellTextColor(i, COL_MAX, kRedText, false);
+            }
+            list_->SetCellText(i, COL_MAX, QString::number(statistics_.Max(i)));
+        }
+        if (tick.minChanged) {
+            list_->SetCellText(i, COL_MIN, QString::number(statistics_.Min(i)));
+        }
+    }
+
+    chart_->AddSample(sample, portCount_);
+    if (chart_->SampleCount() >= kChartTrimAt) {
+        chart_->RemoveFirst(kChartTrimBy);
+    }
+}
+
+void ScanPage::OnLogTick() {
+    std::vector<CsvPortValues> ports;
+    const int rows = std::min(portCount_, list_->GetRowCount());
+    for (int i = 0; i < rows; ++i) {
+        if (list_->GetRowCheck(i)) {
+            ports.push_back(
+                {buttonOn_[i], snr_[i], rawCount_[i], threshold_[i] - referenceCopy_[i]});
+        }
+    }
+    WriteCsvLine(CsvDataLine(clock_(), ports));
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chip/chip_device.h"
+#include "scan/page_timer.h"
+#include "scan/port_statistics.h"
+#include "scan/read_failure_run.h"
+#include "scan/scan_csv_log.h"
+#include "scan/scan_settings.h"
+
+class ConfigListCtrl;
+class LogRoute;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class ScanChart;
+
+// The "SNR" page of a chip window: while "Start" is on it reads the chip's scan data every
+// 20 ms and shows per port raw count, SNR, its running maximum and minimum and the Delta in the
+// list, and the SNR of the ticked ports in the strip chart; with "Log to File" it writes the
+// ticked ports' values to a CSV file at the chosen period. The chip belongs to the window.
+//
+// A chip that stops answering gives one error line in the window's log when its reads start
+// failing and "Scan reading again" when they work again; the chart and the list keep the last
+// values meanwhile. The list's header does not sort: the ticks address the rows by port.
+class ScanPage : public QWidget {
+    Q_OBJECT
+
+public:
+    // Control ids.
+    static constexpr int kChartId = 1056;
+    static constexpr int kStartId = 1039;
+    static constexpr int kAutoScrollId = 1057;
+    static constexpr int kMaxScaleId = 1044;
+    static constexpr int kListId = 1067;
+    static constexpr int kSelectEnabledId = 1068;
+    static constexpr int kLogToFileId = 1074;
+    static constexpr int kFileNameId = 1075;
+    static constexpr int kRebaselineId = 1079;
+    static constexpr int kLogPeriodId = 1080;
+
+    // Where the page's message boxes go; empty: a plain message box.
+    using Messages = std::function<void(const std::string& text)>;
+
+    // Reads its settings ("MaxSnrScale", "LogPeriod-0x%x" for the chip's slave address) now
+    // and writes them back when destroyed.
+    ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messages messages,
+             QWidget* parent = nullptr, PageTimerFactory timers = MakeQtPageTimer);
+    ~ScanPage() override;
+
+    // The clock of the CSV file name and its lines; the system clock unless replaced.
+    void SetClock(std::function<std::time_t()> clock) { clock_ = std::move(clock); }
+
+    // The two timers' work, also called directly by tests.
+    void OnScanTick();
+    void OnLogTick();
+
+    ScanChart* chart() const { return chart_; }
+    ConfigListCtrl* list() const { return list_; }
+    QPushButton* startButton() const { return start_; }
+    QCheckBox* autoScrollBox() const { return autoScroll_; }
+    QComboBox* maxScaleBox() const { return maxScale_; }
+    QCheckBox* selectEnabledBox() const { return selectEnabled_; }
+    QCheckBox* logToFileBox() const { return logToFile_; }
+    QLineEdit* fileNameField() const { return fileName_; }
+    QPushButton* rebaselineButton() const { return rebaseline_; }
+    QComboBox* logPeriodBox() const { return logPeriod_; }
+    PageTimer* scanTimer() const { return scanTimer_.get(); }
+    PageTimer* logTimer() const { return logTimer_.get(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void OnStart(bool on);
+    void OnLogToFile(bool on);
+    void OnSelectEnabled(bool on);
+    void ApplyMaxScale();
+    void ResetList();
+    // The period of the Log period box: its entry's, or a typed one; -1 when there is none.
+    int LogPeriodMs() const;
+    // The entry the Log period box shows, or -1 for typed text.
+    int LogPeriodIndex() const;
+    void WriteCsvLine(const std::string& line);
+    void ShowMessage(const std::string& text);
+
+    ChipDevice& chip_;
+    LogRoute* log_;
+    ScanSettings settings_;
+    Messages messages_;
+    std::string logPeriodKey_;
+    std::function<std::time_t()> clock_;
+
+    ScanChart* chart_ = nullptr;
+    ConfigListCtrl* list_ = nullptr;
+    QPushButton* start_ = nullptr;
+    QCheckBox* autoScroll_ = nullptr;
+    QComboBox* maxScale_ = nullptr;
+    QCheckBox* selectEnabled_ = nullptr;
+    QCheckBox* logToFile_ = nullptr;
+    QLineEdit* fileName_ = nullptr;
+    QPushButton* rebaseline_ = nullptr;
+    QComboBox* logPeriod_ = nullptr;
+    std::unique_ptr<PageTimer> scanTimer_;
+    std::unique_ptr<PageTimer> logTimer_;
+
+    // What the last scan tick read, per port.
+    int portCount_ = 0;
+    int32_t rawCount_[kMaxPorts] = {};
+    int32_t snr_[kMaxPorts] = {};
+    int32_t threshold_[kMaxPorts] = {};
+    int32_t referenceCopy_[kMaxPorts] = {};
+    int32_t buttonOn_[kMaxPorts] = {};
+    PortStatistics statistics_;
+    ReadFailureRun readFailures_;
+    ScanCsvLog csv_;
+};

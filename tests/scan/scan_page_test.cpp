@@ -1,0 +1,684 @@
+// The scan page against the simulated chip, through the real adapter binding: simulated time
+// stepped by hand, timers that fire when the test says so, settings in a map.
+
+#include "scan/scan_page.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "link/error_text.h"
+#include "link/link_clock.h"
+#include "pvsim.h"
+#include "scan/chart_history.h"
+#include "scan/scan_chart.h"
+#include "scan/scan_csv_lines.h"
+#include "scan/scan_page_rules.h"
+#include "ui/config_list_ctrl.h"
+#include "ui/dialog_units.h"
+#include "ui/log_route.h"
+#include "ui/row_cell_colors.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint8_t kChipA = 0x2C;  // PV9142, ports 19 and 20 not scanned
+constexpr uint8_t kChipB = 0x2E;  // PV9146
+
+// The default bench without its simulated touches: a port is touched only when a test says so.
+constexpr const char* kQuietBench =
+    "[Adapter0]\ndescription = FT2232H MiniModule A\n"
+    "[Chip0]\nadapter = 0\naddress = 0x2C\nmodel = 9142\nscan_enable = 0x07FFFF\ntouches = 0\n"
+    "[Chip1]\nadapter = 0\naddress = 0x2E\nmodel = 9146\nscan_enable = 0x1FF3FF\ntouches = 0\n";
+
+// A timer that only records; the test fires it.
+class ManualTimer : public PageTimer {
+public:
+    ManualTimer(Qt::TimerType type, std::function<void()> tick)
+        : type(type), tick_(std::move(tick)) {}
+    void Start(int periodMs) override {
+        active_ = true;
+        period_ = periodMs;
+    }
+    void Stop() override { active_ = false; }
+    bool IsActive() const override { return active_; }
+    int PeriodMs() const override { return period_; }
+    void Fire() { tick_(); }
+
+    const Qt::TimerType type;
+
+private:
+    std::function<void()> tick_;
+    bool active_ = false;
+    int period_ = 0;
+};
+
+// The link's clock for the tests: 250 ms pass at every reading and sleeps take no time, so a
+// 5 s time-out of the link runs out at once.
+uint32_t g_nowMs = 0;
+uint32_t FastTick() {
+    return g_nowMs += 250;
+}
+void NoSleep(int) {}
+
+class RecordingLog : public LogRoute {
+public:
+    void AddLine(const std::string& text) override { lines.push_back(text); }
+    std::vector<std::string> lines;
+};
+
+// 7 March, 14:25:01 local time: the log file is 0307_142501.csv.
+std::time_t ExampleTime() {
+    std::tm local{};
+    local.tm_year = 2024 - 1900;
+    local.tm_mon = 2;
+    local.tm_mday = 7;
+    local.tm_hour = 14;
+    local.tm_min = 25;
+    local.tm_sec = 1;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}
+constexpr const char* kFileName = "0307_142501.csv";
+
+// One page per test on the default bench (simulated time frozen), in a fresh working folder.
+class ScanPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        oldDirectory_ = fs::current_path();
+        dir_ = fs::temp_directory_path() /
+               ("scan_page_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+        // Replies at once: the tests step time themselves.
+        pvsim_reply_timing(0);
+        ASSERT_EQ(pvsim_configure(kQuietBench), 1);
+        pvsim_freeze_time(1);
+        pvsim_seed(11);
+        ClearErrorText();
+        LinkClock::SetTickSource(FastTick);
+        LinkClock::SetSleep(NoSleep);
+        ASSERT_EQ(chip_.Open(FAMILY_PV914X, kChipA), 1) << GetErrorText();
+        pvsim_advance_ms(100);  // the chip has learnt its baselines
+    }
+
+    void TearDown() override {
+        page_.reset();
+        chip_.Close();
+        fs::current_path(oldDirectory_);
+        fs::remove_all(dir_);
+        ClearErrorText();
+        LinkClock::SetTickSource(nullptr);
+        LinkClock::SetSleep(nullptr);
+    }
+
+    ScanSettings Settings() {
+        return {[this](const std::string& key, int value) {
+                    const auto found = store_.find(key);
+                    return found == store_.end() ? value : found->second;
+                },
+                [this](const std::string& key, int value) { store_[key] = value; }};
+    }
+
+    PageTimerFactory Timers() {
+        return [this](QObject*, Qt::TimerType type, std::function<void()> tick) {
+            auto timer = std::make_unique<ManualTimer>(type, std::move(tick));
+            timers_.push_back(timer.get());
+            return timer;
+        };
+    }
+
+    std::unique_ptr<ScanPage> MakePage(ChipDevice& chip) {
+        auto page = std::make_unique<ScanPage>(
+            chip, &log_, Settings(), [this](const std::string& text) { messages_.push_back(text); },
+            nullptr, Timers());
+        page->SetClock(ExampleTime);
+        return page;
+    }
+
+    ScanPage& Page() {
+        if (!page_) {
+            page_ = MakePage(chip_);
+            scanTimer_ = static_cast<ManualTimer*>(page_->scanTimer());
+            logTimer_ = static_cast<ManualTimer*>(page_->logTimer());
+        }
+        return *page_;
+    }
+    ConfigListCtrl& List() { return *Page().list(); }
+    std::string Cell(int row, int column) { return List().GetCellText(row, column).toStdString(); }
+
+    // Scan ticks 20 ms apart, the chip's time going with them.
+    void Tick(int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            pvsim_advance_ms(kScanPeriodMs);
+            scanTimer_->Fire();
+        }
+    }
+    // A tick while the chip's time stands still, so it reads what SetScan left.
+    void StillTick(int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            scanTimer_->Fire();
+        }
+    }
+
+    static int Word(uint8_t slave, int reg) {
+        uint8_t bytes[2] = {};
+        EXPECT_EQ(pvsim_chip_read(slave, reg, bytes, 2), 1);
+        return bytes[0] | bytes[1] << 8;
+    }
+    static void SetWord(int reg, int value) {
+        const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+        ASSERT_EQ(pvsim_chip_write(kChipA, reg, bytes, 2), 1);
+    }
+    // Raw count and High Threshold of a port as the next read finds them (time stands still).
+    static void SetScan(int port, int raw, int threshold) {
+        SetWord(0x00 + 2 * port, raw);
+        SetWord(0x2A + 2 * port, threshold);
+    }
+
+    std::string File(const std::string& name) {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    fs::path oldDirectory_;
+    fs::path dir_;
+    ChipDevice chip_;
+    std::map<std::string, int> store_;
+    std::vector<ManualTimer*> timers_;
+    RecordingLog log_;
+    std::vector<std::string> messages_;
+    std::unique_ptr<ScanPage> page_;
+    ManualTimer* scanTimer_ = nullptr;
+    ManualTimer* logTimer_ = nullptr;
+};
+
+TEST_F(ScanPageTest, ControlsAndStartUpState) {
+    ScanPage& page = Page();
+    for (const auto& [id, text] : std::vector<std::pair<int, const char*>>{
+             {ScanPage::kStartId, "Start"},
+             {ScanPage::kAutoScrollId, "Auto scroll"},
+             {ScanPage::kSelectEnabledId, "Select enabled ports"},
+             {ScanPage::kLogToFileId, "Log to File"},
+             {ScanPage::kRebaselineId, "Re-baseline"}}) {
+        auto* button = qobject_cast<QAbstractButton*>(DialogUnits::FindControl(&page, id));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_EQ(button->text().toStdString(), text);
+    }
+    EXPECT_EQ(DialogUnits::FindControl(&page, ScanPage::kChartId), page.chart());
+    EXPECT_EQ(DialogUnits::FindControl(&page, ScanPage::kListId), page.list());
+    EXPECT_EQ(DialogUnits::FindControl(&page, ScanPage::kFileNameId), page.fileNameField());
+    const DialogUnits units(page.font());
+    EXPECT_EQ(page.chart()->geometry(), units.ToPixels(7, 32, 212, 148));
+    EXPECT_EQ(page.list()->geometry(), units.ToPixels(222, 35, 191, 261));
+
+    EXPECT_TRUE(page.startButton()->isCheckable());
+    EXPECT_FALSE(page.startButton()->isChecked());
+    EXPECT_TRUE(page.autoScrollBox()->isChecked());
+    EXPECT_TRUE(page.chart()->autoScroll());
+    EXPECT_FALSE(page.selectEnabledBox()->isChecked());
+    EXPECT_FALSE(page.logToFileBox()->isChecked());
+    EXPECT_FALSE(page.fileNameField()->isEnabled());
+    EXPECT_EQ(page.fileNameField()->alignment(), Qt::AlignCenter);
+    ASSERT_EQ(page.maxScaleBox()->count(), 8);
+    EXPECT_EQ(page.maxScaleBox()->itemText(7), "60000");
+    EXPECT_EQ(page.maxScaleBox()->currentIndex(), 0);
+    EXPECT_FALSE(page.maxScaleBox()->isEditable());
+    EXPECT_EQ(page.chart()->min(), -100);
+    EXPECT_EQ(page.chart()->max(), 300);
+    ASSERT_EQ(page.logPeriodBox()->count(), 6);
+    EXPECT_EQ(page.logPeriodBox()->itemText(5), "1 min");
+    EXPECT_EQ(page.logPeriodBox()->currentText(), "20 ms");
+    EXPECT_TRUE(page.logPeriodBox()->isEditable());
+    EXPECT_EQ(scanTimer_->type, Qt::PreciseTimer);
+    EXPECT_FALSE(scanTimer_->IsActive());
+    EXPECT_FALSE(logTimer_->IsActive());
+
+    ConfigListCtrl& list = List();
+    ASSERT_EQ(list.GetRowCount(), 21);
+    ASSERT_EQ(list.GetColumnCount(), 7);
+    EXPECT_FALSE(list.horizontalHeader()->sectionsClickable()) << "ticks address rows by port";
+    const int disabled = DisabledCellColor(ToColorRef(page.palette().color(QPalette::Button)));
+    for (int i = 0; i < 21; ++i) {
+        // No row is ticked, so a run shows nothing until rows are ticked.
+        EXPECT_FALSE(list.GetRowCheck(i)) << i;
+        EXPECT_EQ(Cell(i, COL_PORT), std::to_string(i));
+        EXPECT_EQ(list.GetCellTextColor(i, COL_PORT), kWhite);
+        EXPECT_EQ(list.GetCellBkColor(i, COL_PORT), kSeriesColors[i]);
+        const bool enabled = i < 19;
+        EXPECT_EQ(Cell(i, COL_COUNT), enabled ? "" : "disable") << i;
+        EXPECT_EQ(Cell(i, COL_DELTA), enabled ? std::to_string(Word(kChipA, 0x54 + 2 * i)) : "");
+        for (int column = COL_COUNT; column <= COL_DELTA; ++column) {
+            EXPECT_EQ(list.GetCellBkColor(i, column), enabled ? kWhite : disabled) << i;
+        }
+        EXPECT_EQ(Cell(i, COL_SNR), "");
+    }
+}
+
+TEST_F(ScanPageTest, SelectEnabledPortsOnAndOff) {
+    ScanPage& page = Page();
+    // The mask is read afresh: port 4 no longer scanned, since start-up.
+    const uint8_t mask = 0xEF;
+    ASSERT_EQ(pvsim_chip_write(kChipA, 0x9D, &mask, 1), 1);
+    page.selectEnabledBox()->click();
+    for (int i = 0; i < 21; ++i) {
+        EXPECT_EQ(List().GetRowCheck(i), i < 19 && i != 4) << i;
+    }
+    page.selectEnabledBox()->click();
+    for (int i = 0; i < 21; ++i) {
+        EXPECT_FALSE(List().GetRowCheck(i)) << i;
+    }
+}
+
+TEST_F(ScanPageTest, RunUpdatesTickedRowsAndChartsThem) {
+    ScanPage& page = Page();
+    page.selectEnabledBox()->click();
+    List().SetRowCheck(5, false);
+    page.startButton()->click();
+    EXPECT_TRUE(page.startButton()->isChecked());
+    EXPECT_TRUE(scanTimer_->IsActive());
+    EXPECT_EQ(scanTimer_->PeriodMs(), 20);
+    EXPECT_FALSE(logTimer_->IsActive()) << "not logging";
+    EXPECT_FALSE(page.logToFileBox()->isEnabled());
+    EXPECT_FALSE(page.logPeriodBox()->isEnabled());
+
+    Tick(3);
+    const ChartHistory& history = page.chart()->history();
+    ASSERT_EQ(history.Count(), 3);
+    ASSERT_EQ(history.Length(2), 21);
+    for (int i = 0; i < 21; ++i) {
+        const bool ticked = i < 19 && i != 5;
+        if (ticked) {
+            EXPECT_EQ(std::to_string(history.Values(2)[i]), Cell(i, COL_SNR)) << i;
+            EXPECT_EQ(Cell(i, COL_COUNT), std::to_string(Word(kChipA, 2 * i))) << i;
+        } else {
+            EXPECT_EQ(history.Values(2)[i], CHART_NO_VALUE) << "a gap for an unticked port";
+            EXPECT_EQ(Cell(i, COL_SNR), "") << i;
+        }
+    }
+
+    // A touch: "snr" red while above threshold, "max" red from the tick it came above.
+    const int delta = Word(kChipA, 0x54 + 2 * 2);
+    pvsim_touch(kChipA, 2, 3 * delta);
+    Tick(10);
+    EXPECT_EQ(List().GetCellTextColor(2, COL_SNR), kRedText);
+    EXPECT_EQ(List().GetCellTextColor(2, COL_MAX), kRedText);
+    EXPECT_GE(std::stoi(Cell(2, COL_MAX)), 2 * delta);
+    EXPECT_EQ(List().GetCellTextColor(3, COL_SNR), kBlackText);
+    pvsim_touch(kChipA, 2, 0);
+    Tick(50);
+    EXPECT_EQ(List().GetCellTextColor(2, COL_SNR), kBlackText);
+    EXPECT_EQ(List().GetCellTextColor(2, COL_MAX), kRedText) << "until the next reset";
+
+    page.startButton()->click();
+    EXPECT_FALSE(page.startButton()->isChecked());
+    EXPECT_FALSE(scanTimer_->IsActive());
+    EXPECT_TRUE(page.logToFileBox()->isEnabled());
+    EXPECT_TRUE(page.logPeriodBox()->isEnabled());
+    EXPECT_EQ(page.chart()->SampleCount(), 63) << "stopping keeps everything on screen";
+}
+
+TEST_F(ScanPageTest, PortExactlyAtItsReferenceIsRed) {
+    ScanPage& page = Page();
+    page.selectEnabledBox()->click();
+    page.startButton()->click();
+    // SNR = reference + raw - threshold: equal raw and threshold give the reference itself.
+    SetScan(0, 1000, 1000);
+    SetScan(1, 999, 1000);
+    StillTick();
+    EXPECT_EQ(Cell(0, COL_SNR), std::to_string(chip_.reference[0]));
+    EXPECT_EQ(List().GetCellTextColor(0, COL_SNR), kRedText);
+    EXPECT_EQ(List().GetCellTextColor(0, COL_MAX), kRedText);
+    EXPECT_EQ(Cell(1, COL_SNR), std::to_string(chip_.reference[1] - 1));
+    EXPECT_EQ(List().GetCellTextColor(1, COL_SNR), kBlackText);
+    EXPECT_EQ(List().GetCellTextColor(1, COL_MAX), kBlackText);
+    EXPECT_EQ(Cell(1, COL_MAX), Cell(1, COL_SNR));
+}
+
+TEST_F(ScanPageTest, NegativeSnrNeverUpdatesMaxOrMin) {
+    ScanPage& page = Page();
+    page.selectEnabledBox()->click();
+    page.startButton()->click();
+    const int reference = chip_.reference[0];
+    SetScan(0, 1000 - reference - 5, 1000);  // SNR -5
+    StillTick(3);
+    EXPECT_EQ(Cell(0, COL_SNR), "-5");
+    EXPECT_EQ(Cell(0, COL_MAX), "");
+    EXPECT_EQ(Cell(0, COL_MIN), "");
+    SetScan(0, 1000 - reference, 1000);  // SNR 0: a minimum, not a maximum
+    StillTick();
+    EXPECT_EQ(Cell(0, COL_MAX), "");
+    EXPECT_EQ(Cell(0, COL_MIN), "0");
+    SetScan(0, 1000 - reference + 7, 1000);
+    StillTick();
+    EXPECT_EQ(Cell(0, COL_MAX), "7");
+    EXPECT_EQ(Cell(0, COL_MIN), "0");
+}
+
+TEST_F(ScanPageTest, StopAndStartAgainStartsAfresh) {
+    ScanPage& page = Page();
+    page.selectEnabledBox()->click();
+    page.logToFileBox()->click();
+    EXPECT_EQ(page.fileNameField()->text(), kFileName);
+    page.startButton()->click();
+    EXPECT_TRUE(logTimer_->IsActive());
+    EXPECT_EQ(logTimer_->PeriodMs(), 20);
+    EXPECT_FALSE(page.logToFileBox()->isEnabled()) << "the file cannot be closed mid-run";
+    pvsim_touch(kChipA, 3, 400);
+    Tick(10);
+    logTimer_->Fire();
+    ASSERT_NE(Cell(3, COL_MAX), "");
+    page.startButton()->click();
+    EXPECT_FALSE(logTimer_->IsActive());
+
+    // Meanwhile port 4 is no longer scanned and port 3 got another Delta.
+    const uint8_t mask = 0xEF;
+    ASSERT_EQ(pvsim_chip_write(kChipA, 0x9D, &mask, 1), 1);
+    SetWord(0x54 + 2 * 3, 123);
+    page.startButton()->click();
+    EXPECT_EQ(page.chart()->SampleCount(), 0);
+    for (int i = 0; i < 19; ++i) {
+        EXPECT_EQ(Cell(i, COL_MAX), "") << i;
+        EXPECT_EQ(Cell(i, COL_MIN), "") << i;
+        EXPECT_EQ(List().GetCellTextColor(i, COL_MAX), kBlackText) << i;
+    }
+    EXPECT_EQ(Cell(4, COL_COUNT), "disable");
+    EXPECT_EQ(Cell(3, COL_DELTA), "123");
+    EXPECT_EQ(chip_.reference[3], 123);
+
+    // The same file holds both runs, each with its header.
+    std::vector<int> first;
+    std::vector<int> second;
+    for (int i = 0; i < 19; ++i) {
+        first.push_back(i);
+        if (i != 4) {
+            second.push_back(i);
+        }
+    }
+    const std::string text = File(kFileName);
+    const std::string header1 = CsvHeaderLine(first);
+    const std::string header2 = CsvHeaderLine(second);
+    ASSERT_EQ(text.rfind(header1, 0), 0u);
+    ASSERT_GT(text.size(), header1.size() + header2.size());
+    EXPECT_EQ(text.substr(text.size() - header2.size()), header2);
+}
+
+TEST_F(ScanPageTest, LogLinesCarryTheLastTickOfTheTickedPorts) {
+    ScanPage& page = Page();
+    page.selectEnabledBox()->click();
+    page.logPeriodBox()->setCurrentIndex(2);
+    page.logToFileBox()->click();
+    page.startButton()->click();
+    EXPECT_EQ(logTimer_->PeriodMs(), 500);
+    pvsim_touch(kChipA, 1, 300);
+    Tick(10);
+    List().SetRowCheck(0, false);  // takes effect at the next line
+
+    const long writes = pvsim_calls("FT_Write");
+    logTimer_->Fire();
+    EXPECT_EQ(pvsim_calls("FT_Write"), writes) << "a log line reads nothing from the chip";
+
+    uint8_t status[3] = {};
+    ASSERT_EQ(pvsim_chip_read(kChipA, 0xA1, status, 3), 1);
+    const int buttons = status[0] | status[1] << 8 | status[2] << 16;
+    std::vector<CsvPortValues> ports;
+    for (int i = 1; i < 19; ++i) {
+        ports.push_back({(buttons >> i) & 1, std::stoi(Cell(i, COL_SNR)), Word(kChipA, 2 * i),
+                         Word(kChipA, 0x2A + 2 * i) - chip_.reference[i]});
+    }
+    EXPECT_EQ(ports[0].buttonOn, 1) << "port 1 is touched";
+    std::vector<int> enabled;
+    for (int i = 0; i < 19; ++i) {
+        enabled.push_back(i);
+    }
+    EXPECT_EQ(File(kFileName), CsvHeaderLine(enabled) + CsvDataLine(ExampleTime(), ports));
+}
+
+TEST_F(ScanPageTest, ReopeningTheLogWithinTheSameSecondAppends) {
+    ScanPage& page = Page();
+    page.logToFileBox()->click();
+    page.startButton()->click();
+    page.startButton()->click();
+    page.logToFileBox()->click();
+    EXPECT_FALSE(page.logToFileBox()->isChecked());
+    EXPECT_EQ(page.fileNameField()->text(), kFileName) << "the name stays after closing";
+    page.logToFileBox()->click();
+    page.startButton()->click();
+    // The header lists the enabled ports, ticked or not.
+    std::vector<int> enabled;
+    for (int i = 0; i < 19; ++i) {
+        enabled.push_back(i);
+    }
+    EXPECT_EQ(File(kFileName), CsvHeaderLine(enabled) + CsvHeaderLine(enabled));
+}
+
+TEST_F(ScanPageTest, LogFileThatCannotBeCreated) {
+    fs::create_directory(dir_ / kFileName);
+    ScanPage& page = Page();
+    page.logToFileBox()->click();
+    EXPECT_EQ(messages_, std::vector<std::string>{std::string("Failed to create ") + kFileName});
+    EXPECT_FALSE(page.logToFileBox()->isChecked());
+    EXPECT_EQ(page.fileNameField()->text(), kFileName);
+    page.startButton()->click();
+    EXPECT_FALSE(logTimer_->IsActive());
+}
+
+TEST_F(ScanPageTest, FailedLogWriteIsOneErrorLinePerRunAndLoggingGoesOn) {
+    // The name leads to a device that takes no data.
+    fs::create_symlink("/dev/full", dir_ / kFileName);
+    ScanPage& page = Page();
+    page.logToFileBox()->click();
+    ASSERT_TRUE(page.logToFileBox()->isChecked());
+    page.startButton()->click();
+    Tick();
+    for (int i = 0; i < 5; ++i) {
+        logTimer_->Fire();
+    }
+    const std::string line =
+        std::string("*** Failed to write ") + kFileName + ": No space left on device";
+    EXPECT_EQ(log_.lines, std::vector<std::string>{line});
+    EXPECT_TRUE(logTimer_->IsActive());
+    page.startButton()->click();
+    page.startButton()->click();
+    logTimer_->Fire();
+    EXPECT_EQ(log_.lines, (std::vector<std::string>{line, line})) << "once more for the new run";
+}
+
+TEST_F(ScanPageTest, TypedLogPeriod) {
+    const struct {
+        const char* text;
+        int periodMs;  // -1: refused
+    } cases[] = {
+        {"250 ms", 250}, {"2 sec", 2000}, {"1 min", 60000}, {"30 sec", 30000}, {"20", 20},
+        {"abc", -1},     {"10 ms", -1},   {"2 min", -1},    {"", -1},
+    };
+    ScanPage& page = Page();
+    page.logToFileBox()->click();
+    for (const auto& c : cases) {
+        messages_.clear();
+        page.logPeriodBox()->setEditText(c.text);
+        page.startButton()->click();
+        if (c.periodMs > 0) {
+            EXPECT_TRUE(page.startButton()->isChecked()) << c.text;
+            EXPECT_EQ(logTimer_->PeriodMs(), c.periodMs) << c.text;
+            EXPECT_TRUE(messages_.empty()) << c.text;
+            page.startButton()->click();
+        } else {
+            EXPECT_FALSE(page.startButton()->isChecked()) << c.text;
+            EXPECT_FALSE(scanTimer_->IsActive()) << c.text;
+            EXPECT_TRUE(page.logToFileBox()->isEnabled()) << c.text;
+            ASSERT_EQ(messages_.size(), 1u) << c.text;
+            EXPECT_NE(messages_[0].find(std::string("\"") + c.text + "\""), std::string::npos);
+            EXPECT_NE(messages_[0].find("20 ms to 1 min"), std::string::npos);
+        }
+    }
+    // Without logging the period is not needed.
+    page.logToFileBox()->click();
+    page.logPeriodBox()->setEditText("abc");
+    page.startButton()->click();
+    EXPECT_TRUE(scanTimer_->IsActive());
+    EXPECT_EQ(File(kFileName).find("SNR") != std::string::npos, true);
+}
+
+TEST_F(ScanPageTest, SettingsReadAtStartUpWrittenAtDestruction) {
+    store_ = {{"MaxSnrScale", 3}, {"LogPeriod-0x2c", 4}, {"LogPeriod-0x2e", 1}};
+    ScanPage& page = Page();
+    EXPECT_EQ(page.maxScaleBox()->currentIndex(), 3);
+    EXPECT_EQ(page.chart()->min(), -1000);
+    EXPECT_EQ(page.chart()->max(), 3000);
+    EXPECT_EQ(page.logPeriodBox()->currentText(), "30 sec");
+    page.maxScaleBox()->setCurrentIndex(5);
+    page.logPeriodBox()->setCurrentIndex(2);
+    page_.reset();
+    EXPECT_EQ(store_["MaxSnrScale"], 5);
+    EXPECT_EQ(store_["LogPeriod-0x2c"], 2);
+    EXPECT_EQ(store_["LogPeriod-0x2e"], 1) << "the other chip's period";
+
+    // Indices that name no entry select the first.
+    for (int stored : {8, -1, 1000}) {
+        store_ = {{"MaxSnrScale", stored}, {"LogPeriod-0x2c", stored == 8 ? 6 : stored}};
+        ScanPage& again = Page();
+        EXPECT_EQ(again.maxScaleBox()->currentIndex(), 0) << stored;
+        EXPECT_EQ(again.logPeriodBox()->currentIndex(), 0) << stored;
+        EXPECT_EQ(again.chart()->max(), 300);
+        page_.reset();
+    }
+}
+
+TEST_F(ScanPageTest, TwoChipsKeepTheirLogPeriodsAndShareTheScale) {
+    ChipDevice other;
+    ASSERT_EQ(other.Open(FAMILY_PV914X, kChipB), 1) << GetErrorText();
+    std::unique_ptr<ScanPage> first = MakePage(chip_);
+    std::unique_ptr<ScanPage> second = MakePage(other);
+    first->logPeriodBox()->setCurrentIndex(2);
+    first->maxScaleBox()->setCurrentIndex(1);
+    second->logPeriodBox()->setCurrentIndex(5);
+    second->maxScaleBox()->setCurrentIndex(4);
+    first.reset();
+    second.reset();  // destroyed last: its scale stays
+    EXPECT_EQ(store_, (std::map<std::string, int>{
+                          {"LogPeriod-0x2c", 2}, {"LogPeriod-0x2e", 5}, {"MaxSnrScale", 4}}));
+    std::unique_ptr<ScanPage> reopened = MakePage(chip_);
+    EXPECT_EQ(reopened->logPeriodBox()->currentIndex(), 2);
+    EXPECT_EQ(reopened->maxScaleBox()->currentIndex(), 4);
+    reopened.reset();
+    other.Close();
+}
+
+TEST_F(ScanPageTest, ChipThatStopsAnsweringIsOneErrorLineThenReadingAgain) {
+    ScanPage& page = Page();
+    page.selectEnabledBox()->click();
+    page.startButton()->click();
+    Tick(2);
+    EXPECT_TRUE(log_.lines.empty());
+    const std::vector<int32_t> last(page.chart()->history().Values(1),
+                                    page.chart()->history().Values(1) + 21);
+
+    pvsim_chip_fault(kChipA, "nack_address", 1);
+    Tick(100);
+    ASSERT_EQ(log_.lines.size(), 1u) << "one line for the whole run of failures";
+    const std::string& line = log_.lines[0];
+    EXPECT_EQ(line.rfind("*** No ACK!\n", 0), 0u) << line;
+    EXPECT_NE(line.find("Failed to ReadRegs(0x0000) for 42 byte(s) length\n"), std::string::npos);
+    EXPECT_NE(line.find("Failed to ReadRegs(0x00A1) for 3 byte(s) length\n"), std::string::npos)
+        << "the status read of the same tick";
+    EXPECT_EQ(line.find("0x002A"), std::string::npos) << "nothing of later ticks";
+    EXPECT_STREQ(GetErrorText(), "") << "nothing piles up in the error text";
+    // The chart goes on with the values read last.
+    ASSERT_EQ(page.chart()->SampleCount(), 102);
+    const ChartHistory& history = page.chart()->history();
+    EXPECT_EQ(std::vector<int32_t>(history.Values(101), history.Values(101) + 21), last);
+
+    pvsim_chip_fault(kChipA, "nack_address", 0);
+    Tick();
+    ASSERT_EQ(log_.lines.size(), 2u);
+    EXPECT_EQ(log_.lines[1], "Scan reading again");
+    Tick(5);
+    EXPECT_EQ(log_.lines.size(), 2u);
+    pvsim_chip_fault(kChipA, "nack_address", 1);
+    Tick(5);
+    ASSERT_EQ(log_.lines.size(), 3u) << "a new run of failures";
+    EXPECT_EQ(log_.lines[2].rfind("*** No ACK!\n", 0), 0u);
+}
+
+TEST_F(ScanPageTest, UnpluggedAdapterKeepsTheErrorTextBounded) {
+    ScanPage& page = Page();
+    page.selectEnabledBox()->click();
+    page.startButton()->click();
+    Tick();
+    pvsim_set_fault("unplug_after", 1);
+    Tick(200);
+    ASSERT_EQ(log_.lines.size(), 1u);
+    EXPECT_EQ(log_.lines[0].rfind("*** ", 0), 0u);
+    EXPECT_NE(log_.lines[0].find("Failed to ReadRegs(0x0000) for 42 byte(s) length\n"),
+              std::string::npos)
+        << log_.lines[0];
+    EXPECT_LT(log_.lines[0].size(), 600u);
+    EXPECT_STREQ(GetErrorText(), "");
+    EXPECT_EQ(page.chart()->SampleCount(), 201);
+}
+
+TEST_F(ScanPageTest, HistoryIsTrimmedAtTwentyThousand) {
+    ScanPage& page = Page();
+    page.startButton()->click();
+    page.chart()->SetAutoScroll(false);
+    const int32_t sample[21] = {};
+    for (int k = 0; k < kChartTrimAt - 2; ++k) {
+        page.chart()->AddSample(sample, 21);
+    }
+    Tick();
+    EXPECT_EQ(page.chart()->SampleCount(), kChartTrimAt - 1);
+    Tick();
+    EXPECT_EQ(page.chart()->SampleCount(), kChartTrimAt - kChartTrimBy);
+}
+
+TEST_F(ScanPageTest, RebaselineRestartsTheChipsScanOnly) {
+    ScanPage& page = Page();
+    page.selectEnabledBox()->click();
+    page.startButton()->click();
+    Tick();
+    const std::string snr = Cell(0, COL_SNR);
+    const uint8_t stopped = 0x00;
+    ASSERT_EQ(pvsim_chip_write(kChipA, 0xA0, &stopped, 1), 1);
+    page.rebaselineButton()->click();
+    uint8_t control = 0xFF;
+    ASSERT_EQ(pvsim_chip_read(kChipA, 0xA0, &control, 1), 1);
+    EXPECT_EQ(control & 0x01, 1) << "scanning again";
+    EXPECT_EQ(Cell(0, COL_SNR), snr) << "nothing on the page is reset";
+    EXPECT_EQ(page.chart()->SampleCount(), 1);
+}
+
+TEST_F(ScanPageTest, ScaleAndAutoScrollChangeAtAnyTime) {
+    ScanPage& page = Page();
+    page.startButton()->click();
+    Tick(3);
+    const int redraws = page.chart()->fullRedraws();
+    page.maxScaleBox()->setCurrentIndex(2);
+    EXPECT_EQ(page.chart()->min(), -500);
+    EXPECT_EQ(page.chart()->max(), 1500);
+    EXPECT_EQ(page.chart()->fullRedraws(), redraws + 1) << "redrawn at once";
+    page.maxScaleBox()->setCurrentIndex(2);
+    EXPECT_EQ(page.chart()->fullRedraws(), redraws + 1) << "the same entry again does nothing";
+    page.autoScrollBox()->click();
+    EXPECT_FALSE(page.chart()->autoScroll());
+    page.autoScrollBox()->click();
+    EXPECT_TRUE(page.chart()->autoScroll());
+}
+
+}  // namespace
