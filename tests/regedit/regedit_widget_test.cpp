@@ -331,7 +331,7 @@ TEST_F(RegWidgets, TheReadBackIsShownNotTheTypedValue) {
     EXPECT_EQ(log_.lines, std::vector<std::string>{"0x2A <-- 0x05 by user"});
     std::vector<std::string> accesses;
     for (const BusAccess& a : BusAccesses()) {
-        accesses.push_back(std::string(1, a.kind) + QString::number(a.reg, 16).toStdString());
+        accesses.push_back(QString("%1%2").arg(QChar(a.kind)).arg(a.reg, 0, 16).toStdString());
     }
     EXPECT_EQ(accesses, (std::vector<std::string>{"r2b", "w2a", "w2b", "r2a"}));
     EXPECT_EQ(page->grid()->GetCellText(2, 11), QString::asprintf("%02X", threshold));
