@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <cctype>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <tuple>
 
 #include "link/error_text.h"
@@ -56,19 +56,29 @@ std::string OpenFailed(int address) {
     return FormatText("Failed to open PV for I2C addr 0x%X\n\n", address);
 }
 
-// The expected text with kEchoed standing for its pattern, everything else literally.
+// The expected text with kEchoed standing for a resync's echo line with any two bytes in it,
+// everything else literally.
 bool TextMatches(const std::string& actual, const std::string& expected) {
-    std::string pattern;
-    size_t at = 0;
-    for (size_t found; (found = expected.find(kEchoed, at)) != std::string::npos;
-         at = found + kEchoed.size()) {
-        pattern += std::regex_replace(expected.substr(at, found - at),
-                                      std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
-        pattern += "Resync\\(\\) failed: 0xAA echoed as [0-9A-F]{2} [0-9A-F]{2}\n";
+    const std::string echoed = "Resync() failed: 0xAA echoed as ";
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    size_t at = 0;  // in actual
+    size_t from = 0;
+    for (size_t found; (found = expected.find(kEchoed, from)) != std::string::npos;
+         from = found + kEchoed.size()) {
+        const std::string literal = expected.substr(from, found - from) + echoed;
+        if (actual.compare(at, literal.size(), literal) != 0) {
+            return false;
+        }
+        at += literal.size();
+        // "XX YY\n"
+        if (actual.size() < at + 6 || !hex(actual[at]) || !hex(actual[at + 1]) ||
+            actual[at + 2] != ' ' || !hex(actual[at + 3]) || !hex(actual[at + 4]) ||
+            actual[at + 5] != '\n') {
+            return false;
+        }
+        at += 6;
     }
-    pattern +=
-        std::regex_replace(expected.substr(at), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
-    return std::regex_match(actual, std::regex(pattern));
+    return actual.compare(at, std::string::npos, expected, from) == 0;
 }
 
 void ExpectTexts(const std::vector<std::string>& actual, const std::vector<std::string>& expected,
