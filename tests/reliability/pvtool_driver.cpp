@@ -41,6 +41,7 @@ public:
         out_.setFileName(qEnvironmentVariable("PVDRIVE_OUT"));
         out_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
         steps_ = qEnvironmentVariable("PVDRIVE_STEPS").split(';', Qt::SkipEmptyParts);
+        Write("driver: started");
         connect(&timer_, &QTimer::timeout, this, &Driver::Poll);
         timer_.start(kPollMs);
         clock_.start();

@@ -84,15 +84,20 @@ protected:
         process_.start(PVTOOL_BINARY, {});
         ASSERT_TRUE(process_.waitForStarted(kRunMs));
         ASSERT_TRUE(process_.waitForFinished(kRunMs)) << "still running";
+    std::ifstream driver(dir_ / "driver.txt");
+    std::string first;
+    std::getline(driver, first);
+    ASSERT_EQ(first, "driver: started");
         ASSERT_EQ(process_.exitStatus(), QProcess::NormalExit);
     }
 
-    // What the driver saw: messages, log lines and errors; its "done" lines left out.
+    // What the driver saw: messages, log lines and errors; its own "done" and "driver" lines
+    // left out.
     std::vector<std::string> Seen() const {
         std::vector<std::string> seen;
         std::ifstream in(dir_ / "driver.txt");
         for (std::string line; std::getline(in, line);) {
-            if (line.rfind("done: ", 0) != 0) {
+            if (line.rfind("done: ", 0) != 0 && line.rfind("driver: ", 0) != 0) {
                 seen.push_back(line);
             }
         }
