@@ -84,10 +84,10 @@ protected:
         process_.start(PVTOOL_BINARY, {});
         ASSERT_TRUE(process_.waitForStarted(kRunMs));
         ASSERT_TRUE(process_.waitForFinished(kRunMs)) << "still running";
-    std::ifstream driver(dir_ / "driver.txt");
-    std::string first;
-    std::getline(driver, first);
-    ASSERT_EQ(first, "driver: started");
+        std::ifstream driver(dir_ / "driver.txt");
+        std::string first;
+        std::getline(driver, first);
+        ASSERT_EQ(first, "driver: started");
         ASSERT_EQ(process_.exitStatus(), QProcess::NormalExit);
     }
 
