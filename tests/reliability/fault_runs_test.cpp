@@ -266,7 +266,16 @@ struct StartupCase {
     std::vector<std::string> messages;
     bool slot0;  // which windows open
     bool slot1;
+    // When the fault reaches slot 0's window as it is built: what its pages log (the Reg/Mem
+    // page reads its first page), and what its start-up loading logs after the dump's
+    // "Load regs from" line; empty: it works.
+    std::vector<std::string> slot0Pages = {};
+    std::vector<std::string> slot0Loading = {};
 };
+
+void PrintTo(const StartupCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class FaultDuringStartup : public ProgramFixture,
                            public ::testing::WithParamInterface<StartupCase> {
@@ -313,11 +322,18 @@ TEST_P(FaultDuringStartup, SaysWhyAndOpensWhatItCan) {
             "slot 1's log");
     }
     if (MainWindow* window = WindowOfSlot(0)) {
-        ExpectTexts(LogTexts(window),
-                    {"Found device 9142, I2C 0x2C", "Disable sleep mode OK",
-                     "Load regs from " + iniPath_, "    Load regs from " + startDump_,
-                     "Load all reg OK from " + startDump_ + " \n", "Write reg:9a val:01 \n"},
-                    "slot 0's log");
+        std::vector<std::string> expected = {"Found device 9142, I2C 0x2C",
+                                             "Disable sleep mode OK"};
+        expected.insert(expected.end(), c.slot0Pages.begin(), c.slot0Pages.end());
+        expected.push_back("Load regs from " + iniPath_);
+        expected.push_back("    Load regs from " + startDump_);
+        if (c.slot0Loading.empty()) {
+            expected.push_back("Load all reg OK from " + startDump_ + " \n");
+            expected.push_back("Write reg:9a val:01 \n");
+        } else {
+            expected.insert(expected.end(), c.slot0Loading.begin(), c.slot0Loading.end());
+        }
+        ExpectTexts(LogTexts(window), expected, "slot 0's log");
     }
     // No exchange waited longer than the time-out; the error text went into the messages.
     EXPECT_LE(ClockMs(), 5001u * static_cast<uint32_t>(pvsim_calls("FT_Write") - writes) + 100u);
@@ -414,6 +430,17 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     false},
         StartupCase{"RepliesInPieces", Adapter("reply_chunk", 3), {}, true, true},
+        // The open's 33 bytes acknowledged (mode switch 4, chip ID 7 + 7, sleep step 7 + 8),
+        // then nothing: the window opens; its Reg/Mem page's first read fails, and so does its
+        // start-up loading, in the dump's first block and at the register after it.
+        StartupCase{"NoAckAfterTheOpen",
+                    Chip(0x2C, "nack_after", 33),
+                    {},
+                    true,
+                    true,
+                    {"*** " + kNoAck + ReadRegsFailed(0x000, 126)},
+                    {"*** Failed to Write reg from file. \n", "Write reg:9a val:01 \n",
+                     "*** " + kNoAck + WriteRegsFailed(0x9A, 1)}},
         // The mode switch is the sixth write of the open: its replies come too late, and the
         // clock change's resync reads them instead of its echo.
         StartupCase{"ModeSwitchRepliesLate",
