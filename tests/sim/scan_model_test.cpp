@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "sim_adapter.h"
 
@@ -214,6 +216,37 @@ TEST_F(ScanModelTest, FrozenTimeHoldsTheData) {
     EXPECT_EQ(before, sample());
     pvsim_advance_ms(10);
     EXPECT_NE(before, sample());
+}
+
+// The configured noise is the spread of the raw count from one cycle to the next: its
+// standard deviation, a sum of four uniform values that never leaves +-3.46 of it.
+TEST_F(ScanModelTest, NoiseOfTheConfiguredSizeMovesEveryCycle) {
+    for (int noise : {2, 10}) {
+        bench((std::string("[Adapter0]\ndescription = FT2232H MiniModule A\n"
+                           "[Chip0]\naddress = 0x2C\ntouches = 0\nnoise = ") +
+               std::to_string(noise) + "\n")
+                  .c_str());
+        pvsim_advance_ms(100);
+        const int port = 6;
+        double sum = 0;
+        double squares = 0;
+        int changes = 0;
+        int previous = raw(port);
+        const int cycles = 400;
+        for (int i = 0; i < cycles; ++i) {
+            pvsim_advance_ms(10);
+            const int r = raw(port);
+            changes += r != previous ? 1 : 0;
+            previous = r;
+            sum += r;
+            squares += static_cast<double>(r) * r;
+        }
+        const double mean = sum / cycles;
+        const double spread = std::sqrt(squares / cycles - mean * mean);
+        // Over 4 s the rest level drifts by up to 25 counts, which widens the spread a little.
+        EXPECT_NEAR(spread, noise, 0.25 * noise + 3) << noise;
+        EXPECT_GT(changes, cycles * 3 / 4) << noise;
+    }
 }
 
 }  // namespace
