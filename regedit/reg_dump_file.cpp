@@ -41,26 +41,27 @@ int WriteImageToChip(ChipDevice& chip, RegImage& image) {
     return 1;
 }
 
-void LoadDumpFile(ChipDevice& chip, const std::string& fullPath, LogRoute* log,
-                  const MessageCallback& messages) {
+int LoadDumpFile(ChipDevice& chip, const std::string& fullPath, LogRoute* log,
+                 const MessageCallback& messages) {
     RegImage image{};
     switch (ReadDumpFile(fullPath, image)) {
         case DumpFileStatus::OpenFailed:
             messages("Open file failed");
-            return;
+            return 0;
         case DumpFileStatus::BadLength:
             messages("Invalid file length.");
-            return;
+            return 0;
         case DumpFileStatus::ShortRead:
             messages("Failed to read file.");
-            return;
+            return 0;
         case DumpFileStatus::Ok:
             break;
     }
     if (WriteImageToChip(chip, image) == 0) {
         messages(chip.GetErrorText());
-        return;
+        return 0;
     }
     LogToMainWindow(log, "Load all reg OK from " + fullPath);
     messages("Load all reg OK.");
+    return 1;
 }

@@ -37,5 +37,6 @@ int WriteImageToChip(ChipDevice& chip, RegImage& image);
 
 // "Load all reg..." once its file is chosen: reads the file, writes it back and tells the
 // user; logs "Load all reg OK from " and the path on success. fullPath is the path as shown.
-void LoadDumpFile(ChipDevice& chip, const std::string& fullPath, LogRoute* log,
-                  const MessageCallback& messages);
+// 1 when the whole image was written, else 0.
+int LoadDumpFile(ChipDevice& chip, const std::string& fullPath, LogRoute* log,
+                 const MessageCallback& messages);

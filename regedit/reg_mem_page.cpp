@@ -146,17 +146,58 @@ void RegMemPage::saveAllRegs() {
     messages_("Save all reg OK.");
 }
 
+void RegMemPage::SetOnRegisterWrite(RegisterWriteHook hook) {
+    onRegisterWrite_ = std::move(hook);
+    for (int i = 0; RegPageWnd* page = regPage(i); ++i) {
+        page->SetOnRegisterWrite([this] {
+            if (onRegisterWrite_) {
+                onRegisterWrite_("edit");
+            }
+        });
+    }
+}
+
+namespace {
+
+// A load's closing message comes last in every path; it is held back until the writes have
+// been reported, so they are not reported only once the user has closed the message.
+class HeldMessages {
+public:
+    MessageCallback Callback() {
+        return [this](const std::string& text) { texts_.push_back(text); };
+    }
+    void Show(const MessageCallback& messages) const {
+        for (const std::string& text : texts_) {
+            messages(text);
+        }
+    }
+
+private:
+    std::vector<std::string> texts_;
+};
+
+}  // namespace
+
 void RegMemPage::loadAllRegs() {
     const QString chosen = chooser_(this, kOpenDump);
     if (!chosen.isEmpty()) {
-        LoadDumpFile(chip_, FullPath(chosen), log_, messages_);
+        HeldMessages held;
+        if (LoadDumpFile(chip_, FullPath(chosen), log_, held.Callback()) != 0 && onRegisterWrite_) {
+            onRegisterWrite_("dump load");
+        }
+        held.Show(messages_);
     }
 }
 
 void RegMemPage::loadRegsFromIni() {
     const QString chosen = chooser_(this, kOpenIni);
     if (!chosen.isEmpty()) {
-        LoadRegSection(chip_, FullPath(chosen), log_, messages_);
+        HeldMessages held;
+        if (LoadRegSection(chip_, FullPath(chosen), log_, held.Callback()) > 0 &&
+            onRegisterWrite_) {
+            onRegisterWrite_("INI load");
+        }
+        held.Show(messages_);
     }
 }
 

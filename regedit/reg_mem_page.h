@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "regedit/file_request.h"
@@ -47,6 +48,10 @@ public:
     // visible (its tab is the chip window's current one and the window is shown).
     void OnRefreshTimer();
 
+    // Called after registers were written from this page: "edit", "dump load" or "INI load".
+    using RegisterWriteHook = std::function<void(const char* origin)>;
+    void SetOnRegisterWrite(RegisterWriteHook hook);
+
     // The buttons' actions.
     void saveAllRegs();
     void loadAllRegs();
@@ -63,6 +68,7 @@ private:
     LogRoute* log_;
     MessageCallback messages_;
     FileChooser chooser_;
+    RegisterWriteHook onRegisterWrite_;
     TabPageHost* pageTabs_ = nullptr;
     std::vector<RegPageDesc> pageDescs_;
     QTimer timer_;

@@ -98,8 +98,11 @@ void RegPageWnd::OnEditCommitted(int row, int listColumn) {
     LogToMainWindow(log_, FormatText("0x%X <-- 0x%02X by user", static_cast<unsigned>(address),
                                      static_cast<unsigned>(value)));
     uint8_t readBack = 0;
-    if (chip_.WriteRegister(address, value) == 0 ||
-        chip_.ReadRegisters(address, &readBack, 1) == 0) {
+    const bool written = chip_.WriteRegister(address, value) != 0;
+    if (written && onRegisterWrite_) {
+        onRegisterWrite_();
+    }
+    if (!written || chip_.ReadRegisters(address, &readBack, 1) == 0) {
         LogErrorToMainWindow(log_, chip_.GetErrorText());
         // The chip was not seen to take the typed value: show what it was last seen to hold,
         // in the colour the cell had.

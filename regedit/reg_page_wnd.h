@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "regedit/message_callback.h"
@@ -31,6 +32,9 @@ public:
     // is editing a cell; on a failed read logs the error and leaves the grid as it was.
     void refreshPage();
 
+    // Called after each register write of an edit that the chip took.
+    void SetOnRegisterWrite(std::function<void()> hook) { onRegisterWrite_ = std::move(hook); }
+
     RegGrid* grid() const { return grid_; }
     const RegPageDesc& desc() const { return desc_; }
     int kind() const { return kind_; }
@@ -56,4 +60,5 @@ private:
     int32_t count_ = 0;
     std::vector<uint8_t> values_;
     std::vector<uint8_t> previous_;
+    std::function<void()> onRegisterWrite_;
 };
