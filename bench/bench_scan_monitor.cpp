@@ -137,6 +137,39 @@ void BM_ChartSampleAndPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_ChartSampleAndPaint)->Unit(benchmark::kMicrosecond);
 
+// The same with what the paint draws over the plot at its busiest: a marker every 20 samples
+// (about twenty in view) and the pointer over the plot, so the readout lists all 21 series.
+void BM_ChartSampleAndPaintOverlays(benchmark::State& state) {
+    PageChart page;
+    page.chart->SetReadoutSeries((1u << kSeries) - 1);
+    page.chart->SetHoverColumn(page.chart->plotRect().width() / 2);
+    PaintCounter counter;
+    page.chart->installEventFilter(&counter);
+    const int shifts0 = page.chart->shifts();
+    const int redraws0 = page.chart->fullRedraws();
+    int trims = 0;
+    for (auto _ : state) {
+        if (page.next % 20 == 0) {
+            page.chart->AddMarker(MARKER_REGISTER_WRITE);
+        }
+        page.Add();
+        QCoreApplication::processEvents();
+        page.Bound(state, trims);
+    }
+    page.chart->removeEventFilter(&counter);
+    page.Report(state, shifts0, redraws0, trims);
+    state.counters["chart_paints_per_sample"] =
+        static_cast<double>(counter.paints) / static_cast<double>(state.iterations());
+    state.counters["markers_in_view"] =
+        static_cast<double>(page.chart->markers()
+                                .InRange(page.chart->scrollPos(), page.chart->plotRect().width())
+                                .second -
+                            page.chart->markers()
+                                .InRange(page.chart->scrollPos(), page.chart->plotRect().width())
+                                .first);
+}
+BENCHMARK(BM_ChartSampleAndPaintOverlays)->Unit(benchmark::kMicrosecond);
+
 // Timers that never run: the benchmark calls the tick itself.
 class IdleTimer : public PageTimer {
 public:

@@ -66,6 +66,7 @@ void ScanChart::Attach() {
     plot_ = QRect(client.left(), client.top(), client.width(),
                   std::max(client.height() - kScrollBarHeight, 0));
     canvas_.Resize(plot_.width(), plot_.height());
+    markerLooks_.clear();  // they span the plot's height
     image_ = QImage(reinterpret_cast<uchar*>(canvas_.bits()), canvas_.width(), canvas_.height(),
                     canvas_.width() * static_cast<int>(sizeof(uint32_t)), QImage::Format_RGB32);
     scale_.SetHeight(plot_.height());
@@ -92,6 +93,7 @@ void ScanChart::SetColors(const int* colors, int count) {
         return;
     }
     colors_.assign(colors, colors + count);
+    readoutBox_ = QImage();
     std::transform(colors_.begin(), colors_.end(), colors_.begin(),
                    [](uint32_t ref) { return ChartCanvas::FromColorRef(static_cast<int>(ref)); });
 }
@@ -400,34 +402,52 @@ bool ScanChart::eventFilter(QObject* watched, QEvent* e) {
     return QFrame::eventFilter(watched, e);
 }
 
-void ScanChart::DrawMarkers(QPainter& painter) const {
+void ScanChart::DrawMarkers(QPainter& painter) {
     const auto [begin, end] = markers_.InRange(scrollPos_, W());
     if (begin == end) {
         return;
     }
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.8);
-    small.setBold(true);
-    painter.setFont(small);
-    const QFontMetrics metrics(small);
-    const int tagWidth = metrics.horizontalAdvance(QLatin1Char('W')) + 4;
-    const int tagHeight = metrics.height();
+    if (markerLooks_.empty()) {
+        MakeMarkerLooks();
+    }
     for (std::size_t i = begin; i < end; ++i) {
         const ChartMarker& marker = markers_.all()[i];
-        const MarkerLook look = LookOf(marker.kind);
+        const QImage& look = markerLooks_[static_cast<std::size_t>(marker.kind)];
         const int x = plot_.left() + marker.sample - scrollPos_;
-        QColor line(look.color);
-        line.setAlpha(170);
-        painter.setPen(QPen(line, 1, Qt::DashLine));
-        painter.drawLine(x, plot_.top() + tagHeight, x, plot_.bottom());
-        const QRect tag(x - tagWidth / 2, plot_.top(), tagWidth, tagHeight);
-        painter.fillRect(tag, QColor(look.color));
-        painter.setPen(Qt::white);
-        painter.drawText(tag, Qt::AlignCenter, QString(QLatin1Char(look.letter)));
+        painter.drawImage(x - look.width() / 2, plot_.top(), look);
     }
 }
 
-void ScanChart::DrawReadout(QPainter& painter) const {
+void ScanChart::MakeMarkerLooks() {
+    // Drawn once per kind: a tag with the kind's letter on a dashed line down the plot,
+    // centred on the marker's column.
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    small.setBold(true);
+    const QFontMetrics metrics(small);
+    const int tagWidth = (metrics.horizontalAdvance(QLatin1Char('W')) + 4) | 1;  // odd: centred
+    const int tagHeight = metrics.height();
+    markerLooks_.clear();
+    for (ChartMarkerKind kind : {MARKER_START, MARKER_REBASELINE, MARKER_REGISTER_WRITE}) {
+        const MarkerLook look = LookOf(kind);
+        QImage image(tagWidth, std::max(plot_.height(), tagHeight),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        QColor line(look.color);
+        line.setAlpha(170);
+        painter.setPen(QPen(line, 1, Qt::DashLine));
+        painter.drawLine(tagWidth / 2, tagHeight, tagWidth / 2, image.height() - 1);
+        const QRect tag(0, 0, tagWidth, tagHeight);
+        painter.fillRect(tag, QColor(look.color));
+        painter.setFont(small);
+        painter.setPen(Qt::white);
+        painter.drawText(tag, Qt::AlignCenter, QString(QLatin1Char(look.letter)));
+        markerLooks_.push_back(image);
+    }
+}
+
+void ScanChart::DrawReadout(QPainter& painter) {
     if (hoverColumn_ < 0) {
         return;
     }
@@ -438,51 +458,66 @@ void ScanChart::DrawReadout(QPainter& painter) const {
     if (!readout.valid) {
         return;
     }
-    QFont boxFont = font();
-    painter.setFont(boxFont);
+    // The box is drawn afresh when the pointer moves, and otherwise at most ten times a
+    // second as the data moves on under it: text is the dear part of a paint.
+    const int64_t now = SteadyMs();
+    const bool moved = readoutColumn_ != hoverColumn_ || readoutBoxSeries_ != readoutSeries_;
+    const bool changed = readout.sample != readoutSample_ || readout.ageSeconds != readoutAge_;
+    if (readoutBox_.isNull() || moved || (changed && now - readoutAt_ >= kReadoutRefreshMs)) {
+        RenderReadout(readout);
+        readoutColumn_ = hoverColumn_;
+        readoutBoxSeries_ = readoutSeries_;
+        readoutSample_ = readout.sample;
+        readoutAge_ = readout.ageSeconds;
+        readoutAt_ = now;
+    }
+    QPoint at(x + 6, plot_.top() + 4);
+    if (at.x() + readoutBox_.width() > plot_.right()) {
+        at.setX(x - 6 - readoutBox_.width());
+    }
+    painter.drawImage(at, readoutBox_);
+}
+
+void ScanChart::RenderReadout(const ChartReadout& readout) {
+    const QFont boxFont = font();
     const QFontMetrics metrics(boxFont);
     const int line = metrics.height();
     const int swatch = std::max(line / 2, 4);
     const QString head =
         QStringLiteral("%1 ago").arg(QString::fromStdString(ReadoutAgeText(readout.ageSeconds)));
-    // The ports flow into as many columns as the plot's height needs.
-    const int rowsFit = std::max((plot_.height() - 6) / line - 1, 1);
-    const int count = static_cast<int>(readout.entries.size());
-    const int columns = std::max((count + rowsFit - 1) / rowsFit, 1);
-    const int rows = count == 0 ? 0 : (count + columns - 1) / columns;
+    std::vector<QString> texts;
     int entryWidth = 0;
     for (const ReadoutEntry& entry : readout.entries) {
-        const QString text = QStringLiteral("%1: %2")
-                                 .arg(entry.series)
-                                 .arg(QString::fromStdString(ReadoutValueText(entry)));
-        entryWidth = std::max(entryWidth, swatch + 3 + metrics.horizontalAdvance(text));
+        texts.push_back(QStringLiteral("%1: %2")
+                            .arg(entry.series)
+                            .arg(QString::fromStdString(ReadoutValueText(entry))));
+        entryWidth = std::max(entryWidth, swatch + 3 + metrics.horizontalAdvance(texts.back()));
     }
+    // The ports flow into as many columns as the plot's height needs.
+    const int count = static_cast<int>(texts.size());
+    const int rowsFit = std::max((plot_.height() - 6) / line - 1, 1);
+    const int columns = std::max((count + rowsFit - 1) / rowsFit, 1);
+    const int rows = count == 0 ? 0 : (count + columns - 1) / columns;
     const int width = std::max(metrics.horizontalAdvance(head), columns * (entryWidth + 6) - 6) + 8;
     const int height = (rows + 1) * line + 6;
-    QRect box(x + 6, plot_.top() + 4, width, height);
-    if (box.right() > plot_.right()) {
-        box.moveRight(x - 6);
-    }
+
+    readoutBox_ = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    readoutBox_.fill(Qt::transparent);
+    QPainter painter(&readoutBox_);
+    painter.setFont(boxFont);
     painter.setPen(QColor(0xA0, 0xA0, 0xA0));
     painter.setBrush(QColor(0xF8, 0xF8, 0xF8, 235));
-    painter.drawRect(box.adjusted(0, 0, -1, -1));
-    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(0, 0, width - 1, height - 1);
     painter.setPen(Qt::black);
-    painter.drawText(QRect(box.left() + 4, box.top() + 3, width - 8, line),
-                     Qt::AlignLeft | Qt::AlignVCenter, head);
+    painter.drawText(QRect(4, 3, width - 8, line), Qt::AlignLeft | Qt::AlignVCenter, head);
     for (int i = 0; i < count; ++i) {
-        const ReadoutEntry& entry = readout.entries[static_cast<std::size_t>(i)];
-        const int column = i / rows;
-        const int row = i % rows;
-        const int left = box.left() + 4 + column * (entryWidth + 6);
-        const int top = box.top() + 3 + (row + 1) * line;
-        const QColor color = QColor::fromRgb(SeriesColor(entry.series));
+        const int series = readout.entries[static_cast<std::size_t>(i)].series;
+        const int left = 4 + i / rows * (entryWidth + 6);
+        const int top = 3 + (i % rows + 1) * line;
+        const QColor color = QColor::fromRgb(SeriesColor(series));
         painter.fillRect(QRect(left, top + (line - swatch) / 2, swatch, swatch), color);
         painter.setPen(color);
         painter.drawText(QRect(left + swatch + 3, top, entryWidth, line),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         QStringLiteral("%1: %2")
-                             .arg(entry.series)
-                             .arg(QString::fromStdString(ReadoutValueText(entry))));
+                         Qt::AlignLeft | Qt::AlignVCenter, texts[static_cast<std::size_t>(i)]);
     }
 }

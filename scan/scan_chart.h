@@ -117,8 +117,10 @@ private:
     // The scroll bar for count samples with the view at position.
     void SetScrollState(int count, int position);
     void CopyToWindow();
-    void DrawMarkers(QPainter& painter) const;
-    void DrawReadout(QPainter& painter) const;
+    void DrawMarkers(QPainter& painter);
+    void MakeMarkerLooks();
+    void DrawReadout(QPainter& painter);
+    void RenderReadout(const ChartReadout& readout);
 
     ChartHistory history_;
     ChartScale scale_;
@@ -138,4 +140,14 @@ private:
     ChartMarkers markers_;
     uint32_t readoutSeries_ = 0;
     int hoverColumn_ = -1;
+    // What the paint draws over the plot, drawn ahead: a look per marker kind, and the
+    // readout's box with what it was drawn for.
+    static constexpr int kReadoutRefreshMs = 100;
+    std::vector<QImage> markerLooks_;
+    QImage readoutBox_;
+    int readoutColumn_ = -1;
+    uint32_t readoutBoxSeries_ = 0;
+    int readoutSample_ = -1;
+    double readoutAge_ = -1;
+    int64_t readoutAt_ = 0;
 };
