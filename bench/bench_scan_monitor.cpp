@@ -1,16 +1,20 @@
 // Cost of the scan monitor: the strip chart per sample at the page's size with 21 series and a
 // full history (auto-scroll on, one shift per sample), and the page's 20 ms scan tick with all
-// 21 ports ticked on the simulated bench.
+// 21 ports ticked on the simulated bench, for one and two chip windows, with the bench's reply
+// timing on (the reply wait shown apart) and with replies at once.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "bench/paint_counter.h"
+#include "bench/timed_bench.h"
 #include "chip/chip_device.h"
 #include "link/error_text.h"
 #include "pvsim.h"
@@ -18,22 +22,13 @@
 #include "scan/scan_chart.h"
 #include "scan/scan_page.h"
 #include "scan/scan_page_rules.h"
+#include "ui/config_list_ctrl.h"
 #include "ui/dialog_units.h"
 
 namespace {
 
 constexpr int kSeries = 21;
 constexpr int kTableLength = 512;
-
-// Counts paint events of a widget.
-class PaintCounter : public QObject {
-public:
-    long paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        paints += e->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
 
 // Samples that look like a scan: every series near zero with noise, now and then a touch.
 std::vector<std::vector<int32_t>> SampleTable() {
@@ -182,17 +177,22 @@ private:
     int period_ = 0;
 };
 
-// The PV9142 of the default bench with all 21 ports scanned, and its page running with every
-// port ticked.
+// Both chips of the default bench with all 21 ports scanned.
+constexpr const char* kAllPortsBench =
+    "[Adapter0]\ndescription = FT2232H MiniModule A\n"
+    "[Chip0]\nadapter = 0\naddress = 0x2C\nmodel = 9142\nscan_enable = 0x1FFFFF\n"
+    "[Chip1]\nadapter = 0\naddress = 0x2E\nmodel = 9146\nscan_enable = 0x1FFFFF\n";
+constexpr uint8_t kSlaves[] = {0x2C, 0x2E};
+
+// One chip window's scan page, in a shown window: its chip open, every port ticked, started
+// with its timers replaced by idle ones, and its chart's history as the page leaves it after
+// trimming (10,000 samples, growing to 20,000 before the next trim), the view at its end.
 struct RunningPage {
     ChipDevice chip;
     std::unique_ptr<ScanPage> page;
 
-    bool Open(benchmark::State& state) {
-        pvsim_configure(
-            "[Adapter0]\ndescription = FT2232H MiniModule A\n"
-            "[Chip0]\nadapter = 0\naddress = 0x2C\nmodel = 9142\nscan_enable = 0x1FFFFF\n");
-        if (!chip.Open(FAMILY_PV914X, 0x2C)) {
+    bool Open(benchmark::State& state, uint8_t slave) {
+        if (!chip.Open(FAMILY_PV914X, slave)) {
             state.SkipWithError(GetErrorText());
             return false;
         }
@@ -206,66 +206,120 @@ struct RunningPage {
         page->selectEnabledBox()->click();
         page->startButton()->click();
         QCoreApplication::processEvents();
+        ScanChart* chart = page->chart();
+        const std::vector<std::vector<int32_t>> table = SampleTable();
+        chart->SetAutoScroll(false);
+        for (long k = chart->SampleCount(); k < kChartTrimAt - kChartTrimBy - 1; ++k) {
+            chart->AddSample(table[static_cast<size_t>(k % kTableLength)].data(), kSeries);
+        }
+        chart->SetAutoScroll(true);
+        chart->AddSample(table[0].data(), kSeries);  // jumps to the end
+        QCoreApplication::processEvents();
         return true;
     }
 };
 
-// One scan tick: the chip's three reads, 21 rows of the list, one chart sample; then the event
-// loop paints the list's changed cells and the chart.
+// The pages of one or two chip windows on a fresh bench (reply timing at latencyUs, or off).
+struct RunningPages {
+    std::vector<std::unique_ptr<RunningPage>> pages;
+
+    bool Open(benchmark::State& state, int windows, long latencyUs) {
+        if (!timedbench::ResetBench(latencyUs, kAllPortsBench)) {
+            state.SkipWithError("the bench was refused");
+            return false;
+        }
+        for (int i = 0; i < windows; ++i) {
+            pages.push_back(std::make_unique<RunningPage>());
+            if (!pages.back()->Open(state, kSlaves[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Every window's tick, one after the other as their timers would run them, after the 20 ms
+    // of scanning a period brings: the chips have new values each time, as on a real bench,
+    // however fast the ticks follow each other here.
+    void Tick() {
+        pvsim_advance_ms(kScanPeriodMs);
+        for (auto& running : pages) {
+            running->page->OnScanTick();
+        }
+    }
+};
+
+// One 20 ms period of one or two chip windows: each page's tick (the chip's three reads, 21
+// rows of the list, one chart sample), then the event loop paints the lists' changed cells and
+// the charts. wait_us is the time the reads polled for replies on their way; host_us the rest.
 void BM_ScanTick(benchmark::State& state) {
-    RunningPage running;
-    if (!running.Open(state)) {
+    RunningPages running;
+    if (!running.Open(state, static_cast<int>(state.range(0)), static_cast<long>(state.range(1)))) {
         return;
     }
+    PaintCounter listPaints;
+    PaintCounter chartPaints;
+    for (auto& page : running.pages) {
+        page->page->list()->viewport()->installEventFilter(&listPaints);
+        page->page->chart()->installEventFilter(&chartPaints);
+    }
+    pvsim_clear_records();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        running.page->OnScanTick();
+        running.Tick();
         QCoreApplication::processEvents();
     }
+    const double wallUs = timedbench::MicrosecondsSince(start);
+    for (auto& page : running.pages) {
+        page->page->list()->viewport()->removeEventFilter(&listPaints);
+        page->page->chart()->removeEventFilter(&chartPaints);
+    }
+    using timedbench::PerIteration;
+    state.counters["wait_us"] = PerIteration(pvsim_reply_wait_us());
+    state.counters["host_us"] = PerIteration(wallUs - pvsim_reply_wait_us());
+    state.counters["bus_us"] = PerIteration(pvsim_bus_time_us());
+    state.counters["usb_writes"] = PerIteration(static_cast<double>(pvsim_calls("FT_Write")));
+    state.counters["list_paints"] = PerIteration(static_cast<double>(listPaints.paints));
+    state.counters["chart_paints"] = PerIteration(static_cast<double>(chartPaints.paints));
+    state.counters["history"] = running.pages.front()->page->chart()->SampleCount();
 }
-BENCHMARK(BM_ScanTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanTick)
+    ->ArgNames({"windows", "usb_us"})
+    ->Args({1, timedbench::kRepliesAtOnce})
+    ->Args({1, 125})
+    ->Args({2, timedbench::kRepliesAtOnce})
+    ->Args({2, 125})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
-// The tick without painting.
+// One window's tick without painting, replies at once.
 void BM_ScanTickNoPaint(benchmark::State& state) {
-    RunningPage running;
-    if (!running.Open(state)) {
+    RunningPages running;
+    if (!running.Open(state, 1, timedbench::kRepliesAtOnce)) {
         return;
     }
     for (auto _ : state) {
-        running.page->OnScanTick();
+        running.Tick();
     }
     QCoreApplication::processEvents();
 }
 BENCHMARK(BM_ScanTickNoPaint)->Unit(benchmark::kMicrosecond);
 
-// The chip's reads of a tick alone, simulator included: the part of the tick the simulated
-// bench stands for.
+// The chip's reads of a tick alone, simulator included, replies at once: the part of the tick
+// the simulated bench stands for.
 void BM_ScanTickReads(benchmark::State& state) {
-    RunningPage running;
-    if (!running.Open(state)) {
+    RunningPages running;
+    if (!running.Open(state, 1, timedbench::kRepliesAtOnce)) {
         return;
     }
+    ChipDevice& chip = running.pages.front()->chip;
     int32_t snr[kMaxPorts], raw[kMaxPorts], threshold[kMaxPorts], reference[kMaxPorts];
     int32_t status[kMaxPorts];
     for (auto _ : state) {
-        running.chip.ReadScan(snr, raw, threshold, reference);
-        running.chip.ReadButtonStatus(status);
+        chip.ReadScan(snr, raw, threshold, reference);
+        chip.ReadButtonStatus(status);
         benchmark::DoNotOptimize(snr);
     }
 }
 BENCHMARK(BM_ScanTickReads)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

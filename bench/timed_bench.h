@@ -14,13 +14,21 @@ namespace timedbench {
 // As a latency argument: reply timing off, replies at once (the host's own work alone).
 inline constexpr long kRepliesAtOnce = -1;
 
-// The default bench, afresh, with replies after their bus time and latencyUs of USB latency.
-inline void ResetBench(long latencyUs) {
+// A bench afresh (the default one, or one described as PVSIM_CONFIG text), with replies after
+// their bus time and latencyUs of USB latency. False for a description the bench refuses.
+inline bool ResetBench(long latencyUs, const char* config = nullptr) {
     pvsim_reply_timing(latencyUs != kRepliesAtOnce ? 1 : 0);
-    pvsim_reset();
+    if (config != nullptr) {
+        if (pvsim_configure(config) == 0) {
+            return false;
+        }
+    } else {
+        pvsim_reset();
+    }
     if (latencyUs != kRepliesAtOnce) {
         pvsim_usb_latency_us(latencyUs);
     }
+    return true;
 }
 
 inline benchmark::Counter PerIteration(double total) {

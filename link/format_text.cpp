@@ -27,3 +27,15 @@ std::string FormatText(const char* format, ...) {
     va_end(args);
     return text;
 }
+
+std::string FormatLocalTime(std::time_t when, const char* format) {
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &when);
+#else
+    localtime_r(&when, &local);
+#endif
+    char text[64] = {};
+    std::strftime(text, sizeof text, format, &local);
+    return text;
+}

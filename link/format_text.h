@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <ctime>
 #include <string>
 
 // Lets GCC and Clang check printf-style arguments against their format; MSVC has no such
@@ -16,3 +17,6 @@
 // never as the format.
 std::string FormatText(const char* format, ...) PV_PRINTF_FORMAT(1, 2);
 std::string FormatTextV(const char* format, va_list args);
+
+// The local time of when in strftime's format; at most 63 characters.
+std::string FormatLocalTime(std::time_t when, const char* format);

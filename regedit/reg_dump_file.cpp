@@ -4,6 +4,7 @@
 
 #include "chip/chip_device.h"
 #include "regedit/reg_page_table.h"
+#include "regedit/write_journal.h"
 #include "ui/log_route.h"
 
 DumpFileStatus ReadDumpFile(const std::string& path, RegImage& image) {
@@ -26,42 +27,52 @@ DumpFileStatus ReadDumpFile(const std::string& path, RegImage& image) {
     return DumpFileStatus::Ok;
 }
 
+const char* DumpFileStatusText(DumpFileStatus status) {
+    switch (status) {
+        case DumpFileStatus::OpenFailed:
+            return "Open file failed";
+        case DumpFileStatus::BadLength:
+            return "Invalid file length.";
+        case DumpFileStatus::ShortRead:
+            return "Failed to read file.";
+        case DumpFileStatus::Ok:
+            break;
+    }
+    return "";
+}
+
 int ReadChipImage(ChipDevice& chip, RegImage& image) {
     return chip.ReadRegisters(0, image.data(), kRegImageSize);
 }
 
-int WriteImageToChip(ChipDevice& chip, RegImage& image) {
+int WriteImageToChip(ChipDevice& chip, RegImage& image, WriteJournal* journal, WriteOrigin origin) {
     image[kZeroedRegister] = 0;
     for (const RegPageDesc& page : pagesForChip(chip.chipId)) {
-        if (chip.WriteRegisters(page.start, image.data() + page.start, page.end - page.start + 1) ==
-            0) {
+        const uint8_t* block = image.data() + page.start;
+        const int count = page.end - page.start + 1;
+        if (chip.WriteRegisters(page.start, block, count) == 0) {
             return 0;
+        }
+        if (journal != nullptr) {
+            journal->RecordBlock(page.start, block, count, origin);
         }
     }
     return 1;
 }
 
-int LoadDumpFile(ChipDevice& chip, const std::string& fullPath, LogRoute* log,
-                 const MessageCallback& messages) {
+bool LoadDumpFile(ChipDevice& chip, const std::string& fullPath, LogRoute* log,
+                  const MessageCallback& messages, WriteJournal* journal) {
     RegImage image{};
-    switch (ReadDumpFile(fullPath, image)) {
-        case DumpFileStatus::OpenFailed:
-            messages("Open file failed");
-            return 0;
-        case DumpFileStatus::BadLength:
-            messages("Invalid file length.");
-            return 0;
-        case DumpFileStatus::ShortRead:
-            messages("Failed to read file.");
-            return 0;
-        case DumpFileStatus::Ok:
-            break;
+    const DumpFileStatus status = ReadDumpFile(fullPath, image);
+    if (status != DumpFileStatus::Ok) {
+        messages(DumpFileStatusText(status));
+        return false;
     }
-    if (WriteImageToChip(chip, image) == 0) {
+    if (WriteImageToChip(chip, image, journal, WriteOrigin::DumpFile) == 0) {
         messages(chip.GetErrorText());
-        return 0;
+        return false;
     }
     LogToMainWindow(log, "Load all reg OK from " + fullPath);
     messages("Load all reg OK.");
-    return 1;
+    return true;
 }

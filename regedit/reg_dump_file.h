@@ -5,6 +5,7 @@
 #include <string>
 
 #include "regedit/message_callback.h"
+#include "regedit/write_journal.h"
 
 class ChipDevice;
 class LogRoute;
@@ -26,17 +27,22 @@ enum class DumpFileStatus {
 // Reads a dump file whole. The image is filled only when the result is Ok.
 DumpFileStatus ReadDumpFile(const std::string& path, RegImage& image);
 
+// What the user is told about a file that did not read: "Open file failed", "Invalid file
+// length.", "Failed to read file."; empty for Ok.
+const char* DumpFileStatusText(DumpFileStatus status);
+
 // All 512 registers of the chip, in transfers of 256.
 int ReadChipImage(ChipDevice& chip, RegImage& image);
 
 // Writes an image back: register 0xBA as 0 (the image is changed), then each page of the chip's
 // page table as one block, in table order. The registers outside the pages are not written.
 // 1, or 0 at the first block that fails: earlier blocks stay written, the reason is in the
-// chip's error text.
-int WriteImageToChip(ChipDevice& chip, RegImage& image);
+// chip's error text. Each block written goes into the journal, when there is one.
+int WriteImageToChip(ChipDevice& chip, RegImage& image, WriteJournal* journal = nullptr,
+                     WriteOrigin origin = WriteOrigin::DumpFile);
 
 // "Load all reg..." once its file is chosen: reads the file, writes it back and tells the
 // user; logs "Load all reg OK from " and the path on success. fullPath is the path as shown.
-// 1 when the whole image was written, else 0.
-int LoadDumpFile(ChipDevice& chip, const std::string& fullPath, LogRoute* log,
-                 const MessageCallback& messages);
+// True when the whole image was written.
+bool LoadDumpFile(ChipDevice& chip, const std::string& fullPath, LogRoute* log,
+                  const MessageCallback& messages, WriteJournal* journal = nullptr);

@@ -19,6 +19,8 @@ public:
     static constexpr int kLabelTextColour = 0xFF0000;  // blue
     static constexpr int kUnchangedColour = 0x000000;  // black
     static constexpr int kChangedColour = 0x0000FF;    // red
+    // Background of a byte found different from a dump file.
+    static constexpr int kCompareMarkColour = 0x80FFFF;  // light yellow
 
     struct CommittedEdit {
         int row = -1;

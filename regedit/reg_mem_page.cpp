@@ -9,6 +9,8 @@
 
 #include "chip/chip_device.h"
 #include "link/format_text.h"
+#include "regedit/reg_compare.h"
+#include "regedit/reg_compare_dlg.h"
 #include "regedit/reg_dump_file.h"
 #include "regedit/reg_page_wnd.h"
 #include "regedit/reg_section_loader.h"
@@ -26,20 +28,38 @@ constexpr ControlSpec kControls[] = {
     {RegMemPage::kSaveAllId, ControlKind::PushButton, "Save all reg...", 6, 240, 50, 14},
     {RegMemPage::kLoadAllId, ControlKind::PushButton, "Load all reg...", 62, 240, 50, 14},
     {RegMemPage::kLoadIniId, ControlKind::PushButton, "Load reg from ini ...", 118, 240, 70, 14},
+    {RegMemPage::kExportWritesId, ControlKind::PushButton, "Export writes...", 194, 240, 60, 14},
+    {RegMemPage::kCompareId, ControlKind::PushButton, "Compare with dump...", 260, 240, 80, 14},
 };
 
 const QString kDumpFilter = QStringLiteral("pvreg Files (*.pvreg);;All Files (*)");
 const QString kDumpSuffix = QStringLiteral("pvreg");
 const FileRequest kOpenDump{FileRequest::Open, kDumpFilter, kDumpSuffix, {}};
-const FileRequest kOpenIni{FileRequest::Open,
-                           QStringLiteral("ini Files (*.ini);;All Files (*)"),
-                           QStringLiteral("ini"),
-                           {}};
+const QString kIniFilter = QStringLiteral("ini Files (*.ini);;All Files (*)");
+const QString kIniSuffix = QStringLiteral("ini");
+const FileRequest kOpenIni{FileRequest::Open, kIniFilter, kIniSuffix, {}};
 
 // A chosen path as the log and the file functions take it: absolute, in the platform's
 // separators, in the local 8-bit encoding.
 std::string FullPath(const QString& path) {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toLocal8Bit().toStdString();
+}
+
+// Replaces the file with the bytes only once all of them are written, so a failure leaves an
+// existing file as it was; tells the user what failed.
+bool SaveWhole(const QString& path, const char* data, qint64 size,
+               const MessageCallback& messages) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        messages("Create file failed");
+        return false;
+    }
+    if (file.write(data, size) != size || !file.commit()) {
+        file.cancelWriting();
+        messages("Failed to write file.");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -58,7 +78,7 @@ RegMemPage::RegMemPage(ChipDevice& chip, LogRoute* log, MessageCallback messages
     pageTabs_ = new TabPageHost(this);
     DialogUnits::SetControlId(pageTabs_, kPageTabsId);
     units.Place(pageTabs_, kControls[0]);
-    for (int i = 1; i < 4; ++i) {
+    for (size_t i = 1; i < std::size(kControls); ++i) {
         units.Create(this, kControls[i]);
     }
     connect(static_cast<QPushButton*>(DialogUnits::FindControl(this, kSaveAllId)),
@@ -67,6 +87,10 @@ RegMemPage::RegMemPage(ChipDevice& chip, LogRoute* log, MessageCallback messages
             &QPushButton::clicked, this, &RegMemPage::loadAllRegs);
     connect(static_cast<QPushButton*>(DialogUnits::FindControl(this, kLoadIniId)),
             &QPushButton::clicked, this, &RegMemPage::loadRegsFromIni);
+    connect(static_cast<QPushButton*>(DialogUnits::FindControl(this, kExportWritesId)),
+            &QPushButton::clicked, this, &RegMemPage::exportWrites);
+    connect(static_cast<QPushButton*>(DialogUnits::FindControl(this, kCompareId)),
+            &QPushButton::clicked, this, &RegMemPage::compareWithDump);
 
     BuildPages();
 }
@@ -75,12 +99,17 @@ RegMemPage::~RegMemPage() {
     // The tab host goes with the widget base, after this object: removing its tabs then must
     // not reach a page that no longer is one.
     disconnect(pageTabs_->tabBar(), nullptr, this, nullptr);
+    // The list goes with the widget base too, and its end must not reach the pages either.
+    if (compareView_ != nullptr) {
+        disconnect(compareView_, nullptr, this, nullptr);
+        delete compareView_;
+    }
 }
 
 void RegMemPage::BuildPages() {
     pageDescs_ = pagesForChip(chip_.chipId);
     for (const RegPageDesc& desc : pageDescs_) {
-        auto* page = new RegPageWnd(chip_, log_, messages_, pageTabs_);
+        auto* page = new RegPageWnd(chip_, log_, messages_, pageTabs_, &journal_);
         page->setupPage(desc);
         pageTabs_->AddPage(page, QString::fromLatin1(desc.name));
     }
@@ -131,15 +160,7 @@ void RegMemPage::saveAllRegs() {
         messages_(chip_.GetErrorText());
         return;
     }
-    QSaveFile file(chosen);
-    if (!file.open(QIODevice::WriteOnly)) {
-        messages_("Create file failed");
-        return;
-    }
-    if (file.write(reinterpret_cast<const char*>(image.data()), kRegImageSize) != kRegImageSize ||
-        !file.commit()) {
-        file.cancelWriting();
-        messages_("Failed to write file.");
+    if (!SaveWhole(chosen, reinterpret_cast<const char*>(image.data()), kRegImageSize, messages_)) {
         return;
     }
     LogToMainWindow(log_, "Save all reg OK to " + FullPath(chosen));
@@ -178,13 +199,19 @@ private:
 
 }  // namespace
 
+void RegMemPage::ReportWrites(std::size_t journalBefore, const char* origin) {
+    if (journal_.entries().size() > journalBefore && onRegisterWrite_) {
+        onRegisterWrite_(origin);
+    }
+}
+
 void RegMemPage::loadAllRegs() {
     const QString chosen = chooser_(this, kOpenDump);
     if (!chosen.isEmpty()) {
         HeldMessages held;
-        if (LoadDumpFile(chip_, FullPath(chosen), log_, held.Callback()) != 0 && onRegisterWrite_) {
-            onRegisterWrite_("dump load");
-        }
+        const std::size_t before = journal_.entries().size();
+        LoadDumpFile(chip_, FullPath(chosen), log_, held.Callback(), &journal_);
+        ReportWrites(before, "dump load");
         held.Show(messages_);
     }
 }
@@ -193,11 +220,82 @@ void RegMemPage::loadRegsFromIni() {
     const QString chosen = chooser_(this, kOpenIni);
     if (!chosen.isEmpty()) {
         HeldMessages held;
-        if (LoadRegSection(chip_, FullPath(chosen), log_, held.Callback()) > 0 &&
-            onRegisterWrite_) {
-            onRegisterWrite_("INI load");
-        }
+        const std::size_t before = journal_.entries().size();
+        LoadRegSection(chip_, FullPath(chosen), log_, held.Callback(), &journal_);
+        ReportWrites(before, "INI load");
         held.Show(messages_);
+    }
+}
+
+void RegMemPage::exportWrites() {
+    if (journal_.empty()) {
+        messages_("No register writes to export.");
+        return;
+    }
+    const unsigned chipId = chip_.chipId;
+    const FileRequest request{FileRequest::Save, kIniFilter, kIniSuffix,
+                              QString::asprintf("PV%04X_writes", chipId)};
+    const QString chosen = chooser_(this, request);
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const std::string text = journal_.ExportLoadReg(
+        FormatText("Register writes of PV%04X at I2C 0x%02X", chipId, chip_.SlaveAddress()));
+    if (!SaveWhole(chosen, text.data(), static_cast<qint64>(text.size()), messages_)) {
+        return;
+    }
+    LogToMainWindow(log_, "Export writes OK to " + FullPath(chosen));
+    messages_("Export writes OK.");
+}
+
+void RegMemPage::compareWithDump() {
+    const QString chosen = chooser_(this, kOpenDump);
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const std::string path = FullPath(chosen);
+    std::vector<RegDifference> differences;
+    if (!CompareWithDumpFile(chip_, path, &differences, messages_)) {
+        return;
+    }
+    LogToMainWindow(log_, "Compare with " + path + ": " + std::to_string(differences.size()) +
+                              " register(s) differ");
+    if (compareView_ != nullptr) {
+        disconnect(compareView_, nullptr, this, nullptr);
+        delete compareView_;
+    }
+    ReleaseCompareMarks();
+    if (differences.empty()) {
+        messages_("No register differs from " + path);
+        return;
+    }
+    // The page on display shows what was compared, then every page marks its differing cells
+    // until the list is closed and the page refreshes.
+    if (RegPageWnd* page = currentRegPage()) {
+        page->refreshPage();
+    }
+    for (int i = 0; i < static_cast<int>(pageDescs_.size()); ++i) {
+        const RegPageDesc& desc = pageDescs_[static_cast<size_t>(i)];
+        std::vector<int> positions;
+        for (const RegDifference& d : differences) {
+            if (d.address >= desc.start && d.address <= desc.end) {
+                positions.push_back(d.address - desc.start);
+            }
+        }
+        if (RegPageWnd* page = regPage(i)) {
+            page->holdCompareMarks(positions);
+        }
+    }
+    compareView_ = new RegCompareDlg(path, differences, this);
+    connect(compareView_, &QObject::destroyed, this, &RegMemPage::ReleaseCompareMarks);
+    compareView_->show();
+}
+
+void RegMemPage::ReleaseCompareMarks() {
+    for (int i = 0; i < static_cast<int>(pageDescs_.size()); ++i) {
+        if (RegPageWnd* page = regPage(i)) {
+            page->releaseCompareMarks();
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -7,7 +8,9 @@
 
 #include "regedit/file_request.h"
 #include "regedit/message_callback.h"
+#include "regedit/reg_compare_dlg.h"
 #include "regedit/reg_page_table.h"
+#include "regedit/write_journal.h"
 
 class ChipDevice;
 class LogRoute;
@@ -17,8 +20,9 @@ class TabPageHost;
 
 // The "Reg/Mem" page of a chip window: the chip's register pages under an inner tab control,
 // the selected one read again every second while the page is on display and at once when
-// another is selected, and three buttons that save all registers to a dump file, write one
-// back, and write the [LoadReg] values of an INI file. Neither Enter nor Escape leaves it.
+// another is selected, and buttons that save all registers to a dump file, write one back,
+// write the [LoadReg] values of an INI file, export the window's register writes as such a
+// section, and compare the chip with a dump file. Neither Enter nor Escape leaves it.
 class RegMemPage : public QWidget {
     Q_OBJECT
 
@@ -28,6 +32,8 @@ public:
     static constexpr int kSaveAllId = 1074;
     static constexpr int kLoadAllId = 1072;
     static constexpr int kLoadIniId = 1060;
+    static constexpr int kExportWritesId = 1076;
+    static constexpr int kCompareId = 1077;
     static constexpr int kRefreshMs = 1000;
 
     // Builds the pages of the chip (which must be open) and reads the first one. The chip
@@ -43,6 +49,11 @@ public:
     TabPageHost* pageTabs() const { return pageTabs_; }
     const std::vector<RegPageDesc>& pageDescs() const { return pageDescs_; }
     const QTimer& refreshTimer() const { return timer_; }
+    // Every register write of the chip window: its pages' edits, the buttons' loads and, handed
+    // to the start-up loading, the [LoadReg0]/[LoadReg1] writes.
+    WriteJournal& journal() { return journal_; }
+    // The open list of the last comparison; nullptr once it is closed.
+    RegCompareDlg* compareView() const { return compareView_; }
 
     // The 1,000 ms timer's work: refreshes the current register page while this page is
     // visible (its tab is the chip window's current one and the window is shown).
@@ -56,6 +67,8 @@ public:
     void saveAllRegs();
     void loadAllRegs();
     void loadRegsFromIni();
+    void exportWrites();
+    void compareWithDump();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -63,6 +76,9 @@ protected:
 private:
     void BuildPages();
     void OnPageSelected();
+    void ReleaseCompareMarks();
+    // Tells the hook of a load's writes: those the journal took since it held journalBefore.
+    void ReportWrites(std::size_t journalBefore, const char* origin);
 
     ChipDevice& chip_;
     LogRoute* log_;
@@ -72,4 +88,6 @@ private:
     TabPageHost* pageTabs_ = nullptr;
     std::vector<RegPageDesc> pageDescs_;
     QTimer timer_;
+    WriteJournal journal_;
+    QPointer<RegCompareDlg> compareView_;
 };

@@ -6,6 +6,7 @@
 #include "chip/chip_device.h"
 #include "link/format_text.h"
 #include "regedit/reg_grid.h"
+#include "regedit/write_journal.h"
 #include "ui/dialog_keys.h"
 #include "ui/dialog_units.h"
 #include "ui/log_route.h"
@@ -18,11 +19,13 @@ constexpr int kMaxShown = 256;
 
 }  // namespace
 
-RegPageWnd::RegPageWnd(ChipDevice& chip, LogRoute* log, MessageCallback messages, QWidget* parent)
+RegPageWnd::RegPageWnd(ChipDevice& chip, LogRoute* log, MessageCallback messages, QWidget* parent,
+                       WriteJournal* journal)
     : QWidget(parent),
       chip_(chip),
       log_(log),
       messages_(std::move(messages)),
+      journal_(journal),
       grid_(new RegGrid(this)) {
     DialogUnits::SetControlId(grid_, kGridId);
     connect(grid_, &ConfigListCtrl::listEditChanged, this, &RegPageWnd::OnEditCommitted);
@@ -52,6 +55,9 @@ void RegPageWnd::setupPage(const RegPageDesc& desc) {
 void RegPageWnd::refreshPage() {
     if (grid_->isEditing() || kind_ == -1) {
         return;
+    }
+    if (!marksHeld_) {
+        ClearCompareMarks();
     }
     previous_ = values_;
     const int n = std::min(count_, kMaxShown);
@@ -99,6 +105,9 @@ void RegPageWnd::OnEditCommitted(int row, int listColumn) {
                                      static_cast<unsigned>(value)));
     uint8_t readBack = 0;
     const bool written = chip_.WriteRegister(address, value) != 0;
+    if (written && journal_ != nullptr) {
+        journal_->Record(address, value, WriteOrigin::User);
+    }
     if (written && onRegisterWrite_) {
         onRegisterWrite_();
     }
@@ -114,6 +123,30 @@ void RegPageWnd::OnEditCommitted(int row, int listColumn) {
     if (readBack != edit.oldValue) {
         grid_->setCellTextColour(edit.row, edit.byteColumn, RegGrid::kChangedColour, true);
     }
+}
+
+void RegPageWnd::holdCompareMarks(const std::vector<int>& positions) {
+    ClearCompareMarks();
+    for (int p : positions) {
+        if (p >= 0 && p < std::min(count_, kMaxShown)) {
+            marks_.push_back(p);
+            grid_->SetCellBkColor(p / kBytesPerRow, p % kBytesPerRow + 1,
+                                  RegGrid::kCompareMarkColour, false);
+        }
+    }
+    marksHeld_ = true;
+    grid_->viewport()->update();
+}
+
+void RegPageWnd::ClearCompareMarks() {
+    if (marks_.empty()) {
+        return;
+    }
+    for (int p : marks_) {
+        grid_->SetCellBkColor(p / kBytesPerRow, p % kBytesPerRow + 1, -1, false);
+    }
+    marks_.clear();
+    grid_->viewport()->update();
 }
 
 void RegPageWnd::resizeEvent(QResizeEvent* event) {

@@ -11,20 +11,22 @@
 class ChipDevice;
 class LogRoute;
 class RegGrid;
+class WriteJournal;
 
 // One register page of the Reg/Mem page: a grid of the page's bytes, read from the chip on
 // every refresh with the bytes that changed since the last one in red, and a byte written to
 // the chip when the user commits an edit of its cell. User writes and chip errors go to the
-// chip window's log; neither Enter nor Escape leaves the page.
+// chip window's log, and the writes the chip took into its write journal; neither Enter nor
+// Escape leaves the page. Cells found different from a dump file can be marked.
 class RegPageWnd : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int kGridId = 1000;
 
-    // The chip and the log route are the chip window's; the page owns neither.
-    RegPageWnd(ChipDevice& chip, LogRoute* log, MessageCallback messages,
-               QWidget* parent = nullptr);
+    // The chip, the log route and the journal are the chip window's; the page owns none.
+    RegPageWnd(ChipDevice& chip, LogRoute* log, MessageCallback messages, QWidget* parent = nullptr,
+               WriteJournal* journal = nullptr);
 
     // Once, right after creation: takes the page's range and lays out its grid, all bytes 00.
     void setupPage(const RegPageDesc& desc);
@@ -42,16 +44,24 @@ public:
     // The register values as last read or written, one per page position.
     const std::vector<uint8_t>& values() const { return values_; }
 
+    // Marks the cells of the page positions (background kCompareMarkColour), replacing earlier
+    // marks. They stay while held; once released, the next refresh takes them away.
+    void holdCompareMarks(const std::vector<int>& positions);
+    void releaseCompareMarks() { marksHeld_ = false; }
+    const std::vector<int>& compareMarks() const { return marks_; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void OnEditCommitted(int row, int listColumn);
+    void ClearCompareMarks();
 
     ChipDevice& chip_;
     LogRoute* log_;
     MessageCallback messages_;
+    WriteJournal* journal_;
     RegGrid* grid_;
     RegPageDesc desc_{};
     int32_t kind_ = -1;
@@ -60,5 +70,7 @@ private:
     int32_t count_ = 0;
     std::vector<uint8_t> values_;
     std::vector<uint8_t> previous_;
+    std::vector<int> marks_;  // page positions
+    bool marksHeld_ = false;
     std::function<void()> onRegisterWrite_;
 };

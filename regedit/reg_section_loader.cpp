@@ -6,16 +6,16 @@
 #include "chip/chip_device.h"
 #include "link/format_text.h"
 #include "regedit/hex_text.h"
+#include "regedit/write_journal.h"
 #include "shell/ini_file.h"
 #include "ui/log_route.h"
 
-int LoadRegSection(ChipDevice& chip, const std::string& path, LogRoute* log,
-                   const MessageCallback& messages) {
-    int written = 0;
+bool LoadRegSection(ChipDevice& chip, const std::string& path, LogRoute* log,
+                    const MessageCallback& messages, WriteJournal* journal) {
     const IniFile ini(path.c_str());
     if (!ini.HasSection(kLoadRegSection)) {
         messages("[LoadReg] is not found in INI.");
-        return written;
+        return false;
     }
     std::vector<std::string> keys;
     ini.GetKeyList(kLoadRegSection, keys);
@@ -24,22 +24,25 @@ int LoadRegSection(ChipDevice& chip, const std::string& path, LogRoute* log,
         uint32_t address = 0;
         if (!ParseWholeHex(key, &address) || address > 0xFFFF) {
             messages(FormatText("Bad register \"%s\" in [LoadReg] of INI file.", key.c_str()));
-            return written;
+            return false;
         }
         const int32_t value = ini.GetInt(kLoadRegSection, key.c_str(), -1, 16);
         if (value == -1 || static_cast<uint32_t>(value) > 0xFF) {
             messages(
                 FormatText("Bad value for register %s in [LoadReg] of INI file.", key.c_str()));
-            return written;
+            return false;
         }
         if (chip.WriteRegister(static_cast<int>(address), static_cast<uint8_t>(value)) == 0) {
             messages(chip.GetErrorText());
-            return written;
+            return false;
         }
-        ++written;
+        if (journal != nullptr) {
+            journal->Record(static_cast<uint16_t>(address), static_cast<uint8_t>(value),
+                            WriteOrigin::IniFile);
+        }
         LogToMainWindow(log, FormatText("    0x%X <-- 0x%02X\n", static_cast<unsigned>(address),
                                         static_cast<unsigned>(value)));
     }
     messages("Load reg OK.");
-    return written;
+    return true;
 }

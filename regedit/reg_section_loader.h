@@ -6,6 +6,7 @@
 
 class ChipDevice;
 class LogRoute;
+class WriteJournal;
 
 // The section that "Load reg from ini ..." reads from a file of the user's choice.
 inline constexpr const char* kLoadRegSection = "LoadReg";
@@ -13,7 +14,7 @@ inline constexpr const char* kLoadRegSection = "LoadReg";
 // "Load reg from ini ..." once its file is chosen: each key of the file's [LoadReg] section, in
 // file order, is a register address (hexadecimal, up to 0xFFFF) and its value a byte
 // (hexadecimal), written with the pair rule and logged. The first bad key or failed write
-// stops the load with a message; what was written before stays. The number of registers
-// written.
-int LoadRegSection(ChipDevice& chip, const std::string& path, LogRoute* log,
-                   const MessageCallback& messages);
+// stops the load with a message; what was written before stays. Each write the chip took goes
+// into the journal, when there is one. True when every key was written.
+bool LoadRegSection(ChipDevice& chip, const std::string& path, LogRoute* log,
+                    const MessageCallback& messages, WriteJournal* journal = nullptr);

@@ -7,15 +7,17 @@
 #include "link/format_text.h"
 #include "regedit/hex_text.h"
 #include "regedit/reg_dump_file.h"
+#include "regedit/write_journal.h"
 #include "shell/ini_file.h"
 #include "ui/log_route.h"
 
-void LoadStartupRegisters(const IniFile& ini, int slot, ChipDevice& chip, LogRoute* log) {
+void LoadStartupRegisters(const IniFile& ini, int slot, ChipDevice& chip, LogRoute* log,
+                          WriteJournal* journal) {
     LogToMainWindow(log, "Load regs from " + ini.GetPath());
     const std::string section = FormatText("LoadReg%d", slot);
     const std::string file = ini.GetString(section.c_str(), "pvreg");
     if (!file.empty()) {
-        LoadRegisterFile(file, chip, log);
+        LoadRegisterFile(file, chip, log, journal);
     }
     std::vector<std::string> keys;
     ini.GetKeyList(section.c_str(), keys);
@@ -32,11 +34,14 @@ void LoadStartupRegisters(const IniFile& ini, int slot, ChipDevice& chip, LogRou
         if (chip.WriteRegisters(static_cast<int>(address & 0xFFFF), &byte, 1) == 0) {
             // Otherwise the log would show the write above as if it had happened.
             LogErrorToMainWindow(log, chip.GetErrorText());
+        } else if (journal != nullptr) {
+            journal->Record(static_cast<uint16_t>(address & 0xFFFF), byte, WriteOrigin::Startup);
         }
     }
 }
 
-void LoadRegisterFile(const std::string& path, ChipDevice& chip, LogRoute* log) {
+void LoadRegisterFile(const std::string& path, ChipDevice& chip, LogRoute* log,
+                      WriteJournal* journal) {
     LogToMainWindow(log, "    Load regs from " + path);
     RegImage image{};
     switch (ReadDumpFile(path, image)) {
@@ -52,7 +57,7 @@ void LoadRegisterFile(const std::string& path, ChipDevice& chip, LogRoute* log) 
         case DumpFileStatus::Ok:
             break;
     }
-    if (WriteImageToChip(chip, image) == 0) {
+    if (WriteImageToChip(chip, image, journal, WriteOrigin::Startup) == 0) {
         // The transport's reasons are not shown here; dropped, so they do not turn up in the
         // next error line.
         chip.GetErrorText();

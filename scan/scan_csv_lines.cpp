@@ -6,22 +6,10 @@ namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 
-std::string LocalTime(std::time_t when, const char* format) {
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &when);
-#else
-    localtime_r(&when, &local);
-#endif
-    char text[32] = {};
-    std::strftime(text, sizeof text, format, &local);
-    return text;
-}
-
 }  // namespace
 
 std::string CsvFileName(std::time_t when) {
-    return LocalTime(when, "%m%d_%H%M%S") + ".csv";
+    return FormatLocalTime(when, "%m%d_%H%M%S") + ".csv";
 }
 
 std::string CsvHeaderLine(const std::vector<int>& enabledPorts) {
@@ -43,7 +31,7 @@ std::string CsvHeaderLine(const std::vector<int>& enabledPorts) {
 }
 
 std::string CsvDataLine(std::time_t when, const std::vector<CsvPortValues>& ports) {
-    std::string line = LocalTime(when, "%H:%M:%S, ,");
+    std::string line = FormatLocalTime(when, "%H:%M:%S, ,");
     line += ", ";
     for (const CsvPortValues& port : ports) {
         line += port.buttonOn == 1 ? "    On," : "    Off,";

@@ -1,13 +1,7 @@
 #include "log_line.h"
 
+#include "link/format_text.h"
+
 std::string FormatLogLine(std::time_t when, const std::string& text) {
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &when);
-#else
-    localtime_r(&when, &local);
-#endif
-    char stamp[16] = {};
-    std::strftime(stamp, sizeof stamp, "%H:%M:%S\t", &local);
-    return stamp + text;
+    return FormatLocalTime(when, "%H:%M:%S\t") + text;
 }

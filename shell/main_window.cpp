@@ -115,7 +115,7 @@ void MainWindow::InitWindow() {
         [this](const char* origin) { scanPage_->MarkRegisterWrite(origin); });
 
     // Once every page exists: the slot's [LoadReg0] or [LoadReg1] values.
-    LoadStartupRegisters(ini_, slot_, chip_, this);
+    LoadStartupRegisters(ini_, slot_, chip_, this, &regMemPage_->journal());
 
     logPage_->setFocus(Qt::OtherFocusReason);
 }

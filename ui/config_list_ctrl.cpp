@@ -2,16 +2,21 @@
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QHoverEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <algorithm>
 
 #include "ui/cell_sort_key.h"
 #include "ui/column_def.h"
 #include "ui/config_list_delegate.h"
 #include "ui/config_list_model.h"
+#include "ui/config_list_painter.h"
 
 namespace {
 
@@ -46,7 +51,7 @@ ConfigListCtrl::MouseMessage ToMouseMessage(const QMouseEvent* e) {
 
 ConfigListCtrl::ConfigListCtrl(QWidget* parent) : QTableView(parent) {
     model_ = new ConfigListModel(this);
-    delegate_ = new ConfigListDelegate(this);
+    delegate_ = new ConfigListDelegate(model_, this);
     setModel(model_);
     setItemDelegate(delegate_);
 
@@ -208,7 +213,26 @@ void ConfigListCtrl::MarkDirty(int row, int column) {
 
 void ConfigListCtrl::paintEvent(QPaintEvent* e) {
     dirtyRect_ = QRect();
-    QTableView::paintEvent(e);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QPainter painter(viewport());
+    ConfigListPainter(*this, painter, std::move(option), hover_).Paint(e->region());
+}
+
+bool ConfigListCtrl::viewportEvent(QEvent* e) {
+    // The cell under the mouse, noted as the view notes its own for its painting.
+    switch (e->type()) {
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+            hover_ = indexAt(static_cast<QHoverEvent*>(e)->position().toPoint());
+            break;
+        case QEvent::HoverLeave:
+            hover_ = QPersistentModelIndex();
+            break;
+        default:
+            break;
+    }
+    return QTableView::viewportEvent(e);
 }
 
 QString ConfigListCtrl::GetCellText(int row, int column) const {

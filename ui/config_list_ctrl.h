@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QTableView>
 
@@ -156,6 +157,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
 
 private:
     void MarkDirty(int row, int column);
@@ -178,6 +180,7 @@ private:
     ConfigListDelegate* delegate_;
     bool forwardingPress_ = false;
     QRect dirtyRect_;  // cells changed since the last paint, in viewport pixels
+    QPersistentModelIndex hover_;
 
     QLineEdit* editor;  // owned; hidden while browsing
     bool editingEnabled = false;

@@ -16,7 +16,10 @@ using Bytes = std::vector<uint8_t>;
 Bytes Pins(uint8_t value, uint8_t dir, int times = 1) {
     Bytes bytes;
     for (int i = 0; i < times; ++i) {
-        bytes.insert(bytes.end(), {0x80, value, dir});
+        // Element by element: GCC 12 at -O3 warns falsely on inserting a braced list.
+        bytes.push_back(0x80);
+        bytes.push_back(value);
+        bytes.push_back(dir);
     }
     return bytes;
 }

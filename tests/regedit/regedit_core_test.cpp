@@ -3,16 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "reg_bench.h"
 #include "regedit/hex_text.h"
+#include "regedit/reg_compare.h"
 #include "regedit/reg_dump_file.h"
 #include "regedit/reg_page_table.h"
 #include "regedit/reg_section_loader.h"
 #include "regedit/startup_reg_loader.h"
+#include "regedit/write_journal.h"
 #include "shell/ini_file.h"
 
 namespace {
@@ -473,6 +478,244 @@ TEST_F(StartupLoad, SlotOneReadsItsOwnSection) {
     LoadStartupRegisters(ini, 1, chip_, &log_);
     EXPECT_EQ(log_.lines, (std::vector<std::string>{"Load regs from " + ini.GetPath(),
                                                     "Write reg:9c val:77 \n"}));
+}
+
+// --- write journal ---------------------------------------------------------------------------
+
+// A clock that starts at 2024-03-07 14:25:01 UTC and moves a second per reading; local time is
+// UTC for the test.
+class JournalClock {
+public:
+    JournalClock() {
+        if (const char* tz = std::getenv("TZ")) {
+            saved_ = tz;
+        }
+        SetTimeZone("UTC0");
+    }
+    ~JournalClock() { SetTimeZone(saved_ ? saved_->c_str() : nullptr); }
+    WriteJournal::Clock Clock() {
+        return [this] { return std::chrono::system_clock::from_time_t(kStart + ticks_++); };
+    }
+    static constexpr std::time_t kStart = 1709821501;
+
+private:
+    // nullptr: none set.
+    static void SetTimeZone(const char* tz) {
+#ifdef _WIN32
+        _putenv_s("TZ", tz != nullptr ? tz : "");
+        _tzset();
+#else
+        if (tz != nullptr) {
+            ::setenv("TZ", tz, 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+#endif
+    }
+
+    std::time_t ticks_ = 0;
+    std::optional<std::string> saved_;
+};
+
+TEST(WriteJournalExport, EachRegisterOnceWithItsLastValueInTheOrderOfThoseWrites) {
+    JournalClock clock;
+    WriteJournal journal(clock.Clock());
+    journal.Record(0x9A, 0x01, WriteOrigin::User);      // 14:25:01, replaced below
+    journal.Record(0x109, 0x22, WriteOrigin::IniFile);  // 14:25:02
+    const uint8_t block[] = {0x0A, 0x0B};
+    journal.RecordBlock(0x7C, block, 2, WriteOrigin::DumpFile);  // 14:25:03, one time for both
+    journal.Record(0x9A, 0xF0, WriteOrigin::Startup);            // 14:25:04
+    ASSERT_EQ(journal.entries().size(), 5u);
+    EXPECT_EQ(journal.entries()[3].address, 0x7D);
+    EXPECT_EQ(journal.entries()[3].value, 0x0B);
+    EXPECT_EQ(journal.entries()[3].origin, WriteOrigin::DumpFile);
+
+    // the heading's '=' would make a key of the comment
+    EXPECT_EQ(journal.ExportLoadReg("PV9142 at I2C 0x2C, a=b"),
+              "; PV9142 at I2C 0x2C, a b, exported 2024-03-07 14:25:05\n"
+              "; 5 writes, 4 registers, each with its last value\n"
+              "[LoadReg]\n"
+              "; 2024-03-07 14:25:02 from an INI file\n"
+              "109=22\n"
+              "; 2024-03-07 14:25:03 from a dump file\n"
+              "7C=0A\n"
+              "; 2024-03-07 14:25:03 from a dump file\n"
+              "7D=0B\n"
+              "; 2024-03-07 14:25:04 at start-up\n"
+              "9A=F0\n");
+}
+
+TEST(WriteJournalExport, AnEmptyJournalExportsAnEmptySection) {
+    JournalClock clock;
+    const WriteJournal journal(clock.Clock());
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(journal.ExportLoadReg("none"),
+              "; none, exported 2024-03-07 14:25:01\n"
+              "; 0 writes, 0 registers, each with its last value\n"
+              "[LoadReg]\n");
+}
+
+class JournalBench : public RegBench {
+protected:
+    static std::vector<std::pair<int, int>> Writes(const WriteJournal& journal,
+                                                   WriteOrigin origin) {
+        std::vector<std::pair<int, int>> writes;
+        for (const JournalEntry& e : journal.entries()) {
+            EXPECT_EQ(e.origin, origin);
+            writes.emplace_back(e.address, e.value);
+        }
+        return writes;
+    }
+};
+
+TEST_F(JournalBench, ADumpLoadRecordsThePagesAsWritten) {
+    WriteJournal journal;
+    std::string bytes = PatternImage();
+    bytes[0xBA] = static_cast<char>(0x81);
+    ASSERT_TRUE(LoadDumpFile(chip_, WriteFile("a.pvreg", bytes), &log_, Collect(), &journal));
+    const std::vector<std::pair<int, int>> writes = Writes(journal, WriteOrigin::DumpFile);
+    ASSERT_EQ(writes.size(), 126u + 128u + 192u);
+    EXPECT_EQ(writes.front(), std::make_pair(0x000, 0x03));
+    EXPECT_EQ(writes[125], std::make_pair(0x07D, (0x7D * 7 + 3) & 0xFF));
+    EXPECT_EQ(writes[126].first, 0x080) << "0x7E and 0x7F are not written";
+    EXPECT_EQ(writes[126 + 0x3A], std::make_pair(0x0BA, 0x00)) << "as written, not as filed";
+    EXPECT_EQ(writes.back().first, 0x1BF);
+
+    // a load that fails records nothing
+    WriteJournal failed;
+    EXPECT_FALSE(LoadDumpFile(chip_, WriteFile("b.pvreg", "short"), &log_, Collect(), &failed));
+    EXPECT_TRUE(failed.empty());
+}
+
+TEST_F(JournalBench, ALoadRegSectionRecordsTheWritesBeforeABadLine) {
+    WriteJournal journal;
+    const std::string path = WriteFile("regs.ini", "[LoadReg]\n9A=1\n0x2A=5\n9B=1FF\n9C=3\n");
+    EXPECT_FALSE(LoadRegSection(chip_, path, &log_, Collect(), &journal));
+    EXPECT_EQ(Writes(journal, WriteOrigin::IniFile),
+              (std::vector<std::pair<int, int>>{{0x9A, 0x01}, {0x2A, 0x05}}))
+        << "the pair rule's write-back of 0x2B is no write of its own";
+}
+
+TEST_F(JournalBench, AWriteTheChipRefusesIsNotRecorded) {
+    WriteJournal journal;
+    ASSERT_EQ(pvsim_chip_fault(kChipA, "nack_address", 1), 1);
+    EXPECT_FALSE(LoadRegSection(chip_, WriteFile("regs.ini", "[LoadReg]\n9A=1\n"), &log_, Collect(),
+                                &journal));
+    LoadStartupRegisters(IniFile(WriteFile("PVTool.ini", "[LoadReg0]\n9A=1\n").c_str()), 0, chip_,
+                         &log_, &journal);
+    EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(JournalBench, TheStartUpLoadingRecordsItsFileAndItsKeys) {
+    WriteJournal journal;
+    const std::string dump = WriteFile("start.pvreg", PatternImage());
+    LoadStartupRegisters(
+        IniFile(WriteFile("PVTool.ini", "[LoadReg0]\npvreg=" + dump + "\n9A=1FF\n").c_str()), 0,
+        chip_, &log_, &journal);
+    const std::vector<std::pair<int, int>> writes = Writes(journal, WriteOrigin::Startup);
+    ASSERT_EQ(writes.size(), 126u + 128u + 192u + 1u);
+    EXPECT_EQ(writes.back(), std::make_pair(0x9A, 0xFF)) << "the low byte, as written";
+}
+
+// What a chip window wrote, exported and replayed by "Load reg from ini ..." into the chip as
+// it was before, gives the same registers.
+TEST_F(JournalBench, TheExportReplaysToTheSameRegisters) {
+    std::vector<uint8_t> powerUp(512);
+    ASSERT_EQ(pvsim_chip_read(kChipA, 0, powerUp.data(), 512), 1);
+    WriteJournal journal;
+    LoadStartupRegisters(IniFile(WriteFile("PVTool.ini", "[LoadReg0]\nA7=11\n").c_str()), 0, chip_,
+                         &log_, &journal);
+    ASSERT_TRUE(
+        LoadDumpFile(chip_, WriteFile("a.pvreg", PatternImage()), &log_, Collect(), &journal));
+    // registers the dump wrote, written again: the last value counts
+    ASSERT_TRUE(LoadRegSection(chip_, WriteFile("regs.ini", "[LoadReg]\n9A=1\n54=AB\nA7=22\n"),
+                               &log_, Collect(), &journal));
+    std::vector<uint8_t> written(512);
+    ASSERT_EQ(pvsim_chip_read(kChipA, 0, written.data(), 512), 1);
+    ASSERT_EQ(written[0xA7], 0x22);
+    ASSERT_EQ(written[0x54], 0xAB);
+
+    const std::string exported = WriteFile("writes.ini", journal.ExportLoadReg("PV9142"));
+    ASSERT_EQ(pvsim_chip_write(kChipA, 0, powerUp.data(), 512), 1);
+    messages_.clear();
+    ASSERT_TRUE(LoadRegSection(chip_, exported, &log_, Collect()));
+    EXPECT_EQ(messages_, std::vector<std::string>{"Load reg OK."});
+    std::vector<uint8_t> replayed(512);
+    ASSERT_EQ(pvsim_chip_read(kChipA, 0, replayed.data(), 512), 1);
+    for (int reg = 0; reg < 512; ++reg) {
+        EXPECT_EQ(replayed[reg], written[reg]) << std::hex << reg;
+    }
+}
+
+// --- comparison with a dump file -------------------------------------------------------------
+
+TEST(CompareImagesTest, ListsEachDifferingRegisterWithItsPage) {
+    RegImage chip{};
+    RegImage file{};
+    chip.fill(0x11);
+    file.fill(0x11);
+    // a page's first and last bytes, the bytes between two pages, the end of the image
+    for (int reg : {0x000, 0x07D, 0x07E, 0x080, 0x0FF, 0x100, 0x1BF, 0x1C0, 0x1FF}) {
+        file[reg] = static_cast<uint8_t>(reg & 0xFF);
+    }
+    file[0x07D] = 0x11;  // not different after all
+    const std::vector<RegDifference> differences = CompareImages(PV9142, chip, file);
+    const struct {
+        int address;
+        const char* page;
+    } expected[] = {
+        {0x000, "Scan_result"}, {0x07E, ""},     {0x080, "Scan_CTRL"}, {0x0FF, "Scan_CTRL"},
+        {0x100, "GPIO"},        {0x1BF, "GPIO"}, {0x1C0, ""},          {0x1FF, ""}};
+    ASSERT_EQ(differences.size(), std::size(expected));
+    for (size_t i = 0; i < differences.size(); ++i) {
+        EXPECT_EQ(differences[i].address, expected[i].address);
+        EXPECT_EQ(differences[i].page, expected[i].page) << std::hex << expected[i].address;
+        EXPECT_EQ(differences[i].chipValue, 0x11);
+        EXPECT_EQ(differences[i].fileValue, expected[i].address & 0xFF);
+    }
+    EXPECT_TRUE(CompareImages(PV9142, chip, chip).empty());
+}
+
+// The registers changed behind the bus since the dump was saved, and only those.
+TEST_F(RegBench, CompareWithDumpFileFindsTheRegistersChangedBehindTheBus) {
+    std::string saved(512, '\0');
+    ASSERT_EQ(pvsim_chip_read(kChipA, 0, reinterpret_cast<unsigned char*>(saved.data()), 512), 1);
+    const std::string path = WriteFile("saved.pvreg", saved);
+    const std::map<int, uint8_t> changes = {
+        {0x060, 0x5A}, {0x085, 0x01}, {0x101, 0x7F}, {0x1F0, 0xC3}};
+    for (const auto& [reg, value] : changes) {
+        ASSERT_NE(static_cast<uint8_t>(saved[reg]), value);
+        SetChipRegister(reg, value);
+    }
+    std::vector<RegDifference> differences;
+    ASSERT_TRUE(CompareWithDumpFile(chip_, path, &differences, Collect()));
+    EXPECT_TRUE(messages_.empty());
+    ASSERT_EQ(differences.size(), changes.size());
+    auto change = changes.begin();
+    for (const RegDifference& d : differences) {
+        EXPECT_EQ(d.address, change->first);
+        EXPECT_EQ(d.chipValue, change->second);
+        EXPECT_EQ(d.fileValue, static_cast<uint8_t>(saved[d.address]));
+        ++change;
+    }
+    EXPECT_EQ(differences[2].page, "GPIO");
+    EXPECT_EQ(Exchanges(), 2) << "two reads of 256 registers, nothing written";
+}
+
+TEST_F(RegBench, CompareWithDumpFileReportsFileAndChipFailures) {
+    std::vector<RegDifference> differences;
+    EXPECT_FALSE(
+        CompareWithDumpFile(chip_, WriteFile("short.pvreg", "x"), &differences, Collect()));
+    EXPECT_FALSE(CompareWithDumpFile(chip_, Path("none.pvreg"), &differences, Collect()));
+    EXPECT_EQ(messages_, (std::vector<std::string>{"Invalid file length.", "Open file failed"}));
+    EXPECT_EQ(Exchanges(), 0);
+    messages_.clear();
+    ASSERT_EQ(pvsim_chip_fault(kChipA, "nack_address", 1), 1);
+    EXPECT_FALSE(
+        CompareWithDumpFile(chip_, WriteFile("a.pvreg", PatternImage()), &differences, Collect()));
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("Failed to ReadRegs(0x0000)"), std::string::npos) << messages_[0];
 }
 
 }  // namespace

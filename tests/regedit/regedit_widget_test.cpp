@@ -7,17 +7,21 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 
 #include "reg_bench.h"
 #include "regedit/file_request.h"
+#include "regedit/reg_compare_dlg.h"
 #include "regedit/reg_grid.h"
 #include "regedit/reg_mem_page.h"
 #include "regedit/reg_page_table.h"
 #include "regedit/reg_page_wnd.h"
+#include "regedit/write_journal.h"
 #include "ui/dialog_units.h"
 #include "ui/row_cell_colors.h"
 #include "ui/tab_page_host.h"
@@ -48,7 +52,7 @@ protected:
 
     // A register page of the table, set up and shown in the window.
     RegPageWnd* Page(int row) {
-        auto* page = new RegPageWnd(chip_, &log_, Collect(), &window_);
+        auto* page = new RegPageWnd(chip_, &log_, Collect(), &window_, &journal_);
         page->setGeometry(0, 0, 740, 540);
         page->setupPage(kRegPageTable[row]);
         return page;
@@ -88,6 +92,7 @@ protected:
     }
 
     QWidget window_;
+    WriteJournal journal_;
 };
 
 // --- the grid --------------------------------------------------------------------------------
@@ -297,6 +302,10 @@ TEST_F(RegWidgets, TypedByteIsWrittenLoggedAndReadBack) {
     EXPECT_EQ(accesses[1].kind, 'r');
     EXPECT_EQ(accesses[1].reg, 0x85);
     EXPECT_TRUE(messages_.empty());
+    ASSERT_EQ(journal_.entries().size(), 1u);
+    EXPECT_EQ(journal_.entries()[0].address, 0x85);
+    EXPECT_EQ(journal_.entries()[0].value, 0x05);
+    EXPECT_EQ(journal_.entries()[0].origin, WriteOrigin::User);
 
     // The same text committed again writes again: the chip changed behind the grid's back
     // and gets 05 back.
@@ -322,7 +331,7 @@ TEST_F(RegWidgets, TheReadBackIsShownNotTheTypedValue) {
     EXPECT_EQ(log_.lines, std::vector<std::string>{"0x2A <-- 0x05 by user"});
     std::vector<std::string> accesses;
     for (const BusAccess& a : BusAccesses()) {
-        accesses.push_back(std::string(1, a.kind) + QString::number(a.reg, 16).toStdString());
+        accesses.push_back(QString("%1%2").arg(QChar(a.kind)).arg(a.reg, 0, 16).toStdString());
     }
     EXPECT_EQ(accesses, (std::vector<std::string>{"r2b", "w2a", "w2b", "r2a"}));
     EXPECT_EQ(page->grid()->GetCellText(2, 11), QString::asprintf("%02X", threshold));
@@ -363,6 +372,7 @@ TEST_F(RegWidgets, AChipThatStopsAnsweringLeavesTheLastKnownValue) {
     EXPECT_EQ(page->grid()->GetCellText(0, 6), "33");
     EXPECT_EQ(page->grid()->cellTextColour(0, 5), RegGrid::kUnchangedColour);
     EXPECT_EQ(page->values()[5], 0x33);
+    EXPECT_TRUE(journal_.empty()) << "a write the chip did not take";
 }
 
 TEST_F(RegWidgets, TabCarriesTheEditorOnAndTheLabelColumnKeepsItsAddress) {
@@ -479,7 +489,10 @@ TEST_F(RegMemTest, ThreeRegisterPagesAndTheButtons) {
     } buttons[] = {
         {RegMemPage::kSaveAllId, "Save all reg...", units.ToPixels(6, 240, 50, 14)},
         {RegMemPage::kLoadAllId, "Load all reg...", units.ToPixels(62, 240, 50, 14)},
-        {RegMemPage::kLoadIniId, "Load reg from ini ...", units.ToPixels(118, 240, 70, 14)}};
+        {RegMemPage::kLoadIniId, "Load reg from ini ...", units.ToPixels(118, 240, 70, 14)},
+        // the two of the journal and the comparison after them, in the same row
+        {RegMemPage::kExportWritesId, "Export writes...", units.ToPixels(194, 240, 60, 14)},
+        {RegMemPage::kCompareId, "Compare with dump...", units.ToPixels(260, 240, 80, 14)}};
     for (const auto& b : buttons) {
         QPushButton* button = Button(b.id);
         ASSERT_NE(button, nullptr) << b.text;
@@ -577,10 +590,12 @@ TEST_F(RegMemTest, SavedDumpLoadsBackIntoTheChip) {
 
 TEST_F(RegMemTest, CancelledDialogsDoNothing) {
     answer_.clear();
-    for (int id : {RegMemPage::kSaveAllId, RegMemPage::kLoadAllId, RegMemPage::kLoadIniId}) {
+    page_->journal().Record(0x9A, 1, WriteOrigin::User);  // something to export
+    for (int id : {RegMemPage::kSaveAllId, RegMemPage::kLoadAllId, RegMemPage::kLoadIniId,
+                   RegMemPage::kExportWritesId, RegMemPage::kCompareId}) {
         Button(id)->click();
     }
-    EXPECT_EQ(requests_.size(), 3u);
+    EXPECT_EQ(requests_.size(), 5u);
     EXPECT_EQ(Exchanges(), 0);
     EXPECT_TRUE(messages_.empty());
     EXPECT_TRUE(log_.lines.empty());
@@ -706,6 +721,197 @@ TEST(FileRequestDialog, SetsUpTheDialogAsAsked) {
     EXPECT_EQ(open.acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(open.fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(open.defaultSuffix(), "ini");
+}
+
+// --- the write journal -----------------------------------------------------------------------
+
+TEST_F(RegMemTest, NothingToExportBeforeTheFirstWrite) {
+    Button(RegMemPage::kExportWritesId)->click();
+    EXPECT_EQ(messages_, std::vector<std::string>{"No register writes to export."});
+    EXPECT_TRUE(requests_.empty());
+}
+
+// Every write the window makes (an edit, "Load all reg...", "Load reg from ini ...") goes into
+// the journal; its export, loaded by "Load reg from ini ..." into the chip as it was, gives
+// the same registers.
+TEST_F(RegMemTest, ExportedWritesReplayToTheSameRegisters) {
+    std::vector<uint8_t> powerUp(512);
+    ASSERT_EQ(pvsim_chip_read(kChipA, 0, powerUp.data(), 512), 1);
+    RegGrid* grid = page_->regPage(kScanResult)->grid();
+    OpenEditor(grid, 6, 1);  // 0x060, port 6's Delta, low byte
+    Type(grid, "3C");
+    answer_ = QString::fromStdString(WriteFile("a.pvreg", PatternImage()));
+    Button(RegMemPage::kLoadAllId)->click();
+    answer_ = QString::fromStdString(WriteFile("regs.ini", "[LoadReg]\n9A=12\n0x93=D5\n"));
+    Button(RegMemPage::kLoadIniId)->click();
+    page_->OnRefreshTimer();
+    OpenEditor(grid, 6, 1);  // over what the dump wrote there
+    Type(grid, "3D");
+    ASSERT_EQ(ChipRegister(0x60), 0x3D);
+    std::vector<uint8_t> written(512);
+    ASSERT_EQ(pvsim_chip_read(kChipA, 0, written.data(), 512), 1);
+    const std::vector<JournalEntry>& entries = page_->journal().entries();
+    ASSERT_EQ(entries.size(), 1u + 446u + 2u + 1u);
+    EXPECT_EQ(entries.front().origin, WriteOrigin::User);
+    EXPECT_EQ(entries[1].origin, WriteOrigin::DumpFile);
+    EXPECT_EQ(entries[447].origin, WriteOrigin::IniFile);
+
+    messages_.clear();
+    log_.lines.clear();
+    const std::string exported = Path("PV9142_writes.ini");
+    answer_ = QString::fromStdString(exported);
+    Button(RegMemPage::kExportWritesId)->click();
+    ASSERT_EQ(requests_.size(), 3u);
+    EXPECT_EQ(requests_[2].mode, FileRequest::Save);
+    EXPECT_EQ(requests_[2].filter, "ini Files (*.ini);;All Files (*)");
+    EXPECT_EQ(requests_[2].defaultSuffix, "ini");
+    EXPECT_EQ(requests_[2].proposedName, "PV9142_writes");
+    EXPECT_EQ(messages_, std::vector<std::string>{"Export writes OK."});
+    EXPECT_EQ(log_.lines, std::vector<std::string>{"Export writes OK to " + exported});
+    const std::string text = ReadFile(exported);
+    EXPECT_EQ(text.rfind("; Register writes of PV9142 at I2C 0x2C, exported ", 0), 0u) << text;
+    EXPECT_NE(text.find("\n60=3D\n"), std::string::npos);
+
+    ASSERT_EQ(pvsim_chip_write(kChipA, 0, powerUp.data(), 512), 1);
+    messages_.clear();
+    Button(RegMemPage::kLoadIniId)->click();
+    EXPECT_EQ(messages_, std::vector<std::string>{"Load reg OK."});
+    std::vector<uint8_t> replayed(512);
+    ASSERT_EQ(pvsim_chip_read(kChipA, 0, replayed.data(), 512), 1);
+    for (int reg = 0; reg < 512; ++reg) {
+        EXPECT_EQ(replayed[reg], written[reg]) << std::hex << reg;
+    }
+}
+
+// --- comparison with a dump file -------------------------------------------------------------
+
+class RegCompareTest : public RegMemTest {
+protected:
+    // A dump of the chip as it is now, and registers changed behind the bus since: one on each
+    // page and one in no page.
+    void SaveAndChange() {
+        saved_ = std::string(512, '\0');
+        ASSERT_EQ(pvsim_chip_read(kChipA, 0, reinterpret_cast<unsigned char*>(saved_.data()), 512),
+                  1);
+        answer_ = QString::fromStdString(WriteFile("saved.pvreg", saved_));
+        for (const auto& [reg, value] : kChanges) {
+            ASSERT_NE(static_cast<uint8_t>(saved_[reg]), value);
+            SetChipRegister(reg, value);
+        }
+    }
+    static int MarkOf(RegPageWnd* page, int position) {
+        return page->grid()->GetCellBkColor(position / 16, position % 16 + 1);
+    }
+    static void Close(QWidget* view) {
+        view->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static constexpr std::pair<int, uint8_t> kChanges[] = {
+        {0x060, 0x5A}, {0x085, 0x01}, {0x101, 0x7F}, {0x1F0, 0xC3}};
+    std::string saved_;
+};
+
+TEST_F(RegCompareTest, ListsTheRegistersChangedBehindTheBusAndMarksThem) {
+    SaveAndChange();
+    Button(RegMemPage::kCompareId)->click();
+    ASSERT_EQ(requests_.size(), 1u);
+    EXPECT_EQ(requests_[0].mode, FileRequest::Open);
+    EXPECT_EQ(requests_[0].filter, "pvreg Files (*.pvreg);;All Files (*)");
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(log_.lines, std::vector<std::string>{"Compare with " + Path("saved.pvreg") +
+                                                   ": 4 register(s) differ"});
+    RegCompareDlg* view = page_->compareView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_FALSE(view->isModal());
+    EXPECT_EQ(view->summary()->text(),
+              QString::fromStdString("4 registers differ from " + Path("saved.pvreg")));
+    ConfigListCtrl* list = view->list();
+    ASSERT_EQ(list->GetRowCount(), 4);
+    const char* pages[] = {"Scan_result", "Scan_CTRL", "GPIO", "-"};
+    for (int row = 0; row < 4; ++row) {
+        const auto [reg, value] = kChanges[row];
+        EXPECT_EQ(list->GetCellText(row, 0), QString::asprintf("%04X", reg));
+        EXPECT_EQ(list->GetCellText(row, 1), pages[row]);
+        EXPECT_EQ(list->GetCellText(row, 2), QString::asprintf("%02X", value));
+        EXPECT_EQ(list->GetCellText(row, 3),
+                  QString::asprintf("%02X", static_cast<uint8_t>(saved_[reg])));
+    }
+
+    // each page marks its cell, and only that one
+    const int marked[] = {0x60, 0x05, 0x01};
+    for (int i = 0; i < 3; ++i) {
+        RegPageWnd* page = page_->regPage(i);
+        EXPECT_EQ(page->compareMarks(), std::vector<int>{marked[i]}) << i;
+        for (int p = 0; p < page->count(); ++p) {
+            EXPECT_EQ(MarkOf(page, p) == RegGrid::kCompareMarkColour, p == marked[i]) << i << p;
+        }
+    }
+    // the page on display shows the values compared
+    EXPECT_EQ(page_->regPage(kScanResult)->grid()->GetCellText(6, 1), "5A");
+
+    // the marks stay while the list is open, refreshes or not
+    page_->OnRefreshTimer();
+    EXPECT_EQ(MarkOf(page_->regPage(kScanResult), 0x60), RegGrid::kCompareMarkColour);
+    // closed, the next refresh of a page takes its marks away
+    Close(view);
+    EXPECT_EQ(page_->compareView(), nullptr);
+    EXPECT_EQ(MarkOf(page_->regPage(kScanResult), 0x60), RegGrid::kCompareMarkColour);
+    page_->OnRefreshTimer();
+    EXPECT_NE(MarkOf(page_->regPage(kScanResult), 0x60), RegGrid::kCompareMarkColour);
+    EXPECT_TRUE(page_->regPage(kScanResult)->compareMarks().empty());
+    EXPECT_EQ(MarkOf(page_->regPage(kGpio), 0x01), RegGrid::kCompareMarkColour) << "not refreshed";
+    page_->pageTabs()->tabBar()->setCurrentIndex(kGpio);
+    EXPECT_NE(MarkOf(page_->regPage(kGpio), 0x01), RegGrid::kCompareMarkColour);
+}
+
+TEST_F(RegCompareTest, AnotherComparisonReplacesTheListAndItsMarks) {
+    SaveAndChange();
+    Button(RegMemPage::kCompareId)->click();
+    QPointer<RegCompareDlg> first = page_->compareView();
+    ASSERT_NE(first, nullptr);
+    // now the chip is saved as it is, and only one register changes after that
+    saved_.clear();
+    std::string now(512, '\0');
+    ASSERT_EQ(pvsim_chip_read(kChipA, 0, reinterpret_cast<unsigned char*>(now.data()), 512), 1);
+    answer_ = QString::fromStdString(WriteFile("now.pvreg", now));
+    SetChipRegister(0x86, static_cast<uint8_t>(now[0x86] ^ 0x01));
+    Button(RegMemPage::kCompareId)->click();
+    EXPECT_TRUE(first.isNull());
+    ASSERT_NE(page_->compareView(), nullptr);
+    EXPECT_EQ(page_->compareView()->list()->GetRowCount(), 1);
+    EXPECT_TRUE(page_->regPage(kScanResult)->compareMarks().empty());
+    EXPECT_EQ(page_->regPage(kScanCtrl)->compareMarks(), std::vector<int>{0x06});
+}
+
+TEST_F(RegCompareTest, AChipEqualToTheFileOpensNoList) {
+    answer_ = QString::fromStdString(Path("same.pvreg"));
+    Button(RegMemPage::kSaveAllId)->click();
+    messages_.clear();
+    Button(RegMemPage::kCompareId)->click();
+    EXPECT_EQ(messages_,
+              std::vector<std::string>{"No register differs from " + Path("same.pvreg")});
+    EXPECT_EQ(page_->compareView(), nullptr);
+}
+
+TEST_F(RegCompareTest, ABadFileIsReportedAndNothingMarked) {
+    answer_ = QString::fromStdString(WriteFile("odd.pvreg", std::string(513, '\x22')));
+    Button(RegMemPage::kCompareId)->click();
+    EXPECT_EQ(messages_, std::vector<std::string>{"Invalid file length."});
+    EXPECT_EQ(page_->compareView(), nullptr);
+    EXPECT_EQ(Exchanges(), 0);
+    EXPECT_TRUE(log_.lines.empty());
+}
+
+// The list is a window of its own; the page it belongs to may go first.
+TEST_F(RegCompareTest, ThePageMayGoWhileTheListIsOpen) {
+    SaveAndChange();
+    Button(RegMemPage::kCompareId)->click();
+    QPointer<RegCompareDlg> view = page_->compareView();
+    ASSERT_NE(view, nullptr);
+    delete outer_;
+    EXPECT_TRUE(view.isNull());
 }
 
 }  // namespace

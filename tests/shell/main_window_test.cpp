@@ -270,6 +270,12 @@ TEST_F(MainWindowTest, StartupRegistersAreLoadedLastAndLogged) {
     uint8_t value = 0;
     ASSERT_EQ(pvsim_chip_read(0x2C, 0x9A, &value, 1), 1);
     EXPECT_EQ(value, 0x05);
+    // in the window's write journal, which "Export writes..." saves
+    const std::vector<JournalEntry>& journal = window->regMemPage()->journal().entries();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].address, 0x9A);
+    EXPECT_EQ(journal[0].value, 0x05);
+    EXPECT_EQ(journal[0].origin, WriteOrigin::Startup);
 }
 
 TEST_F(MainWindowTest, RegMemTimerReadsNothingWhileAnotherTabIsCurrent) {

@@ -1,0 +1,412 @@
+#include "cli/cli_app.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "cli/adapter_list.h"
+#include "cli/atomic_file.h"
+#include "cli/cli_numbers.h"
+#include "cli/scan_run.h"
+#include "cli/stream_log.h"
+#include "link/error_text.h"
+#include "link/format_text.h"
+#include "regedit/reg_dump_file.h"
+#include "regedit/reg_section_loader.h"
+#include "scan/scan_csv_log.h"
+#include "scan/scan_page_rules.h"
+
+struct CliApp::Command {
+    const char* name;
+    const char* synopsis;  // the arguments
+    const char* summary;   // one line for the overall help
+    const char* details;   // the rest of the command's help
+    size_t minArgs;
+    size_t maxArgs;  // SIZE_MAX: no limit
+    int (CliApp::*run)(const std::vector<std::string>& args);
+};
+
+namespace {
+
+constexpr const char* kProgram = "pvtool-cli";
+
+// The width of the commands' column in the overall help.
+constexpr int kCallWidth = 24;
+
+constexpr const char* kAddrHelp =
+    "ADDR is the chip's I2C slave address byte, hexadecimal as in PVTool.ini (2C, 0x2E).\n";
+
+std::string TrimLineEnds(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+bool IsHelp(const std::string& arg) {
+    return arg == "--help" || arg == "-h";
+}
+
+// As a chip window shows a path: absolute, without "." or ".." steps.
+std::string FullPath(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(path, error);
+    if (error) {
+        return path;
+    }
+    return full.lexically_normal().make_preferred().string();
+}
+
+std::string OverallHelp(const std::vector<CliApp::Command>& commands) {
+    std::string text = FormatText(
+        "Usage: %s COMMAND [ARGUMENTS]\n"
+        "\n"
+        "PVTool's chip access from a shell: the same adapter search, chip object, dump files\n"
+        "and [LoadReg] sections as PVTool, one command per run.\n"
+        "\n"
+        "Commands:\n",
+        kProgram);
+    for (const CliApp::Command& command : commands) {
+        const std::string call = FormatText("%s %s", command.name, command.synopsis);
+        // A long call gets a line of its own.
+        if (call.size() > static_cast<size_t>(kCallWidth)) {
+            text += FormatText("  %s\n  %-*s %s\n", call.c_str(), kCallWidth, "", command.summary);
+        } else {
+            text += FormatText("  %-*s %s\n", kCallWidth, call.c_str(), command.summary);
+        }
+    }
+    text += FormatText(
+        "\n"
+        "%s"
+        "REG, COUNT and VALUE are hexadecimal too, with or without 0x; the scan's N and MS\n"
+        "are decimal.\n"
+        "'%s COMMAND --help' describes a command.\n"
+        "\n"
+        "Exit status: 0 done; 1 the adapter, the chip or a file failed (the reason on stderr);\n"
+        "2 bad usage.\n",
+        kAddrHelp, kProgram);
+    return text;
+}
+
+std::string CommandHelp(const CliApp::Command& command) {
+    return FormatText("Usage: %s %s %s\n\n%s\n%s", kProgram, command.name, command.synopsis,
+                      command.details, kAddrHelp);
+}
+
+}  // namespace
+
+const std::vector<CliApp::Command>& CliApp::Commands() {
+    static const std::vector<Command> commands = {
+        {"adapters", "", "the adapters the adapter library lists",
+         "One line per device the adapter library lists, tab-separated: index, device type\n"
+         "(decimal, as FT_GetDeviceInfo gives it), whether PVTool accepts it, description.\n"
+         "PVTool uses the first one marked \"yes\". A device marked \"busy\" could not be opened\n"
+         "(another program has it, or it is gone); one marked \"unknown\" opened but gave no\n"
+         "description.\n",
+         0, 0, &CliApp::Adapters},
+        {"id", "ADDR", "open the chip at ADDR, print its chip ID and port count",
+         "Opens and identifies the chip as PVTool does (its low-power mode is switched off)\n"
+         "and prints two lines: the chip ID (hexadecimal) and the number of scan ports\n"
+         "(decimal).\n",
+         1, 1, &CliApp::Id},
+        {"read", "ADDR REG [COUNT]", "COUNT registers from REG, one value per line",
+         "Reads COUNT registers (default 1) from register REG and prints each value as two\n"
+         "hexadecimal digits, one register per line. REG and COUNT are hexadecimal.\n",
+         2, 3, &CliApp::Read},
+        {"write", "ADDR REG VALUE...", "write VALUEs into REG, REG+1, ...; print them read back",
+         "Writes each VALUE into the next register from REG on, as the register editor writes a\n"
+         "typed cell: the low byte of a 16-bit pair (even register up to 7F) is followed by a\n"
+         "write of the pair's high byte with its current value. Each register is read back and\n"
+         "the value read is printed, one per line. REG and VALUE are hexadecimal as a register\n"
+         "cell takes them (an empty VALUE is 0).\n",
+         3, SIZE_MAX, &CliApp::Write},
+        {"dump", "ADDR FILE", "save all 512 registers to a dump file",
+         "Reads registers 000..1FF and saves them as a 512-byte dump file (.pvreg). The file is\n"
+         "replaced only once the whole image is written, so a chip that stops answering leaves\n"
+         "an existing file as it was.\n",
+         2, 2, &CliApp::Dump},
+        {"load", "ADDR FILE", "write a dump file back into the chip",
+         "Writes a 512-byte dump file back page by page, as \"Load all reg...\" does: registers\n"
+         "000..07D, 080..0FF and 100..1BF, register BA always as 0.\n",
+         2, 2, &CliApp::Load},
+        {"loadreg", "ADDR INI", "write the [LoadReg] section of an INI file",
+         "Writes the registers of the [LoadReg] section of INI in file order, as \"Load reg from\n"
+         "ini ...\" does: each key a hexadecimal register address, each value a hexadecimal\n"
+         "byte. The first bad line stops the load; what was written before stays.\n",
+         2, 2, &CliApp::LoadReg},
+        {"scan", "ADDR --seconds N [--period MS] [--csv FILE]",
+         "log the scan data of every enabled port as CSV",
+         "Starts a scan as the SNR page's Start does (the reference captured, the enabled\n"
+         "ports read) and writes the page's CSV log of every enabled port for N seconds\n"
+         "(fractions allowed): the header line, then at the end of each period one data line\n"
+         "from a scan read made for it (time, button status, SNR, raw count, baseline per\n"
+         "port). MS is the period: whole milliseconds from 20 to 60000, or a period as the\n"
+         "page's Log period box takes it (\"250 ms\", \"2 sec\", \"1 min\"); default 20 ms.\n"
+         "The lines are appended to FILE with CR LF line ends, as the page writes its log, or\n"
+         "go to stdout with LF line ends.\n",
+         1, SIZE_MAX, &CliApp::Scan},
+    };
+    return commands;
+}
+
+int CliApp::Run(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        err_ << OverallHelp(Commands());
+        return kCliUsage;
+    }
+    if (IsHelp(args[0]) || args[0] == "help") {
+        out_ << OverallHelp(Commands());
+        return kCliOk;
+    }
+    for (const Command& command : Commands()) {
+        if (args[0] == command.name) {
+            command_ = &command;
+        }
+    }
+    if (command_ == nullptr) {
+        err_ << kProgram << ": unknown command \"" << args[0] << "\"\n"
+             << "Try '" << kProgram << " --help'.\n";
+        return kCliUsage;
+    }
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    for (const std::string& arg : rest) {
+        if (IsHelp(arg)) {
+            out_ << CommandHelp(*command_);
+            return kCliOk;
+        }
+    }
+    if (rest.size() < command_->minArgs) {
+        return BadUsage("missing arguments");
+    }
+    if (rest.size() > command_->maxArgs) {
+        return BadUsage("too many arguments");
+    }
+    // Every command of a chip names it first.
+    if (std::strncmp(command_->synopsis, "ADDR", 4) == 0 && !ParseAddressByte(rest[0], &address_)) {
+        return BadUsage("ADDR \"" + rest[0] + "\" is not a hexadecimal byte");
+    }
+    return (this->*command_->run)(rest);
+}
+
+int CliApp::BadUsage(const std::string& problem) {
+    err_ << kProgram << ' ' << command_->name << ": " << problem << "\n"
+         << "Usage: " << kProgram << ' ' << command_->name << ' ' << command_->synopsis << "\n"
+         << "Try '" << kProgram << ' ' << command_->name << " --help'.\n";
+    return kCliUsage;
+}
+
+int CliApp::Fail(const std::string& reason) {
+    err_ << TrimLineEnds(reason) << '\n';
+    return kCliFailure;
+}
+
+bool CliApp::OpenChip() {
+    if (chip_.Open(FAMILY_PV914X, address_) == 0) {
+        const char* reason = chip_.GetErrorText();
+        Fail(FormatText("Failed to open PV for I2C addr 0x%X\n\n%s", address_, reason));
+        return false;
+    }
+    return true;
+}
+
+int CliApp::Adapters(const std::vector<std::string>&) {
+    std::vector<AdapterInfo> adapters;
+    if (!ListAdapters(&adapters)) {
+        return Fail(GetErrorText());
+    }
+    for (const AdapterInfo& a : adapters) {
+        if (!a.opened) {
+            out_ << a.index << "\t-\tbusy\t\n";
+        } else if (!a.described) {
+            out_ << a.index << "\t-\tunknown\t\n";
+        } else {
+            out_ << a.index << '\t' << a.type << '\t' << (a.accepted ? "yes" : "no") << '\t'
+                 << a.description << '\n';
+        }
+    }
+    return kCliOk;
+}
+
+int CliApp::Id(const std::vector<std::string>&) {
+    if (!OpenChip()) {
+        return kCliFailure;
+    }
+    out_ << FormatText("%04X\n%d\n", chip_.chipId, chip_.portCount);
+    return kCliOk;
+}
+
+int CliApp::Read(const std::vector<std::string>& args) {
+    uint16_t reg = 0;
+    uint32_t count = 1;
+    if (!ParseRegisterAddress(args[1], &reg)) {
+        return BadUsage("REG \"" + args[1] + "\" is not a hexadecimal register address");
+    }
+    if (args.size() > 2 && (!ParseRegisterCount(args[2], &count) || reg + count > 0x10000)) {
+        return BadUsage("COUNT \"" + args[2] + "\" is not a hexadecimal count of registers " +
+                        FormatText("from %X up to FFFF", reg));
+    }
+    if (!OpenChip()) {
+        return kCliFailure;
+    }
+    std::vector<uint8_t> values(count);
+    if (chip_.ReadRegisters(reg, values.data(), static_cast<int>(count)) == 0) {
+        return Fail(chip_.GetErrorText());
+    }
+    for (uint8_t value : values) {
+        out_ << FormatText("%02X\n", value);
+    }
+    return kCliOk;
+}
+
+int CliApp::Write(const std::vector<std::string>& args) {
+    uint16_t reg = 0;
+    if (!ParseRegisterAddress(args[1], &reg)) {
+        return BadUsage("REG \"" + args[1] + "\" is not a hexadecimal register address");
+    }
+    std::vector<uint8_t> values;
+    for (size_t i = 2; i < args.size(); ++i) {
+        uint8_t value = 0;
+        if (!ParseRegisterValue(args[i], &value)) {
+            return BadUsage("VALUE \"" + args[i] + "\" is not a hexadecimal byte");
+        }
+        values.push_back(value);
+    }
+    if (reg + values.size() > 0x10000) {
+        return BadUsage("the values run past register FFFF");
+    }
+    if (!OpenChip()) {
+        return kCliFailure;
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int target = reg + static_cast<int>(i);
+        uint8_t readBack = 0;
+        if (chip_.WriteRegister(target, values[i]) == 0 ||
+            chip_.ReadRegisters(target, &readBack, 1) == 0) {
+            return Fail(chip_.GetErrorText());
+        }
+        out_ << FormatText("%02X\n", readBack) << std::flush;
+    }
+    return kCliOk;
+}
+
+int CliApp::Dump(const std::vector<std::string>& args) {
+    if (!OpenChip()) {
+        return kCliFailure;
+    }
+    // The registers first: the file is touched only with a whole image.
+    RegImage image{};
+    if (ReadChipImage(chip_, image) == 0) {
+        return Fail(chip_.GetErrorText());
+    }
+    const std::string path = FullPath(args[1]);
+    switch (WriteFileAtomically(path, image.data(), image.size())) {
+        case AtomicWriteStatus::CreateFailed:
+            return Fail("Create file failed");
+        case AtomicWriteStatus::WriteFailed:
+            return Fail("Failed to write file.");
+        case AtomicWriteStatus::Ok:
+            break;
+    }
+    StreamLog(out_).AddLine("Save all reg OK to " + path);
+    return kCliOk;
+}
+
+int CliApp::Load(const std::vector<std::string>& args) {
+    // A file that does not read is told before the chip is touched.
+    const std::string path = FullPath(args[1]);
+    RegImage image{};
+    const DumpFileStatus status = ReadDumpFile(path, image);
+    if (status != DumpFileStatus::Ok) {
+        return Fail(DumpFileStatusText(status));
+    }
+    return RunEditorLoad(LoadDumpFile, path);
+}
+
+int CliApp::LoadReg(const std::vector<std::string>& args) {
+    // The INI reader takes a file it cannot read for an empty one.
+    const std::string path = FullPath(args[1]);
+    if (!std::ifstream(path).is_open() || std::filesystem::is_directory(path)) {
+        return Fail("Open file failed");
+    }
+    return RunEditorLoad(LoadRegSection, path);
+}
+
+int CliApp::RunEditorLoad(EditorLoad load, const std::string& path) {
+    if (!OpenChip()) {
+        return kCliFailure;
+    }
+    StreamLog log(out_);
+    // The last message is the failure's, when there is one; a success's is in the log already.
+    std::string message;
+    const bool ok = load(
+        chip_, path, &log, [&message](const std::string& text) { message = text; }, nullptr);
+    return ok ? kCliOk : Fail(message);
+}
+
+int CliApp::Scan(const std::vector<std::string>& args) {
+    ScanRunOptions options;
+    options.periodMs = kLogPeriodChoices[0].periodMs;
+    bool haveSeconds = false;
+    std::string csvPath;
+    for (size_t i = 1; i < args.size(); ++i) {
+        // "--name value" or "--name=value"
+        std::string name = args[i];
+        std::string value;
+        const size_t eq = name.find('=');
+        if (eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.erase(eq);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return BadUsage(name.rfind("--", 0) == 0 ? name + " needs a value"
+                                                     : "unknown argument \"" + name + "\"");
+        }
+        if (name == "--seconds") {
+            if (!ParseSeconds(value, &options.seconds)) {
+                return BadUsage("--seconds \"" + value + "\" is not a number of seconds above 0");
+            }
+            haveSeconds = true;
+        } else if (name == "--period") {
+            options.periodMs = ParseLogPeriod(value);
+            if (options.periodMs < 0) {
+                return BadUsage("--period \"" + value + "\" is not a period from 20 ms to 1 min");
+            }
+        } else if (name == "--csv") {
+            if (value.empty()) {
+                return BadUsage("--csv needs a file name");
+            }
+            csvPath = value;
+        } else {
+            return BadUsage("unknown argument \"" + name + "\"");
+        }
+    }
+    if (!haveSeconds) {
+        return BadUsage("--seconds is missing");
+    }
+
+    ScanCsvLog file;
+    if (!csvPath.empty() && !file.Open(csvPath)) {
+        return Fail("Failed to create " + csvPath);
+    }
+    if (!OpenChip()) {
+        return kCliFailure;
+    }
+    const ScanLineSink sink = [this, &file](const std::string& line) -> std::optional<std::string> {
+        if (file.IsOpen()) {
+            return file.WriteLine(line);
+        }
+        // Stdout is read by other programs: LF alone.
+        const size_t end = line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0
+                               ? line.size() - 2
+                               : line.size();
+        out_.write(line.data(), static_cast<std::streamsize>(end));
+        out_ << '\n' << std::flush;
+        if (!out_) {
+            return std::string("Failed to write the standard output");
+        }
+        return std::nullopt;
+    };
+    std::string failure;
+    return RunScan(chip_, options, sink, &failure) ? kCliOk : Fail(failure);
+}

@@ -1,0 +1,77 @@
+#include "cli/cli_numbers.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "regedit/hex_text.h"
+
+namespace {
+
+bool ParseHexAtMost(const std::string& text, uint32_t max, uint32_t* value) {
+    uint32_t parsed = 0;
+    if (!ParseWholeHex(text, &parsed) || parsed > max) {
+        return false;
+    }
+    *value = parsed;
+    return true;
+}
+
+}  // namespace
+
+bool ParseAddressByte(const std::string& text, uint8_t* value) {
+    uint32_t parsed = 0;
+    if (!ParseHexAtMost(text, 0xFF, &parsed)) {
+        return false;
+    }
+    *value = static_cast<uint8_t>(parsed);
+    return true;
+}
+
+bool ParseRegisterAddress(const std::string& text, uint16_t* value) {
+    uint32_t parsed = 0;
+    if (!ParseHexAtMost(text, 0xFFFF, &parsed)) {
+        return false;
+    }
+    *value = static_cast<uint16_t>(parsed);
+    return true;
+}
+
+bool ParseRegisterCount(const std::string& text, uint32_t* value) {
+    uint32_t parsed = 0;
+    if (!ParseWholeHex(text, &parsed) || parsed == 0) {
+        return false;
+    }
+    *value = parsed;
+    return true;
+}
+
+bool ParseRegisterValue(const std::string& text, uint8_t* value) {
+    uint32_t parsed = 0;
+    if (!ParseHexCell(text, &parsed) || parsed > 0xFF) {
+        return false;
+    }
+    *value = static_cast<uint8_t>(parsed);
+    return true;
+}
+
+bool ParseSeconds(const std::string& text, double* value) {
+    double parsed = 0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, parsed, std::chars_format::fixed);
+    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(parsed) || parsed <= 0) {
+        return false;
+    }
+    *value = parsed;
+    return true;
+}
+
+bool ParseMilliseconds(const std::string& text, int min, int max, int* value) {
+    int parsed = 0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, parsed);
+    if (result.ec != std::errc() || result.ptr != end || parsed < min || parsed > max) {
+        return false;
+    }
+    *value = parsed;
+    return true;
+}

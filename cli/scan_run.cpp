@@ -1,0 +1,61 @@
+#include "cli/scan_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+#include "chip/chip_device.h"
+#include "scan/scan_csv_lines.h"
+
+int64_t ScanLineCount(const ScanRunOptions& options) {
+    // A hair of slack, so 0.3 s at 100 ms is three lines despite the binary fraction.
+    return static_cast<int64_t>(std::floor(options.seconds * 1000.0 / options.periodMs + 1e-9));
+}
+
+bool RunScan(ChipDevice& chip, const ScanRunOptions& options, const ScanLineSink& sink,
+             std::string* failure) {
+    const auto start = std::chrono::steady_clock::now();
+    const int ports = std::clamp<int>(chip.portCount, 0, kMaxPorts);
+    if (chip.ReadScanEnableMask() == 0 || chip.CaptureReference() == 0) {
+        *failure = chip.GetErrorText();
+        return false;
+    }
+    std::vector<int> enabled;
+    for (int i = 0; i < ports; ++i) {
+        if (chip.IsPortEnabled(i, 0) != 0) {
+            enabled.push_back(i);
+        }
+    }
+    if (const std::optional<std::string> problem = sink(CsvHeaderLine(enabled))) {
+        *failure = *problem;
+        return false;
+    }
+
+    const int64_t lines = ScanLineCount(options);
+    int32_t snr[kMaxPorts] = {};
+    int32_t raw[kMaxPorts] = {};
+    int32_t threshold[kMaxPorts] = {};
+    int32_t reference[kMaxPorts] = {};
+    int32_t buttonOn[kMaxPorts] = {};
+    for (int64_t line = 1; line <= lines; ++line) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(line * options.periodMs));
+        if (chip.ReadScan(snr, raw, threshold, reference) == 0 ||
+            chip.ReadButtonStatus(buttonOn) == 0) {
+            *failure = chip.GetErrorText();
+            return false;
+        }
+        std::vector<CsvPortValues> values;
+        for (int i : enabled) {
+            values.push_back({buttonOn[i], snr[i], raw[i], threshold[i] - reference[i]});
+        }
+        if (const std::optional<std::string> problem =
+                sink(CsvDataLine(std::time(nullptr), values))) {
+            *failure = *problem;
+            return false;
+        }
+    }
+    return true;
+}

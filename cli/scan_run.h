@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+class ChipDevice;
+
+// How long a scan log runs and how often it writes a line.
+struct ScanRunOptions {
+    double seconds = 0;
+    int periodMs = 20;
+};
+
+// The data lines of a run: one at the end of each whole period within its seconds.
+int64_t ScanLineCount(const ScanRunOptions& options);
+
+// Where the lines go: nothing back when the line was written, else the reason it was not.
+using ScanLineSink = std::function<std::optional<std::string>(const std::string& line)>;
+
+// The scan page's Start with "Log to File" on, for every enabled port, for a given time:
+// reads which ports are enabled and captures the reference, writes the CSV header line, then
+// at the end of each period reads the scan (raw counts, thresholds, button status) and writes
+// one data line of it. The periods keep to the start's clock, so a late line does not move the
+// next one. False at the first chip read or line that fails, with its reason in *failure; the
+// lines before it stay written.
+bool RunScan(ChipDevice& chip, const ScanRunOptions& options, const ScanLineSink& sink,
+             std::string* failure);

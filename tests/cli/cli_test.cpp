@@ -1,0 +1,541 @@
+// pvtool-cli, the real binary, on the simulated bench: what each command prints and its exit
+// status, every failure's text on stderr, and what reached the chips, seen behind the bus
+// through a replay of the run's trace.
+
+#include <chrono>
+#include <ctime>
+#include <sstream>
+
+#include "cli_bench.h"
+#include "scan/scan_csv_lines.h"
+
+namespace {
+
+using namespace clitest;
+
+const char* const kCommands[] = {"adapters", "id",   "read",    "write",
+                                 "dump",     "load", "loadreg", "scan"};
+
+// --- help and usage --------------------------------------------------------------------------
+
+TEST_F(CliBench, HelpListsEveryCommand) {
+    const CliResult help = Run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: pvtool-cli COMMAND [ARGUMENTS]\n", 0), 0u) << help.out;
+    for (const char* command : kCommands) {
+        EXPECT_NE(help.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+        const CliResult own = Run({command, "--help"});
+        EXPECT_EQ(own.status, 0) << command;
+        EXPECT_EQ(own.out.rfind(std::string("Usage: pvtool-cli ") + command, 0), 0u) << own.out;
+        EXPECT_EQ(own.err, "");
+    }
+    EXPECT_EQ(Trace(), "") << "help opens no adapter";
+}
+
+TEST_F(CliBench, NoCommandShowsTheHelpOnStderr) {
+    const CliResult none = Run({});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, Run({"--help"}).out);
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* problem;  // the first line on stderr
+};
+
+class CliUsage : public CliBench, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(CliUsage, IsRefusedBeforeTheAdapterIsOpened) {
+    const UsageCase& c = GetParam();
+    const CliResult r = Run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.problem) << r.err;
+    if (c.args[0] != std::string("frobnicate")) {
+        EXPECT_NE(r.err.find("\nTry 'pvtool-cli " + c.args[0] + " --help'.\n"), std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(Trace(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliUsage,
+    ::testing::Values(
+        UsageCase{"UnknownCommand", {"frobnicate"}, "pvtool-cli: unknown command \"frobnicate\""},
+        UsageCase{"MissingAddress", {"id"}, "pvtool-cli id: missing arguments"},
+        UsageCase{"ExtraArgument", {"id", "2C", "2E"}, "pvtool-cli id: too many arguments"},
+        // above a byte
+        UsageCase{"AddressAboveAByte",
+                  {"id", "12C"},
+                  "pvtool-cli id: ADDR \"12C\" is not a hexadecimal byte"},
+        // a trailing character the conversion does not take, as in a register cell
+        UsageCase{"RegisterNotHex",
+                  {"read", "2C", "1G"},
+                  "pvtool-cli read: REG \"1G\" is not a hexadecimal register address"},
+        UsageCase{"RegisterAbove16Bits",
+                  {"read", "2C", "10000"},
+                  "pvtool-cli read: REG \"10000\" is not a hexadecimal register address"},
+        UsageCase{"CountZero",
+                  {"read", "2C", "0", "0"},
+                  "pvtool-cli read: COUNT \"0\" is not a hexadecimal count of registers from 0 "
+                  "up to FFFF"},
+        UsageCase{"CountPastTheLastRegister",
+                  {"read", "2C", "FFFF", "2"},
+                  "pvtool-cli read: COUNT \"2\" is not a hexadecimal count of registers from "
+                  "FFFF up to FFFF"},
+        // a cell refuses 100 and 1G alike
+        UsageCase{"ValueAboveAByte",
+                  {"write", "2C", "9A", "12", "100"},
+                  "pvtool-cli write: VALUE \"100\" is not a hexadecimal byte"},
+        UsageCase{"ValueNegative",
+                  {"write", "2C", "9A", "-1"},
+                  "pvtool-cli write: VALUE \"-1\" is not a hexadecimal byte"},
+        UsageCase{
+            "WriteWithoutValues", {"write", "2C", "9A"}, "pvtool-cli write: missing arguments"},
+        UsageCase{"ValuesPastTheLastRegister",
+                  {"write", "2C", "FFFF", "1", "2"},
+                  "pvtool-cli write: the values run past register FFFF"},
+        UsageCase{"DumpWithoutFile", {"dump", "2C"}, "pvtool-cli dump: missing arguments"},
+        UsageCase{"ScanWithoutSeconds",
+                  {"scan", "2C", "--period", "100"},
+                  "pvtool-cli scan: --seconds is missing"},
+        UsageCase{"ScanForNoTime",
+                  {"scan", "2C", "--seconds", "0"},
+                  "pvtool-cli scan: --seconds \"0\" is not a number of seconds above 0"},
+        UsageCase{"ScanSecondsNotANumber",
+                  {"scan", "2C", "--seconds=1s"},
+                  "pvtool-cli scan: --seconds \"1s\" is not a number of seconds above 0"},
+        // the page's bounds: 20 ms to 1 min
+        UsageCase{"ScanPeriodTooShort",
+                  {"scan", "2C", "--seconds", "1", "--period", "19"},
+                  "pvtool-cli scan: --period \"19\" is not a period from 20 ms to 1 min"},
+        UsageCase{"ScanPeriodTooLong",
+                  {"scan", "2C", "--seconds", "1", "--period=61 sec"},
+                  "pvtool-cli scan: --period \"61 sec\" is not a period from 20 ms to 1 min"},
+        UsageCase{"ScanOptionWithoutValue",
+                  {"scan", "2C", "--seconds", "1", "--csv"},
+                  "pvtool-cli scan: --csv needs a value"},
+        UsageCase{"ScanUnknownOption",
+                  {"scan", "2C", "--seconds", "1", "--ports", "3"},
+                  "pvtool-cli scan: unknown argument \"--ports\""}),
+    [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
+
+// --- adapters and id -------------------------------------------------------------------------
+
+TEST_F(CliBench, AdaptersListsWhatTheLibraryListsAndWhichPVToolTakes) {
+    const CliResult listed = Run({"adapters"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.out, "0\t6\tyes\tFT2232H MiniModule A\n1\t6\tno\tFT2232H MiniModule B\n");
+    EXPECT_EQ(listed.err, "");
+
+    UseBench(
+        "[Adapter0]\ndescription = Dual RS232-HS A\ntype = 8\n"
+        "[Adapter1]\ndescription = Tessel Debug Kit A\nbusy = 1\n"
+        "[Adapter2]\ndescription = USB -> SPI Tessel Writer A\ntype = 8\n");
+    const CliResult other = Run({"adapters"});
+    EXPECT_EQ(other.status, 0);
+    EXPECT_EQ(other.out,
+              "0\t8\tno\tDual RS232-HS A\n1\t-\tbusy\t\n2\t8\tyes\tUSB -> SPI Tessel Writer A\n");
+    // each device opened to be described, and closed again
+    EXPECT_EQ(Trace(), "open 0 Dual RS232-HS A\nclose\nopen 2 USB -> SPI Tessel Writer A\nclose\n");
+}
+
+TEST_F(CliBench, IdPrintsChipIdAndPortCount) {
+    const CliResult a = Run({"id", "2C"});
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(a.out, "9142\n21\n");
+    EXPECT_EQ(a.err, "");
+    EXPECT_EQ(Trace().rfind("open 0 FT2232H MiniModule A\n", 0), 0u) << "the adapter PVTool takes";
+    const CliResult b = Run({"id", "0x2E"});
+    EXPECT_EQ(b.status, 0);
+    EXPECT_EQ(b.out, "9146\n21\n");
+    // the chip window's open: sleep mode off
+    ReplayLastRun();
+    EXPECT_EQ(ChipRegister(0xA0, kChipB) & 0x08, 0);
+    EXPECT_EQ(ChipRegister(0xA0, kChipA) & 0x08, 0x08) << "the other chip untouched";
+}
+
+// The same bench behind libftdi1's functions, as on a Linux machine with only libftdi1.
+TEST_F(CliBench, RunsThroughLibFtdi1AsPVToolDoes) {
+    libraryPath_ = PVSIM_LIBFTDI1_DIR;
+    extraEnv_["PVTOOL_ADAPTER_LIBRARY"] = "libftdi1";
+    const CliResult r = Run({"id", "2C"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "9142\n21\n");
+    EXPECT_EQ(Run({"adapters"}).out,
+              "0\t6\tyes\tFT2232H MiniModule A\n1\t6\tno\tFT2232H MiniModule B\n");
+}
+
+// --- failures --------------------------------------------------------------------------------
+
+struct FailureCase {
+    const char* name;
+    const char* bench;  // nullptr: the default one
+    std::vector<std::string> args;
+    const char* err;  // the whole of stderr; with files, "@" stands for the test's folder
+};
+
+class CliFailure : public CliBench, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CliFailure, SaysWhyOnStderrAndExits1) {
+    const FailureCase& c = GetParam();
+    if (c.bench != nullptr) {
+        UseBench(c.bench);
+    }
+    WriteFile(Path("short.pvreg"), std::string(256, '\x11'));
+    WriteFile(Path("nosection.ini"), "[Other]\n9A=1\n");
+    WriteFile(Path("badvalue.ini"), "[LoadReg]\n9B=7\n9A=1FF\n");
+    const CliResult r = Run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliFailure,
+    ::testing::Values(
+        FailureCase{"NoDevice",
+                    "",
+                    {"id", "2C"},
+                    "Failed to open PV for I2C addr 0x2C\n\n"
+                    "ERROR: No USB to SPI/I2C device(s) found\n"},
+        FailureCase{
+            "NoDeviceToList", "", {"adapters"}, "ERROR: No USB to SPI/I2C device(s) found\n"},
+        FailureCase{"NoAcceptedAdapter",
+                    "[Adapter0]\ndescription = FT2232H MiniModule B\n",
+                    {"read", "2C", "0"},
+                    "Failed to open PV for I2C addr 0x2C\n\n"
+                    "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n"},
+        // nothing at 0x30 acknowledges its address
+        FailureCase{"NoAcknowledge",
+                    nullptr,
+                    {"id", "30"},
+                    "Failed to open PV for I2C addr 0x30\n\n"
+                    "No ACK!\nSetAdr() failed !\n"
+                    "Switch to h/w mode failed, check bus connection, I2C addr.\n"},
+        FailureCase{"BadChipId",
+                    "[Adapter0]\ndescription = FT2232H MiniModule A\n"
+                    "[Chip0]\nadapter = 0\naddress = 0x2C\nmodel = 9350\n",
+                    {"id", "2C"},
+                    "Failed to open PV for I2C addr 0x2C\n\n"
+                    "Bad chip ID. 0x9350 read, but 0x914X expected.\n"},
+        FailureCase{
+            "ShortDumpFile", nullptr, {"load", "2C", "short.pvreg"}, "Invalid file length.\n"},
+        FailureCase{"MissingDumpFile", nullptr, {"load", "2C", "none.pvreg"}, "Open file failed\n"},
+        FailureCase{"DumpIntoAMissingFolder",
+                    nullptr,
+                    {"dump", "2C", "no/such/folder/x.pvreg"},
+                    "Create file failed\n"},
+        FailureCase{"MissingIniFile", nullptr, {"loadreg", "2C", "none.ini"}, "Open file failed\n"},
+        FailureCase{"IniWithoutLoadReg",
+                    nullptr,
+                    {"loadreg", "2C", "nosection.ini"},
+                    "[LoadReg] is not found in INI.\n"},
+        FailureCase{"IniWithABadValue",
+                    nullptr,
+                    {"loadreg", "2C", "badvalue.ini"},
+                    "Bad value for register 9A in [LoadReg] of INI file.\n"},
+        FailureCase{"ScanLogThatCannotBeCreated",
+                    nullptr,
+                    {"scan", "2C", "--seconds", "0.02", "--csv", "no/such/folder/x.csv"},
+                    "Failed to create no/such/folder/x.csv\n"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// A file the chip cannot be loaded from is refused before the adapter is opened.
+TEST_F(CliBench, ABadDumpFileTouchesNoChip) {
+    WriteFile(Path("long.pvreg"), std::string(513, '\x11'));
+    EXPECT_EQ(Run({"load", "2C", "long.pvreg"}).status, 1);
+    EXPECT_EQ(Trace(), "");
+}
+
+// A chip that stops answering in the middle of a read.
+TEST_F(CliBench, AChipFailingMidReadPrintsNothingAndTheTransportsText) {
+    UseBench(
+        "[Adapter0]\ndescription = FT2232H MiniModule A\n"
+        "[Chip0]\nadapter = 0\naddress = 0x2C\nmodel = 9142\n"
+        "[Faults]\n0x2C.nack_after = 60\n");
+    const CliResult r = Run({"read", "2C", "0", "200"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Failed to ReadRegs(0x0000) for 256 byte(s) length"), std::string::npos)
+        << r.err;
+}
+
+TEST_F(CliBench, AChipFailingMidDumpLeavesTheOldFileAsItWas) {
+    // The open and the first 256-byte read go through (75 bytes the chip acknowledges), the
+    // second read does not.
+    UseBench(
+        "[Adapter0]\ndescription = FT2232H MiniModule A\n"
+        "[Chip0]\nadapter = 0\naddress = 0x2C\nmodel = 9142\n"
+        "[Faults]\n0x2C.nack_after = 75\n");
+    const std::string old(512, '\x5A');
+    WriteFile(Path("keep.pvreg"), old);
+    const CliResult r = Run({"dump", "2C", "keep.pvreg"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Failed to ReadRegs(0x0100) for 256 byte(s) length"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(Path("keep.pvreg")), old);
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) {
+        ++files;
+    }
+    EXPECT_EQ(files, 5) << "keep.pvreg, bench.ini, trace, stdout, stderr: nothing of its own";
+}
+
+// --- read and write --------------------------------------------------------------------------
+
+TEST_F(CliBench, ReadPrintsOneValuePerLine) {
+    const CliResult id = Run({"read", "2C", "FD", "2"});
+    EXPECT_EQ(id.status, 0);
+    EXPECT_EQ(id.out, "91\n42\n");
+    // the power-up Button Scan Enable of the default bench: ports 19 and 20 not scanned
+    EXPECT_EQ(Run({"read", "0x2C", "0x9D", "3"}).out, "FF\nFF\n07\n");
+    EXPECT_EQ(Run({"read", "2E", "9D", "3"}).out, "FF\nF3\n1F\n");
+    // a count in hexadecimal, as every number: 0x10 registers
+    const CliResult sixteen = Run({"read", "2C", "100", "10"});
+    EXPECT_EQ(std::count(sixteen.out.begin(), sixteen.out.end(), '\n'), 16);
+}
+
+TEST_F(CliBench, WriteTakesThePairRuleAndPrintsWhatReadsBack) {
+    // 0x54 is the low byte of port 0's Delta, in the pair area: the chip takes it only with a
+    // write of 0x55 after it.
+    const CliResult r = Run({"write", "2C", "54", "AB", "", "0x1f"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "AB\n00\n1F\n");
+    ReplayLastRun();
+    EXPECT_EQ(ChipRegister(0x54), 0xAB);
+    EXPECT_EQ(ChipRegister(0x55), 0x00);
+    EXPECT_EQ(ChipRegister(0x56), 0x1F) << "taken through the pair rule too";
+
+    // a register the bus cannot write reads back as it was
+    EXPECT_EQ(Run({"write", "2C", "FD", "00"}).out, "91\n");
+}
+
+// --- dump, load, loadreg ---------------------------------------------------------------------
+
+// Chip 0x2C's registers go through a dump file into chip 0x2E, a chip of another model.
+TEST_F(CliBench, DumpLoadsBackIntoAnotherChip) {
+    const CliResult dumped = Run({"dump", "2C", "a.pvreg"});
+    EXPECT_EQ(dumped.status, 0) << dumped.err;
+    EXPECT_EQ(dumped.out, "Save all reg OK to " + Path("a.pvreg").string() + "\n");
+    const std::string file = ReadFile(Path("a.pvreg"));
+    ASSERT_EQ(file.size(), 512u);
+    const std::vector<uint8_t> image(file.begin(), file.end());
+    // what the chip held, apart from the scan results, which move
+    ReplayLastRun();
+    const std::vector<uint8_t> a = ChipImage(kChipA);
+    for (int reg = 0x54; reg < 512; ++reg) {
+        if (!ReadOnlyFromTheBus(reg)) {
+            EXPECT_EQ(image[reg], a[reg]) << std::hex << reg;
+        }
+    }
+    EXPECT_EQ(image[0xFD], 0x91);
+    EXPECT_EQ(image[0xFE], 0x42);
+
+    const std::vector<uint8_t> before = ChipImage(kChipB);
+    // the two chips differ where it shows: Delta and Button Scan Enable
+    ASSERT_NE(before[0x9E], image[0x9E]);
+    ASSERT_NE(std::vector<uint8_t>(before.begin() + 0x54, before.begin() + 0x7E),
+              std::vector<uint8_t>(image.begin() + 0x54, image.begin() + 0x7E));
+    const CliResult loaded = Run({"load", "2E", "a.pvreg"});
+    EXPECT_EQ(loaded.status, 0) << loaded.err;
+    EXPECT_EQ(loaded.out, "Load all reg OK from " + Path("a.pvreg").string() + "\n");
+    ReplayLastRun();
+    const std::vector<uint8_t> after = ChipImage(kChipB);
+    for (int reg = 0; reg < 512; ++reg) {
+        const bool inPage = reg <= 0x7D || (reg >= 0x80 && reg <= 0x1BF);
+        if (!inPage || ReadOnlyFromTheBus(reg)) {
+            EXPECT_EQ(after[reg], before[reg]) << "not written: " << std::hex << reg;
+        } else if (reg == 0xBA) {
+            EXPECT_EQ(after[reg], 0x00);
+        } else {
+            EXPECT_EQ(after[reg], image[reg]) << std::hex << reg;
+        }
+    }
+}
+
+TEST_F(CliBench, DumpReplacesAFileAndKeepsItsPermissions) {
+    WriteFile(Path("old.pvreg"), "old");
+    fs::permissions(Path("old.pvreg"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(Run({"dump", "2C", "old.pvreg"}).status, 0);
+    EXPECT_EQ(ReadFile(Path("old.pvreg")).size(), 512u);
+    EXPECT_EQ(fs::status(Path("old.pvreg")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(CliBench, LoadRegWritesTheSectionAndLogsEachWrite) {
+    WriteFile(Path("regs.ini"), "; bench set-up\n[loadreg]\n89=12\n0x93=D5\nA7 = 60\n54=5\n");
+    const CliResult r = Run({"loadreg", "2C", "regs.ini"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Start loading reg from " + Path("regs.ini").string() +
+                         ":\n"
+                         "    0x89 <-- 0x12\n    0x93 <-- 0xD5\n    0xA7 <-- 0x60\n"
+                         "    0x54 <-- 0x05\n");
+    ReplayLastRun();
+    EXPECT_EQ(ChipRegister(0x89), 0x12);
+    EXPECT_EQ(ChipRegister(0x93), 0xD5);
+    EXPECT_EQ(ChipRegister(0xA7), 0x60);
+    EXPECT_EQ(ChipRegister(0x54), 0x05) << "the pair rule let the chip take it";
+}
+
+// A bad line stops the load: what came before it stays written.
+TEST_F(CliBench, LoadRegStopsAtTheFirstBadLine) {
+    WriteFile(Path("regs.ini"), "[LoadReg]\n9B=7\n9G=5\n9C=8\n");
+    const CliResult r = Run({"loadreg", "2C", "regs.ini"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Bad register \"9G\" in [LoadReg] of INI file.\n");
+    EXPECT_EQ(r.out,
+              "Start loading reg from " + Path("regs.ini").string() + ":\n    0x9B <-- 0x07\n");
+    const uint8_t untouched = ChipRegister(0x9C);
+    ReplayLastRun();
+    EXPECT_EQ(ChipRegister(0x9B), 0x07);
+    EXPECT_EQ(ChipRegister(0x9C), untouched);
+}
+
+// --- scan ------------------------------------------------------------------------------------
+
+// The lines of a text, each without its line end; crlf tells whether every one ended in CR LF.
+std::vector<std::string> Lines(const std::string& text, bool* crlf = nullptr) {
+    std::vector<std::string> lines;
+    bool allCrLf = true;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        allCrLf = allCrLf && !line.empty() && line.back() == '\r';
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    if (crlf != nullptr) {
+        *crlf = allCrLf;
+    }
+    return lines;
+}
+
+std::string WithoutLineEnd(std::string line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.pop_back();
+    }
+    return line;
+}
+
+// Reads a data line's values back and has the scan page's own line builder write them again:
+// the line must come out byte for byte. Also checks what the columns mean: SNR is the raw
+// count above the baseline.
+void ExpectScanPageDataLine(const std::string& line, size_t ports) {
+    // The fields without their blanks and without the empty ones between the groups: the
+    // time, the button states, then SNR, raw counts and baselines.
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, ',');) {
+        field.erase(0, field.find_first_not_of(' '));
+        field.erase(field.find_last_not_of(' ') + 1);
+        if (!field.empty()) {
+            fields.push_back(field);
+        }
+    }
+    ASSERT_EQ(fields.size(), 1 + 4 * ports) << line;
+    ASSERT_EQ(fields[0].size(), 8u) << line;
+    std::vector<CsvPortValues> values;
+    for (size_t i = 0; i < ports; ++i) {
+        const std::string& status = fields[1 + i];
+        ASSERT_TRUE(status == "On" || status == "Off") << line;
+        values.push_back({status == "On" ? 1 : 0, std::stoi(fields[1 + ports + i]),
+                          std::stoi(fields[1 + 2 * ports + i]),
+                          std::stoi(fields[1 + 3 * ports + i])});
+        EXPECT_EQ(values[i].snr, values[i].rawCount - values[i].baseline)
+            << "port column " << i << " of " << line;
+    }
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    local.tm_hour = std::stoi(fields[0].substr(0, 2));
+    local.tm_min = std::stoi(fields[0].substr(3, 2));
+    local.tm_sec = std::stoi(fields[0].substr(6, 2));
+    EXPECT_EQ(CsvDataLine(std::mktime(&local), values), line + "\r\n");
+}
+
+std::vector<int> Ports(int first, int last, std::vector<int> without = {}) {
+    std::vector<int> ports;
+    for (int p = first; p <= last; ++p) {
+        if (std::find(without.begin(), without.end(), p) == without.end()) {
+            ports.push_back(p);
+        }
+    }
+    return ports;
+}
+
+TEST_F(CliBench, ScanWritesThePagesLinesOnePerPeriodToStdout) {
+    const auto start = std::chrono::steady_clock::now();
+    const CliResult r = Run({"scan", "2C", "--seconds", "0.25", "--period", "50"});
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    bool crlf = true;
+    const std::vector<std::string> lines = Lines(r.out, &crlf);
+    EXPECT_FALSE(crlf) << "LF alone on stdout";
+    // the header and one line at the end of each of the five periods, the last one not
+    // before the end of the fifth
+    ASSERT_EQ(lines.size(), 1u + 5u) << r.out;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(250));
+    // ports 19 and 20 of 0x2C are not scanned
+    const std::vector<int> enabled = Ports(0, 18);
+    EXPECT_EQ(lines[0], WithoutLineEnd(CsvHeaderLine(enabled)));
+    for (size_t i = 1; i < lines.size(); ++i) {
+        ExpectScanPageDataLine(lines[i], enabled.size());
+    }
+    // the page's Start: the reference (the Deltas) read, nothing written
+    ReplayLastRun();
+    EXPECT_EQ(ChipRegister(0xA0) & 0x01, 0x01) << "scanning";
+}
+
+// In a file the lines end in CR LF as the page writes them, and runs append; the period can
+// be typed as the page's Log period box takes it.
+TEST_F(CliBench, ScanAppendsThePagesLinesToTheCsvFile) {
+    for (int run = 0; run < 2; ++run) {
+        const CliResult r =
+            Run({"scan", "2E", "--csv", "log.csv", "--period=100 ms", "--seconds=0.2"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+    }
+    bool crlf = false;
+    const std::vector<std::string> lines = Lines(ReadFile(Path("log.csv")), &crlf);
+    EXPECT_TRUE(crlf);
+    ASSERT_EQ(lines.size(), 2u * (1u + 2u));
+    // ports 10 and 11 of 0x2E are not scanned
+    const std::vector<int> enabled = Ports(0, 20, {10, 11});
+    for (size_t header : {0u, 3u}) {
+        EXPECT_EQ(lines[header], WithoutLineEnd(CsvHeaderLine(enabled)));
+        ExpectScanPageDataLine(lines[header + 1], enabled.size());
+        ExpectScanPageDataLine(lines[header + 2], enabled.size());
+    }
+}
+
+TEST_F(CliBench, ScanShorterThanAPeriodWritesTheHeaderOnly) {
+    const CliResult r = Run({"scan", "2C", "--seconds", "0.01"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Lines(r.out).size(), 1u);
+}
+
+// A chip that stops answering mid-run: the lines so far stay, the reason goes to stderr.
+TEST_F(CliBench, AChipFailingMidScanEndsTheRunWithItsText) {
+    UseBench(
+        "[Adapter0]\ndescription = FT2232H MiniModule A\n"
+        "[Chip0]\nadapter = 0\naddress = 0x2C\nmodel = 9142\n"
+        "[Faults]\n0x2C.nack_after = 200\n");
+    const CliResult r = Run({"scan", "2C", "--seconds", "1", "--period", "20", "--csv", "x.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("No ACK!"), std::string::npos) << r.err;
+    const std::vector<std::string> lines = Lines(ReadFile(Path("x.csv")));
+    ASSERT_GE(lines.size(), 2u) << "the header and the lines before the failure";
+    EXPECT_LT(lines.size(), 1u + 50u);
+}
+
+}  // namespace
