@@ -439,9 +439,11 @@ std::vector<int> ScanPage::TickedPorts() const {
 }
 
 void ScanPage::UpdateReadoutSeries() {
+    // Every tick: no list of ports built for it.
     uint32_t mask = 0;
-    for (int port : TickedPorts()) {
-        mask |= 1u << port;
+    const int rows = std::min(list_->GetRowCount(), std::min<int>(chip_.portCount, kMaxPorts));
+    for (int i = 0; i < rows; ++i) {
+        mask |= list_->GetRowCheck(i) ? 1u << i : 0u;
     }
     chart_->SetReadoutSeries(mask);
 }
