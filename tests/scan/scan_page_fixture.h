@@ -18,6 +18,7 @@
 #include <memory>
 #include <sstream>
 
+#include "example_time.h"
 #include "link/error_text.h"
 #include "link/link_clock.h"
 #include "pvsim.h"
@@ -84,18 +85,6 @@ public:
     std::vector<std::string> markers;
 };
 
-// 7 March, 14:25:01 local time: the log file is 0307_142501.csv.
-std::time_t ExampleTime() {
-    std::tm local{};
-    local.tm_year = 2024 - 1900;
-    local.tm_mon = 2;
-    local.tm_mday = 7;
-    local.tm_hour = 14;
-    local.tm_min = 25;
-    local.tm_sec = 1;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
-}
 constexpr const char* kFileName = "0307_142501.csv";
 
 // One page per test on the default bench (simulated time frozen), in a fresh working folder.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "example_time.h"
 #include "scan/chart_history.h"
 #include "scan/chart_history_csv.h"
 #include "scan/chart_markers.h"
@@ -299,15 +300,7 @@ TEST(SnrTableTest, CellsCsvFileNameAndLogLines) {
     EXPECT_EQ(SnrLogLine(pass, 5), "SNR port 3: noise 24, signal 299.6, SNR 12.5, PASS");
     EXPECT_EQ(SnrLogLine(skipped, 5), "SNR port 9: noise 24, skipped");
 
-    std::tm local{};
-    local.tm_year = 2024 - 1900;
-    local.tm_mon = 2;
-    local.tm_mday = 7;
-    local.tm_hour = 14;
-    local.tm_min = 25;
-    local.tm_sec = 1;
-    local.tm_isdst = -1;
-    EXPECT_EQ(SnrTableFileName(std::mktime(&local)), "0307_142501_snr.csv");
+    EXPECT_EQ(SnrTableFileName(ExampleTime()), "0307_142501_snr.csv");
 }
 
 }  // namespace
