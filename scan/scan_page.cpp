@@ -321,6 +321,7 @@ void ScanPage::OnStart(bool on) {
     readFailures_.Reset();
     AddMarker(MARKER_START);
     loopHealth_.Start(tickClock_(), kScanPeriodMs);
+    loopHealthLine_->clear();  // until this run's first second
     measure_->setEnabled(true);
     scanTimer_->Start(kScanPeriodMs);
     if (logging) {

@@ -114,6 +114,7 @@ TEST_F(ScanTuningTest, LoopHealthLineOnceASecondCountsLateTicksAndFailedReads) {
     // Start counts afresh.
     page.startButton()->click();
     page.startButton()->click();
+    EXPECT_TRUE(page.loopHealthLine()->text().isEmpty());
     Tick(50);
     EXPECT_EQ(page.loopHealthLine()->text(), "Scan rate 50.0 Hz, late ticks 0, failed reads 0");
 }
