@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "regedit/file_request.h"
+#include "ui/file_request.h"
 #include "regedit/message_callback.h"
 #include "regedit/reg_compare_dlg.h"
 #include "regedit/reg_page_table.h"

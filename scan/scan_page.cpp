@@ -117,7 +117,7 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
       logPeriodKey_(LogPeriodKey(chip.SlaveAddress())),
       clock_([] { return std::time(nullptr); }),
       tickClock_(SteadyMs),
-      chooser_(ChooseSaveFileWithDialog) {
+      chooser_(ChooseFileWithDialog) {
     const DialogUnits units(font());
     resize(units.ToPixels(kPageWidth, kPageHeight));
     units.CreateAll(this, kControls, static_cast<int>(std::size(kControls)));
@@ -463,8 +463,9 @@ void ScanPage::MarkRegisterWrite(const std::string& origin) {
 
 void ScanPage::OnSaveChart() {
     const std::string stem = CsvFileName(clock_());
-    const SaveFileRequest request{
-        QStringLiteral("PNG Files (*.png);;All Files (*)"), QStringLiteral("png"),
+    const FileRequest request{
+        FileRequest::Save, QStringLiteral("PNG Files (*.png);;All Files (*)"),
+        QStringLiteral("png"),
         QStringLiteral("chart_%1.png")
             .arg(QString::fromLocal8Bit(stem.substr(0, stem.size() - 4).c_str()))};
     const QString png = chooser_(this, request);

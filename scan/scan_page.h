@@ -18,7 +18,7 @@
 #include "scan/scan_csv_log.h"
 #include "scan/scan_settings.h"
 #include "scan/snr_measurement.h"
-#include "ui/save_file_request.h"
+#include "ui/file_request.h"
 
 class ConfigListCtrl;
 class LogRoute;
@@ -78,7 +78,7 @@ public:
     // measurement's windows; the steady clock unless replaced.
     void SetTickClock(std::function<int64_t()> clock);
     // Where "Save chart..." asks for its file; a save dialog unless replaced.
-    void SetSaveFileChooser(SaveFileChooser chooser) { chooser_ = std::move(chooser); }
+    void SetSaveFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
 
     // The chip window wrote registers (origin: "edit", "dump load", "INI load"): marked on the
     // chart and in the log while the scan runs.
@@ -136,7 +136,7 @@ private:
     std::string logPeriodKey_;
     std::function<std::time_t()> clock_;
     std::function<int64_t()> tickClock_;
-    SaveFileChooser chooser_;
+    FileChooser chooser_;
 
     ScanChart* chart_ = nullptr;
     ConfigListCtrl* list_ = nullptr;

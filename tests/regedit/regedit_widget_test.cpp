@@ -15,7 +15,7 @@
 #include <QTest>
 
 #include "reg_bench.h"
-#include "regedit/file_request.h"
+#include "ui/file_request.h"
 #include "regedit/reg_compare_dlg.h"
 #include "regedit/reg_grid.h"
 #include "regedit/reg_mem_page.h"

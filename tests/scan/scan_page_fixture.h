@@ -142,7 +142,7 @@ protected:
             nullptr, Timers());
         page->SetClock(ExampleTime);
         page->SetTickClock([this] { return tickMs_; });
-        page->SetSaveFileChooser([this](QWidget*, const SaveFileRequest& request) {
+        page->SetSaveFileChooser([this](QWidget*, const FileRequest& request) {
             saveRequests_.push_back(request);
             return saveAnswer_;
         });
@@ -210,7 +210,7 @@ protected:
     // The page's steady clock, stepped with the scan ticks.
     int64_t tickMs_ = 0;
     QString saveAnswer_;
-    std::vector<SaveFileRequest> saveRequests_;
+    std::vector<FileRequest> saveRequests_;
 };
 
 }  // namespace
