@@ -1,28 +1,22 @@
 // The INI reader over arbitrary file contents and buffer sizes. The buffers are exactly as
-// large as the caller says, so a write past them is caught by AddressSanitizer.
-
-#include <unistd.h>
+// large as the caller says, so a write past them is caught by AddressSanitizer. The reads go
+// to the contents as a text already read; the file of the same contents, read through its
+// path, must give the same section names and keys.
 
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "scratch_file.h"
 #include "shell/ini_file.h"
 
 namespace {
 
 const std::string& ScratchPath() {
-    static const std::string path = [] {
-        char name[] = "/tmp/pvtool-fuzz-ini-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0) {
-            std::abort();
-        }
-        close(fd);
-        return std::string(name);
-    }();
+    static const std::string path = MakeScratchFile("pvtool-fuzz-ini");
     return path;
 }
 
@@ -49,16 +43,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The first byte sets the room of the caller's buffers, 1 to 256 characters.
     const int room = data[0] + 1;
-    {
-        std::ofstream file(ScratchPath(), std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-    }
-    const IniFile ini(ScratchPath().c_str());
+    const std::string_view contents(reinterpret_cast<const char*>(data + 1), size - 1);
+    IniFile ini;
+    ini.SetText(contents);
 
     std::vector<char> names(static_cast<size_t>(room));
     ini.GetSectionNames(names.data(), room);
     std::vector<std::string> sections = Strings(names);
     sections.push_back("Common");
+
+    // One input in eight also goes through a file of the same contents, which must read alike:
+    // often enough to fuzz the path, rarely enough to keep the pace of the reads in memory.
+    if (room % 8 == 0) {
+        {
+            std::ofstream file(ScratchPath(), std::ios::binary | std::ios::trunc);
+            file.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+        }
+        const IniFile fromFile(ScratchPath().c_str());
+        std::vector<char> fileNames(static_cast<size_t>(room));
+        fromFile.GetSectionNames(fileNames.data(), room);
+        if (Strings(fileNames) != Strings(names)) {
+            std::abort();
+        }
+        std::vector<std::string> textKeys;
+        std::vector<std::string> fileKeys;
+        ini.GetKeyList(sections.front().c_str(), textKeys);
+        fromFile.GetKeyList(sections.front().c_str(), fileKeys);
+        if (textKeys != fileKeys) {
+            std::abort();
+        }
+    }
 
     for (const std::string& section : sections) {
         ini.HasSection(section.c_str());

@@ -39,3 +39,7 @@ const char* GetErrorText() {
 void ClearErrorText() {
     PendingText().clear();
 }
+
+size_t ErrorTextSize() {
+    return PendingText().size();
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "link/format_text.h"
 
 // The process-wide error text of the device link and the chip object. A failing operation
@@ -14,3 +16,6 @@ const char* GetErrorText();
 
 // Empties the text without handing it out.
 void ClearErrorText();
+
+// Characters waiting to be handed out; for watching that the text stays bounded.
+size_t ErrorTextSize();

@@ -1,6 +1,8 @@
 #include "regedit/reg_dump_file.h"
 
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "chip/chip_device.h"
 #include "regedit/reg_page_table.h"
@@ -8,6 +10,12 @@
 #include "ui/log_route.h"
 
 DumpFileStatus ReadDumpFile(const std::string& path, RegImage& image) {
+    // A directory is no dump file, and a FIFO or a device would hold the open or the read
+    // until something else wrote to it.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return DumpFileStatus::OpenFailed;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open()) {
         return DumpFileStatus::OpenFailed;

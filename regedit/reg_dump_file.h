@@ -24,7 +24,8 @@ enum class DumpFileStatus {
     ShortRead,
 };
 
-// Reads a dump file whole. The image is filled only when the result is Ok.
+// Reads a dump file whole. The image is filled only when the result is Ok. Anything but a
+// regular file (a directory, a FIFO, a device) cannot be opened as one.
 DumpFileStatus ReadDumpFile(const std::string& path, RegImage& image);
 
 // What the user is told about a file that did not read: "Open file failed", "Invalid file

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "ui/file_request.h"
@@ -62,6 +63,10 @@ public:
     // Called after registers were written from this page: "edit", "dump load" or "INI load".
     using RegisterWriteHook = std::function<void(const char* origin)>;
     void SetOnRegisterWrite(RegisterWriteHook hook);
+
+    // Where the buttons' file requests go from now on; the chip window's page asks its dialog
+    // until a test puts its own answers in place.
+    void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
 
     // The buttons' actions.
     void saveAllRegs();

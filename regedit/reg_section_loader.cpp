@@ -12,7 +12,11 @@
 
 bool LoadRegSection(ChipDevice& chip, const std::string& path, LogRoute* log,
                     const MessageCallback& messages, WriteJournal* journal) {
-    const IniFile ini(path.c_str());
+    return LoadRegSection(chip, IniFile(path.c_str()), path, log, messages, journal);
+}
+
+bool LoadRegSection(ChipDevice& chip, const IniFile& ini, const std::string& path, LogRoute* log,
+                    const MessageCallback& messages, WriteJournal* journal) {
     if (!ini.HasSection(kLoadRegSection)) {
         messages("[LoadReg] is not found in INI.");
         return false;

@@ -5,6 +5,7 @@
 #include "regedit/message_callback.h"
 
 class ChipDevice;
+class IniFile;
 class LogRoute;
 class WriteJournal;
 
@@ -17,4 +18,7 @@ inline constexpr const char* kLoadRegSection = "LoadReg";
 // stops the load with a message; what was written before stays. Each write the chip took goes
 // into the journal, when there is one. True when every key was written.
 bool LoadRegSection(ChipDevice& chip, const std::string& path, LogRoute* log,
+                    const MessageCallback& messages, WriteJournal* journal = nullptr);
+// The same over a reader already made (a file's, or a text's); path is the name logged.
+bool LoadRegSection(ChipDevice& chip, const IniFile& ini, const std::string& path, LogRoute* log,
                     const MessageCallback& messages, WriteJournal* journal = nullptr);

@@ -11,6 +11,8 @@
 
 bool ScanCsvLog::Open(const std::string& path) {
     Close();
+    // The same file again still holds the cut line's start.
+    lineCut_ = lineCut_ && path == path_;
     path_ = path;
     // Binary: the lines carry their own CR LF.
 #ifdef _WIN32
@@ -32,14 +34,19 @@ std::optional<std::string> ScanCsvLog::WriteLine(const std::string& line) {
     if (file_ == nullptr) {
         return std::nullopt;
     }
+    // A failed write (a full disk) may have left the start of its line in the file: the next
+    // line goes on a line of its own rather than finishing that one.
+    const std::string text = lineCut_ ? "\r\n" + line : line;
     errno = 0;
-    const bool written = std::fwrite(line.data(), 1, line.size(), file_) == line.size();
+    const bool written = std::fwrite(text.data(), 1, text.size(), file_) == text.size();
     const bool flushed = std::fflush(file_) == 0;
     if (written && flushed) {
+        lineCut_ = false;
         return std::nullopt;
     }
     const int error = errno;
     std::clearerr(file_);
+    lineCut_ = true;
     if (failedThisRun_) {
         return std::nullopt;
     }

@@ -24,11 +24,13 @@ public:
     void BeginRun() { failedThisRun_ = false; }
     // Writes the line and flushes it. On the run's first failure, the text to show for it: the
     // file name and the system's reason; nothing for later failures of the run, or on success.
-    // A failure leaves the file open for the next line.
+    // A failure leaves the file open for the next line, which starts on a line of its own
+    // (after a CR LF that ends what the failed line left; an empty line when it left nothing).
     std::optional<std::string> WriteLine(const std::string& line);
 
 private:
     std::FILE* file_ = nullptr;
     std::string path_;
     bool failedThisRun_ = false;
+    bool lineCut_ = false;
 };

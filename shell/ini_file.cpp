@@ -13,13 +13,13 @@ namespace {
 // of IniFile keep their documented buffer rules.
 
 // Copies the value (or the default) cut to size - 1 characters and a NUL; returns the length.
-int ReadProfileString(const std::string& path, const char* section, const char* key,
+int ReadProfileString(const ProfileText& contents, const char* section, const char* key,
                       const char* defaultText, char* buffer, int size) {
     if (buffer == nullptr || size <= 0) {
         return 0;
     }
     std::string value;
-    if (!ProfileText::Load(path).FindValue(section, key, &value)) {
+    if (!contents.FindValue(section, key, &value)) {
         value = defaultText != nullptr ? defaultText : "";
     }
     const size_t length = std::min(value.size(), static_cast<size_t>(size - 1));
@@ -83,6 +83,19 @@ int NeededListSize(Read read) {
 
 void IniFile::SetPath(const char* path) {
     path_ = path != nullptr ? path : "";
+    text_.reset();
+}
+
+void IniFile::SetText(std::string_view contents) {
+    text_ = std::make_shared<const ProfileText>(contents);
+}
+
+const ProfileText& IniFile::Contents(ProfileText& scratch) const {
+    if (text_ != nullptr) {
+        return *text_;
+    }
+    scratch = ProfileText::Load(path_);
+    return scratch;
 }
 
 std::string IniFile::GetString(const char* section, const char* key,
@@ -92,9 +105,11 @@ std::string IniFile::GetString(const char* section, const char* key,
     }
     // A value cut to the room comes back with length room - 1: grow and read again.
     std::vector<char> buffer;
+    ProfileText scratch;
     for (int room = 512;; room += 512) {
         buffer.assign(static_cast<size_t>(room) + 1, '\0');
-        const int length = ReadProfileString(path_, section, key, defaultText, buffer.data(), room);
+        const int length =
+            ReadProfileString(Contents(scratch), section, key, defaultText, buffer.data(), room);
         if (length + 1 < room) {
             return std::string(buffer.data(), static_cast<size_t>(length));
         }
@@ -134,7 +149,8 @@ int IniFile::GetSection(const char* section, char* buffer, int size) const {
         return 0;
     }
     auto read = [&](char* into, int room) {
-        return PackStringList(ProfileText::Load(path_).SectionLines(section), into, room);
+        ProfileText scratch;
+        return PackStringList(Contents(scratch).SectionLines(section), into, room);
     };
     return buffer != nullptr ? read(buffer, size) : NeededListSize(read);
 }
@@ -175,7 +191,8 @@ int IniFile::GetKeyNames(const char* section, char* buffer, int size) const {
         return 0;
     }
     KeyNameWalk walk{haveBuffer ? buffer : nullptr, size};
-    for (const std::string& name : ProfileText::Load(path_).KeyNames(section)) {
+    ProfileText scratch;
+    for (const std::string& name : Contents(scratch).KeyNames(section)) {
         if (!CollectKeyName(name, walk)) {
             break;
         }
@@ -187,13 +204,14 @@ int IniFile::GetKeyNames(const char* section, char* buffer, int size) const {
 }
 
 void IniFile::GetKeyList(const char* section, std::vector<std::string>& list) const {
-    list = section != nullptr ? ProfileText::Load(path_).KeyNames(section)
-                              : std::vector<std::string>();
+    ProfileText scratch;
+    list = section != nullptr ? Contents(scratch).KeyNames(section) : std::vector<std::string>();
 }
 
 int IniFile::GetSectionNames(char* buffer, int size) const {
     auto read = [&](char* into, int room) {
-        return PackStringList(ProfileText::Load(path_).SectionNames(), into, room);
+        ProfileText scratch;
+        return PackStringList(Contents(scratch).SectionNames(), into, room);
     };
     return buffer != nullptr ? read(buffer, size) : NeededListSize(read);
 }
@@ -202,7 +220,8 @@ bool IniFile::HasSection(const char* name) const {
     if (name == nullptr) {
         return false;
     }
-    const std::vector<std::string> names = ProfileText::Load(path_).SectionNames();
+    ProfileText scratch;
+    const std::vector<std::string> names = Contents(scratch).SectionNames();
     return std::any_of(names.begin(), names.end(),
                        [name](const std::string& s) { return EqualNoCase(s, name); });
 }

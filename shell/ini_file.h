@@ -1,12 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class ProfileText;
 
 // Typed reads of one INI file. Every read goes to the file again, so a value edited while the
 // program runs is seen the next time it is read. The reader never writes and reports no
-// errors: a missing or unreadable file reads as an empty one.
+// errors: a missing or unreadable file reads as an empty one. Given a text instead (SetText),
+// it reads that text by the same rules and never touches a file.
 //
 // String lists are passed in one buffer: each string ends with a NUL and the list ends with an
 // empty string (a second NUL).
@@ -15,9 +20,12 @@ public:
     IniFile() = default;
     explicit IniFile(const char* path) { SetPath(path); }
 
-    // nullptr empties the path.
+    // nullptr empties the path. Reads go to the file again, whatever text was set.
     void SetPath(const char* path);
     const std::string& GetPath() const { return path_; }
+    // The contents of a file already read: every later read takes them instead of the file
+    // at the path (which stays as it was, for GetPath), until SetPath.
+    void SetText(std::string_view contents);
 
     // The value, or the default (empty when none) when the key is absent; with no section or
     // no key, the default itself. Values of any length.
@@ -48,7 +56,11 @@ public:
     bool HasSection(const char* name) const;
 
 private:
+    // The text set, or the file read afresh into scratch.
+    const ProfileText& Contents(ProfileText& scratch) const;
+
     std::string path_;
+    std::shared_ptr<const ProfileText> text_;
 };
 
 // Calls visitor with each string of a string list in order. Returns 0 as soon as the visitor

@@ -40,14 +40,18 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 }
 
 ProfileText::ProfileText(std::string_view contents) {
+    // A UTF-8 byte-order mark, as editors on Windows write it, is no part of the first line.
+    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+    if (contents.substr(0, kUtf8Mark.size()) == kUtf8Mark) {
+        contents.remove_prefix(kUtf8Mark.size());
+    }
     Section* current = nullptr;
     while (!contents.empty()) {
-        const size_t end = contents.find('\n');
-        std::string_view line = contents.substr(0, end);
+        // A line ends at a CR or an LF, so CR LF, LF alone and CR alone all end lines (a CR LF
+        // leaves an empty line behind, which is skipped like any blank line).
+        const size_t end = contents.find_first_of("\r\n");
+        const std::string_view line = contents.substr(0, end);
         contents.remove_prefix(end == std::string_view::npos ? contents.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
         const std::string_view bare = Trimmed(line);
         if (bare.empty()) {
             continue;

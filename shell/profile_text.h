@@ -5,7 +5,8 @@
 #include <vector>
 
 // The contents of one INI (private profile) file as the reader sees them: sections with their
-// lines in file order. Section and key names compare without regard to ASCII letter case; a
+// lines in file order. Lines end at a CR, an LF or both; a UTF-8 byte-order mark at the start
+// is skipped. Section and key names compare without regard to ASCII letter case; a
 // section named twice continues the first one, so the first occurrence of a key wins.
 class ProfileText {
 public:

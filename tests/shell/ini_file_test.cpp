@@ -286,6 +286,68 @@ TEST_F(IniFileTest, PathIsAnOwnedCopy) {
     EXPECT_EQ(ini.GetPath(), "");
 }
 
+// Line ends as editors on several systems write them, and a UTF-8 byte-order mark: every form
+// reads as the plain LF file does.
+TEST_F(IniFileTest, EveryLineEndAndAByteOrderMarkReadAlike) {
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"LF", "[Common]\ni2c_adr0=2C\n[LoadReg]\n9A = 5\n"},
+        {"CR LF", "[Common]\r\ni2c_adr0=2C\r\n[LoadReg]\r\n9A = 5\r\n"},
+        {"CR alone", "[Common]\ri2c_adr0=2C\r[LoadReg]\r9A = 5\r"},
+        {"mixed, no end on the last line", "[Common]\r\ni2c_adr0=2C\r[LoadReg]\n\n\r9A = 5"},
+        {"byte-order mark", "\xEF\xBB\xBF[Common]\r\ni2c_adr0=2C\r\n[LoadReg]\r\n9A = 5\r\n"},
+    };
+    for (const Case& c : cases) {
+        Write(c.text);
+        EXPECT_EQ(ini_.GetInt("Common", "i2c_adr0", -1, 16), 0x2C) << c.what;
+        std::vector<std::string> keys;
+        ini_.GetKeyList("LoadReg", keys);
+        EXPECT_EQ(keys, std::vector<std::string>{"9A"}) << c.what;
+        EXPECT_EQ(ini_.GetInt("LoadReg", "9A", -1, 16), 5) << c.what;
+        char names[64];
+        ini_.GetSectionNames(names, sizeof names);
+        EXPECT_EQ(Split(names), (std::vector<std::string>{"Common", "LoadReg"})) << c.what;
+    }
+    // A mark anywhere but at the start is text like any other.
+    Write("[s]\n\xEF\xBB\xBFk=1\n");
+    EXPECT_EQ(ini_.GetInt("s", "k", -1, 16), -1);
+}
+
+// A text already read gives what the file of that text gives, and no file is looked at.
+TEST_F(IniFileTest, TextReadsByTheFileRules) {
+    const std::string text =
+        "; comment\n[Common]\n  i2c_adr0 = 0x2C ; slot 0\r\ndup=1\nDUP=2\n=no name\n[loadreg]\n"
+        "9A=1FF\n  \nA0\n[LoadReg]\n0x93 = D5\n";
+    Write(text);
+    IniFile fromText;
+    fromText.SetText(text);
+    EXPECT_EQ(fromText.GetPath(), "");
+    for (const char* key : {"i2c_adr0", "dup", "9A", "0x93", "missing"}) {
+        for (const char* section : {"Common", "LOADREG"}) {
+            EXPECT_EQ(fromText.GetString(section, key, "d"), ini_.GetString(section, key, "d"));
+            EXPECT_EQ(fromText.GetInt(section, key, -7, 16), ini_.GetInt(section, key, -7, 16));
+        }
+    }
+    for (const char* section : {"Common", "LoadReg", "none"}) {
+        std::vector<std::string> fileKeys;
+        std::vector<std::string> textKeys;
+        ini_.GetKeyList(section, fileKeys);
+        fromText.GetKeyList(section, textKeys);
+        EXPECT_EQ(textKeys, fileKeys) << section;
+        EXPECT_EQ(fromText.GetSection(section, nullptr, 0), ini_.GetSection(section, nullptr, 0));
+        EXPECT_EQ(fromText.HasSection(section), ini_.HasSection(section));
+    }
+    EXPECT_EQ(fromText.GetSectionNames(nullptr, 0), ini_.GetSectionNames(nullptr, 0));
+    // The file changing or going away is nothing to the text; SetPath goes back to a file.
+    fs::remove(path_);
+    EXPECT_EQ(fromText.GetInt("Common", "i2c_adr0", -1, 16), 0x2C);
+    fromText.SetPath(path_.c_str());
+    EXPECT_EQ(fromText.GetInt("Common", "i2c_adr0", -1, 16), -1);
+}
+
 TEST(IniTextHelpers, TrimBlanks) {
     struct Case {
         const char* in;

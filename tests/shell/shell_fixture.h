@@ -25,9 +25,12 @@ protected:
     void SetUp() override {
         namespace fs = std::filesystem;
         oldDirectory_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("shell_test_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name) {
+            c = c == '/' ? '_' : c;  // a parameterised test's, one folder all the same
+        }
+        dir_ =
+            fs::temp_directory_path() / ("shell_test_" + std::to_string(::getpid()) + "_" + name);
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         fs::current_path(dir_);

@@ -1,0 +1,226 @@
+// A driver for the real PVTool binary, which takes no arguments of its own: loaded into it with
+// LD_PRELOAD, it starts with the program's QApplication and works through the steps of
+// PVDRIVE_STEPS (separated by ';') as a user would, through the widgets, and writes what it
+// saw to PVDRIVE_OUT, one line each, line breaks in texts written as "\n":
+//
+//   windows N              wait until N chip windows are shown
+//   tab ADDR TITLE         select the tab of that title in the window of that chip ("0x2E")
+//   click ADDR TEXT        click the button or check box of that text in that window
+//   wait MS                let the program run
+//   fault NAME VALUE       set an adapter fault of the simulated bench (pvsim_set_fault)
+//   chipfault ADDR NAME V  set a chip fault (pvsim_chip_fault)
+//   log ADDR               write the window's "Msg" lines as "log ADDR: text"
+//   close                  press "Cancel" in every chip window
+//
+// Every message box is written as "message: text" and answered with OK when it shows, also
+// while start-up is still going on. A chip window is known by its first log line, "Found
+// device %X, I2C 0x%02X". Nothing of this is part of the program.
+#include <dlfcn.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTabBar>
+#include <QTimer>
+#include <QWidget>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kPollMs = 10;
+constexpr int kWindowWaitMs = 20000;
+constexpr const char* kAnswered = "pvdriveAnswered";
+
+class Driver : public QObject {
+public:
+    Driver() {
+        out_.setFileName(qEnvironmentVariable("PVDRIVE_OUT"));
+        out_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+        steps_ = qEnvironmentVariable("PVDRIVE_STEPS").split(';', Qt::SkipEmptyParts);
+        Write("driver: started");
+        connect(&timer_, &QTimer::timeout, this, &Driver::Poll);
+        timer_.start(kPollMs);
+        clock_.start();
+    }
+
+private:
+    void Write(const QString& line) {
+        QString text = line;
+        text.replace("\\", "\\\\").replace("\n", "\\n");
+        out_.write((text + "\n").toLocal8Bit());
+    }
+
+    static QList<QWidget*> ChipWindows() {
+        QList<QWidget*> windows;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->inherits("MainWindow")) {
+                windows << widget;
+            }
+        }
+        return windows;
+    }
+
+    static QListWidget* LogList(QWidget* window) {
+        for (QListWidget* list : window->findChildren<QListWidget*>()) {
+            if (list->parentWidget() != nullptr && list->parentWidget()->inherits("LogPage")) {
+                return list;
+            }
+        }
+        return nullptr;
+    }
+
+    static QWidget* WindowOf(const QString& address) {
+        for (QWidget* window : ChipWindows()) {
+            QListWidget* log = LogList(window);
+            if (log != nullptr && log->count() > 0 &&
+                log->item(0)->text().endsWith("I2C " + address, Qt::CaseInsensitive)) {
+                return window;
+            }
+        }
+        return nullptr;
+    }
+
+    // A function of the simulated bench the program has loaded.
+    template <typename Fn>
+    static Fn Bench(const char* name) {
+        void* library = dlopen("libftd2xx.so", RTLD_NOW | RTLD_NOLOAD);
+        return library != nullptr ? reinterpret_cast<Fn>(dlsym(library, name)) : nullptr;
+    }
+
+    void AnswerMessageBoxes() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box != nullptr && box->isVisible() && !box->property(kAnswered).toBool()) {
+                box->setProperty(kAnswered, true);
+                Write("message: " + box->text());
+                box->accept();
+            }
+        }
+    }
+
+    void Poll() {
+        AnswerMessageBoxes();
+        if (busyUntil_ > clock_.elapsed()) {
+            return;
+        }
+        while (next_ < steps_.size()) {
+            const QStringList words = steps_[next_].trimmed().split(' ', Qt::SkipEmptyParts);
+            if (words.isEmpty()) {
+                ++next_;
+                continue;
+            }
+            if (!Step(words)) {
+                return;  // waits; tried again at the next poll
+            }
+            Write("done: " + steps_[next_].trimmed());
+            ++next_;
+            if (busyUntil_ > clock_.elapsed()) {
+                return;
+            }
+        }
+    }
+
+    // False while the step waits for something.
+    bool Step(const QStringList& words) {
+        const QString& verb = words[0];
+        if (verb == "windows") {
+            if (ChipWindows().size() >= words.value(1).toInt()) {
+                return true;
+            }
+            if (clock_.elapsed() > kWindowWaitMs) {
+                Write("error: the chip windows did not come");
+                QCoreApplication::exit(3);
+            }
+            return false;
+        }
+        if (verb == "wait") {
+            busyUntil_ = clock_.elapsed() + words.value(1).toInt();
+            return true;
+        }
+        if (verb == "fault") {
+            using SetFault = int (*)(const char*, long);
+            auto set = Bench<SetFault>("pvsim_set_fault");
+            const QByteArray name = words.value(1).toLatin1();
+            Check(set != nullptr && set(name.constData(), words.value(2).toLong()) == 1, words);
+            return true;
+        }
+        if (verb == "chipfault") {
+            using ChipFault = int (*)(int, const char*, long);
+            auto set = Bench<ChipFault>("pvsim_chip_fault");
+            const QByteArray name = words.value(2).toLatin1();
+            Check(set != nullptr && set(words.value(1).toInt(nullptr, 16), name.constData(),
+                                        words.value(3).toLong()) == 1,
+                  words);
+            return true;
+        }
+        if (verb == "close") {
+            for (QWidget* window : ChipWindows()) {
+                window->close();
+            }
+            return true;
+        }
+        QWidget* window = WindowOf(words.value(1));
+        Check(window != nullptr, words);
+        if (window == nullptr) {
+            return true;
+        }
+        const QString rest = words.mid(2).join(' ');
+        if (verb == "tab") {
+            bool found = false;
+            for (QTabBar* bar : window->findChildren<QTabBar*>()) {
+                for (int i = 0; i < bar->count() && !found; ++i) {
+                    if (bar->tabText(i) == rest) {
+                        bar->setCurrentIndex(i);
+                        found = true;
+                    }
+                }
+            }
+            Check(found, words);
+        } else if (verb == "click") {
+            bool found = false;
+            for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+                if (!found && button->text() == rest) {
+                    button->click();
+                    found = true;
+                }
+            }
+            Check(found, words);
+        } else if (verb == "log") {
+            QListWidget* log = LogList(window);
+            for (int i = 0; log != nullptr && i < log->count(); ++i) {
+                const QString line = log->item(i)->text();
+                Write("log " + words.value(1) + ": " + line.mid(line.indexOf('\t') + 1));
+            }
+        } else {
+            Check(false, words);
+        }
+        return true;
+    }
+
+    void Check(bool ok, const QStringList& words) {
+        if (!ok) {
+            Write("error: cannot " + words.join(' '));
+        }
+    }
+
+    QFile out_;
+    QStringList steps_;
+    qsizetype next_ = 0;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 busyUntil_ = 0;
+};
+
+void StartDriver() {
+    if (qEnvironmentVariableIsSet("PVDRIVE_OUT")) {
+        new Driver;  // lives as long as the program
+    }
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(StartDriver)
