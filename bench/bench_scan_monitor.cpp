@@ -111,16 +111,16 @@ void BM_ChartSample(benchmark::State& state) {
 }
 BENCHMARK(BM_ChartSample)->Unit(benchmark::kMicrosecond);
 
-// AddSample and what the event loop then does for it: the copy of the back buffer to the
-// window and the scroll bar's repaint.
-void BM_ChartSampleAndPaint(benchmark::State& state) {
-    PageChart page;
+// Per iteration: beforeSample(), AddSample, and what the event loop then does for it.
+template <typename BeforeSample>
+void SampleAndPaint(benchmark::State& state, PageChart& page, BeforeSample beforeSample) {
     PaintCounter counter;
     page.chart->installEventFilter(&counter);
     const int shifts0 = page.chart->shifts();
     const int redraws0 = page.chart->fullRedraws();
     int trims = 0;
     for (auto _ : state) {
+        beforeSample();
         page.Add();
         QCoreApplication::processEvents();
         page.Bound(state, trims);
@@ -130,7 +130,31 @@ void BM_ChartSampleAndPaint(benchmark::State& state) {
     state.counters["chart_paints_per_sample"] =
         static_cast<double>(counter.paints) / static_cast<double>(state.iterations());
 }
+
+// AddSample and what the event loop then does for it: the copy of the back buffer to the
+// window and the scroll bar's repaint.
+void BM_ChartSampleAndPaint(benchmark::State& state) {
+    PageChart page;
+    SampleAndPaint(state, page, [] {});
+}
 BENCHMARK(BM_ChartSampleAndPaint)->Unit(benchmark::kMicrosecond);
+
+// The same with what the paint draws over the plot at its busiest: a marker every 20 samples
+// (about twenty in view) and the pointer over the plot, so the readout lists all 21 series.
+void BM_ChartSampleAndPaintOverlays(benchmark::State& state) {
+    PageChart page;
+    page.chart->SetReadoutSeries((1u << kSeries) - 1);
+    page.chart->SetHoverColumn(page.chart->plotRect().width() / 2);
+    SampleAndPaint(state, page, [&page] {
+        if (page.next % 20 == 0) {
+            page.chart->AddMarker(MARKER_REGISTER_WRITE);
+        }
+    });
+    const auto [first, last] =
+        page.chart->markers().InRange(page.chart->scrollPos(), page.chart->plotRect().width());
+    state.counters["markers_in_view"] = static_cast<double>(last - first);
+}
+BENCHMARK(BM_ChartSampleAndPaintOverlays)->Unit(benchmark::kMicrosecond);
 
 // Timers that never run: the benchmark calls the tick itself.
 class IdleTimer : public PageTimer {

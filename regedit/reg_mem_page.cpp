@@ -167,17 +167,63 @@ void RegMemPage::saveAllRegs() {
     messages_("Save all reg OK.");
 }
 
+void RegMemPage::SetOnRegisterWrite(RegisterWriteHook hook) {
+    onRegisterWrite_ = std::move(hook);
+    for (int i = 0; RegPageWnd* page = regPage(i); ++i) {
+        page->SetOnRegisterWrite([this] {
+            if (onRegisterWrite_) {
+                onRegisterWrite_("edit");
+            }
+        });
+    }
+}
+
+namespace {
+
+// A load's closing message comes last in every path; it is held back until the writes have
+// been reported, so they are not reported only once the user has closed the message.
+class HeldMessages {
+public:
+    MessageCallback Callback() {
+        return [this](const std::string& text) { texts_.push_back(text); };
+    }
+    void Show(const MessageCallback& messages) const {
+        for (const std::string& text : texts_) {
+            messages(text);
+        }
+    }
+
+private:
+    std::vector<std::string> texts_;
+};
+
+}  // namespace
+
+void RegMemPage::ReportWrites(std::size_t journalBefore, const char* origin) {
+    if (journal_.entries().size() > journalBefore && onRegisterWrite_) {
+        onRegisterWrite_(origin);
+    }
+}
+
 void RegMemPage::loadAllRegs() {
     const QString chosen = chooser_(this, kOpenDump);
     if (!chosen.isEmpty()) {
-        LoadDumpFile(chip_, FullPath(chosen), log_, messages_, &journal_);
+        HeldMessages held;
+        const std::size_t before = journal_.entries().size();
+        LoadDumpFile(chip_, FullPath(chosen), log_, held.Callback(), &journal_);
+        ReportWrites(before, "dump load");
+        held.Show(messages_);
     }
 }
 
 void RegMemPage::loadRegsFromIni() {
     const QString chosen = chooser_(this, kOpenIni);
     if (!chosen.isEmpty()) {
-        LoadRegSection(chip_, FullPath(chosen), log_, messages_, &journal_);
+        HeldMessages held;
+        const std::size_t before = journal_.entries().size();
+        LoadRegSection(chip_, FullPath(chosen), log_, held.Callback(), &journal_);
+        ReportWrites(before, "INI load");
+        held.Show(messages_);
     }
 }
 

@@ -3,10 +3,11 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <utility>
 #include <vector>
 
-#include "regedit/file_request.h"
+#include "ui/file_request.h"
 #include "regedit/message_callback.h"
 #include "regedit/reg_compare_dlg.h"
 #include "regedit/reg_page_table.h"
@@ -59,6 +60,10 @@ public:
     // visible (its tab is the chip window's current one and the window is shown).
     void OnRefreshTimer();
 
+    // Called after registers were written from this page: "edit", "dump load" or "INI load".
+    using RegisterWriteHook = std::function<void(const char* origin)>;
+    void SetOnRegisterWrite(RegisterWriteHook hook);
+
     // Where the buttons' file requests go from now on; the chip window's page asks its dialog
     // until a test puts its own answers in place.
     void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
@@ -77,11 +82,14 @@ private:
     void BuildPages();
     void OnPageSelected();
     void ReleaseCompareMarks();
+    // Tells the hook of a load's writes: those the journal took since it held journalBefore.
+    void ReportWrites(std::size_t journalBefore, const char* origin);
 
     ChipDevice& chip_;
     LogRoute* log_;
     MessageCallback messages_;
     FileChooser chooser_;
+    RegisterWriteHook onRegisterWrite_;
     TabPageHost* pageTabs_ = nullptr;
     std::vector<RegPageDesc> pageDescs_;
     QTimer timer_;

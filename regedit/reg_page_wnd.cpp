@@ -108,6 +108,9 @@ void RegPageWnd::OnEditCommitted(int row, int listColumn) {
     if (written && journal_ != nullptr) {
         journal_->Record(address, value, WriteOrigin::User);
     }
+    if (written && onRegisterWrite_) {
+        onRegisterWrite_();
+    }
     if (!written || chip_.ReadRegisters(address, &readBack, 1) == 0) {
         LogErrorToMainWindow(log_, chip_.GetErrorText());
         // The chip was not seen to take the typed value: show what it was last seen to hold,

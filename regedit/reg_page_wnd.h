@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "regedit/message_callback.h"
@@ -32,6 +33,9 @@ public:
     // Reads the page from the chip and shows it. Does nothing before setup or while the user
     // is editing a cell; on a failed read logs the error and leaves the grid as it was.
     void refreshPage();
+
+    // Called after each register write of an edit that the chip took.
+    void SetOnRegisterWrite(std::function<void()> hook) { onRegisterWrite_ = std::move(hook); }
 
     RegGrid* grid() const { return grid_; }
     const RegPageDesc& desc() const { return desc_; }
@@ -68,4 +72,5 @@ private:
     std::vector<uint8_t> previous_;
     std::vector<int> marks_;  // page positions
     bool marksHeld_ = false;
+    std::function<void()> onRegisterWrite_;
 };

@@ -2,9 +2,11 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
+#include <chrono>
 
 #include "scan/chart_scroll_bar.h"
 #include "scan/chart_scroll_event.h"
@@ -22,6 +24,29 @@ constexpr uint32_t kBackground = 0xFFFFFFFFu;
 constexpr uint32_t kGridColor = 0xFFDCDCDCu;
 constexpr uint32_t kLabelColor = 0xFF505050u;
 
+// Markers: Start green, Re-baseline orange, a register write purple, each with its letter.
+struct MarkerLook {
+    QRgb color;
+    char letter;
+};
+MarkerLook LookOf(ChartMarkerKind kind) {
+    switch (kind) {
+        case MARKER_START:
+            return {qRgb(0x00, 0x90, 0x00), 'S'};
+        case MARKER_REBASELINE:
+            return {qRgb(0xE0, 0x70, 0x00), 'B'};
+        case MARKER_REGISTER_WRITE:
+            return {qRgb(0x90, 0x00, 0xC0), 'W'};
+    }
+    return {qRgb(0x80, 0x80, 0x80), '?'};
+}
+
+int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 ScanChart::ScanChart(QWidget* parent) : QFrame(parent) {
@@ -29,7 +54,9 @@ ScanChart::ScanChart(QWidget* parent) : QFrame(parent) {
     setLineWidth(1);
     // paintEvent covers every pixel: the plot with the back buffer, the rest in white.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
     SetColors(kDefaultColors, static_cast<int>(std::size(kDefaultColors)));
+    sampleClock_ = SteadyMs;
 }
 
 ScanChart::~ScanChart() = default;
@@ -39,6 +66,7 @@ void ScanChart::Attach() {
     plot_ = QRect(client.left(), client.top(), client.width(),
                   std::max(client.height() - kScrollBarHeight, 0));
     canvas_.Resize(plot_.width(), plot_.height());
+    markerLooks_.clear();  // they span the plot's height
     image_ = QImage(reinterpret_cast<uchar*>(canvas_.bits()), canvas_.width(), canvas_.height(),
                     canvas_.width() * static_cast<int>(sizeof(uint32_t)), QImage::Format_RGB32);
     scale_.SetHeight(plot_.height());
@@ -50,6 +78,7 @@ void ScanChart::Attach() {
     scrollBar_->setGeometry(client.left(), client.bottom() + 1 - kScrollBarHeight, client.width(),
                             kScrollBarHeight);
     scrollBar_->SetNotify(this, WM_CHART_SCROLL);
+    scrollBar_->installEventFilter(this);  // the pointer on the bar is off the plot
     scrollBar_->setSingleStep(1);
     SetScrollState(SampleCount(), scrollPos_);
     scrollBar_->show();
@@ -64,6 +93,7 @@ void ScanChart::SetColors(const int* colors, int count) {
         return;
     }
     colors_.assign(colors, colors + count);
+    readoutBox_ = QImage();
     std::transform(colors_.begin(), colors_.end(), colors_.begin(),
                    [](uint32_t ref) { return ChartCanvas::FromColorRef(static_cast<int>(ref)); });
 }
@@ -186,6 +216,7 @@ void ScanChart::SetScrollState(int count, int position) {
 
 void ScanChart::Clear() {
     history_.Clear();
+    markers_.Clear();
     scrollPos_ = 0;
     if (scrollBar_ == nullptr) {
         return;
@@ -195,9 +226,12 @@ void ScanChart::Clear() {
 }
 
 void ScanChart::AddSample(const int32_t* values, int count) {
-    history_.Append(values, count);
+    history_.Append(values, count, sampleClock_ ? sampleClock_() : 0);
     if (scrollBar_ == nullptr) {
         return;
+    }
+    if (hoverColumn_ >= 0) {
+        update(plot_);  // the readout's ages move on with every sample
     }
     const int n = SampleCount();
     if (n > W() && autoScroll_) {
@@ -227,6 +261,7 @@ void ScanChart::RemoveFirst(int k) {
         return;
     }
     history_.RemoveFirst(k);
+    markers_.RemoveFirst(k);
     scrollPos_ = std::max(scrollPos_ - k, 0);
     if (scrollBar_ == nullptr) {
         return;
@@ -313,5 +348,176 @@ void ScanChart::paintEvent(QPaintEvent* e) {
     drawFrame(&painter);
     if (!plot.isNull()) {
         painter.drawImage(plot.topLeft(), image_);
+        painter.setClipRect(plot);
+        DrawMarkers(painter);
+        DrawReadout(painter);
+    }
+}
+
+int ScanChart::AddMarker(ChartMarkerKind kind) {
+    const int sample = SampleCount();
+    markers_.Add(sample, kind);
+    if (scrollBar_ != nullptr) {
+        update(plot_);
+    }
+    return sample;
+}
+
+void ScanChart::SetReadoutSeries(uint32_t mask) {
+    if (mask == readoutSeries_) {
+        return;
+    }
+    readoutSeries_ = mask;
+    if (hoverColumn_ >= 0) {
+        update(plot_);
+    }
+}
+
+void ScanChart::SetHoverColumn(int column) {
+    if (column < 0 || column >= W()) {
+        column = -1;
+    }
+    if (column == hoverColumn_) {
+        return;
+    }
+    hoverColumn_ = column;
+    update(plot_);
+}
+
+void ScanChart::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint at = e->position().toPoint();
+    SetHoverColumn(plot_.contains(at) ? at.x() - plot_.left() : -1);
+    QFrame::mouseMoveEvent(e);
+}
+
+void ScanChart::leaveEvent(QEvent* e) {
+    SetHoverColumn(-1);
+    QFrame::leaveEvent(e);
+}
+
+bool ScanChart::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == scrollBar_ && e->type() == QEvent::Enter) {
+        SetHoverColumn(-1);
+    }
+    return QFrame::eventFilter(watched, e);
+}
+
+void ScanChart::DrawMarkers(QPainter& painter) {
+    const auto [begin, end] = markers_.InRange(scrollPos_, W());
+    if (begin == end) {
+        return;
+    }
+    if (markerLooks_.empty()) {
+        MakeMarkerLooks();
+    }
+    for (std::size_t i = begin; i < end; ++i) {
+        const ChartMarker& marker = markers_.all()[i];
+        const QImage& look = markerLooks_[static_cast<std::size_t>(marker.kind)];
+        const int x = plot_.left() + marker.sample - scrollPos_;
+        painter.drawImage(x - look.width() / 2, plot_.top(), look);
+    }
+}
+
+void ScanChart::MakeMarkerLooks() {
+    // Drawn once per kind: a tag with the kind's letter on a dashed line down the plot,
+    // centred on the marker's column.
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    small.setBold(true);
+    const QFontMetrics metrics(small);
+    const int tagWidth = (metrics.horizontalAdvance(QLatin1Char('W')) + 4) | 1;  // odd: centred
+    const int tagHeight = metrics.height();
+    markerLooks_.clear();
+    for (ChartMarkerKind kind : {MARKER_START, MARKER_REBASELINE, MARKER_REGISTER_WRITE}) {
+        const MarkerLook look = LookOf(kind);
+        QImage image(tagWidth, std::max(plot_.height(), tagHeight),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        QColor line(look.color);
+        line.setAlpha(170);
+        painter.setPen(QPen(line, 1, Qt::DashLine));
+        painter.drawLine(tagWidth / 2, tagHeight, tagWidth / 2, image.height() - 1);
+        const QRect tag(0, 0, tagWidth, tagHeight);
+        painter.fillRect(tag, QColor(look.color));
+        painter.setFont(small);
+        painter.setPen(Qt::white);
+        painter.drawText(tag, Qt::AlignCenter, QString(QLatin1Char(look.letter)));
+        markerLooks_.push_back(image);
+    }
+}
+
+void ScanChart::DrawReadout(QPainter& painter) {
+    if (hoverColumn_ < 0) {
+        return;
+    }
+    const int x = plot_.left() + hoverColumn_;
+    painter.setPen(QPen(QColor(0x60, 0x60, 0x60), 1, Qt::DotLine));
+    painter.drawLine(x, plot_.top(), x, plot_.bottom());
+    const ChartReadout readout = Readout();
+    if (!readout.valid) {
+        return;
+    }
+    // The box is drawn afresh when the pointer moves, and otherwise at most ten times a
+    // second as the data moves on under it: text is the dear part of a paint.
+    const int64_t now = SteadyMs();
+    const bool moved = readoutColumn_ != hoverColumn_ || readoutBoxSeries_ != readoutSeries_;
+    const bool changed = readout.sample != readoutSample_ || readout.ageSeconds != readoutAge_;
+    if (readoutBox_.isNull() || moved || (changed && now - readoutAt_ >= kReadoutRefreshMs)) {
+        RenderReadout(readout);
+        readoutColumn_ = hoverColumn_;
+        readoutBoxSeries_ = readoutSeries_;
+        readoutSample_ = readout.sample;
+        readoutAge_ = readout.ageSeconds;
+        readoutAt_ = now;
+    }
+    QPoint at(x + 6, plot_.top() + 4);
+    if (at.x() + readoutBox_.width() > plot_.right()) {
+        at.setX(x - 6 - readoutBox_.width());
+    }
+    painter.drawImage(at, readoutBox_);
+}
+
+void ScanChart::RenderReadout(const ChartReadout& readout) {
+    const QFont boxFont = font();
+    const QFontMetrics metrics(boxFont);
+    const int line = metrics.height();
+    const int swatch = std::max(line / 2, 4);
+    const QString head =
+        QStringLiteral("%1 ago").arg(QString::fromStdString(ReadoutAgeText(readout.ageSeconds)));
+    std::vector<QString> texts;
+    int entryWidth = 0;
+    for (const ReadoutEntry& entry : readout.entries) {
+        texts.push_back(QStringLiteral("%1: %2")
+                            .arg(entry.series)
+                            .arg(QString::fromStdString(ReadoutValueText(entry))));
+        entryWidth = std::max(entryWidth, swatch + 3 + metrics.horizontalAdvance(texts.back()));
+    }
+    // The ports flow into as many columns as the plot's height needs.
+    const int count = static_cast<int>(texts.size());
+    const int rowsFit = std::max((plot_.height() - 6) / line - 1, 1);
+    const int columns = std::max((count + rowsFit - 1) / rowsFit, 1);
+    const int rows = count == 0 ? 0 : (count + columns - 1) / columns;
+    const int width = std::max(metrics.horizontalAdvance(head), columns * (entryWidth + 6) - 6) + 8;
+    const int height = (rows + 1) * line + 6;
+
+    readoutBox_ = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    readoutBox_.fill(Qt::transparent);
+    QPainter painter(&readoutBox_);
+    painter.setFont(boxFont);
+    painter.setPen(QColor(0xA0, 0xA0, 0xA0));
+    painter.setBrush(QColor(0xF8, 0xF8, 0xF8, 235));
+    painter.drawRect(0, 0, width - 1, height - 1);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(4, 3, width - 8, line), Qt::AlignLeft | Qt::AlignVCenter, head);
+    for (int i = 0; i < count; ++i) {
+        const int series = readout.entries[static_cast<std::size_t>(i)].series;
+        const int left = 4 + i / rows * (entryWidth + 6);
+        const int top = 3 + (i % rows + 1) * line;
+        const QColor color = QColor::fromRgb(SeriesColor(series));
+        painter.fillRect(QRect(left, top + (line - swatch) / 2, swatch, swatch), color);
+        painter.setPen(color);
+        painter.drawText(QRect(left + swatch + 3, top, entryWidth, line),
+                         Qt::AlignLeft | Qt::AlignVCenter, texts[static_cast<std::size_t>(i)]);
     }
 }

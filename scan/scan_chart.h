@@ -3,13 +3,17 @@
 #include <QFrame>
 #include <QImage>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "scan/chart_canvas.h"
 #include "scan/chart_history.h"
+#include "scan/chart_markers.h"
+#include "scan/chart_readout.h"
 #include "scan/chart_scale.h"
 
 class ChartScrollBar;
+class QPainter;
 
 // The scan page's strip chart: one coloured polyline per series, one pixel column per sample,
 // oldest on the left; a scroll bar below moves the view over the history, and with auto-scroll
@@ -18,6 +22,11 @@ class ChartScrollBar;
 // picture by one column and draws the new column and the label strip again. The whole plot is
 // drawn afresh only on a range change, Clear, RemoveFirst, or a scroll of a page or more. The
 // chart keeps every sample it is given; bounding the history is the owner's task.
+//
+// Over the plot, and never into the back buffer, the paint draws the markers (thin vertical
+// ticks at the samples of events such as a Start or a register write, which scroll with the
+// data and go with their samples) and, while the pointer is over the plot, the readout: the
+// age of the sample under the pointer and the values of the readout series there.
 class ScanChart : public QFrame {
     Q_OBJECT
 
@@ -40,6 +49,7 @@ public:
     void SetAutoScroll(bool on) { autoScroll_ = on; }
     bool autoScroll() const { return autoScroll_; }
     void Clear();
+    // Appends a sample, stamped with the sample clock's time.
     void AddSample(const int32_t* values, int count);
     void RemoveFirst(int k);
     int SampleCount() const { return history_.Count(); }
@@ -62,6 +72,26 @@ public:
     int fullRedraws() const { return fullRedraws_; }
     int shifts() const { return shifts_; }
 
+    // Milliseconds of a steady clock for the samples' times; the steady clock unless replaced.
+    void SetSampleClock(std::function<int64_t()> clock) { sampleClock_ = std::move(clock); }
+    // Marks the event that happened just now: before the next sample (whose index it returns).
+    int AddMarker(ChartMarkerKind kind);
+    const ChartMarkers& markers() const { return markers_; }
+    // The series the readout lists, bit i for series i.
+    void SetReadoutSeries(uint32_t mask);
+    uint32_t readoutSeries() const { return readoutSeries_; }
+    // The plot column under the pointer, -1 when it is not over the plot.
+    int hoverColumn() const { return hoverColumn_; }
+    void SetHoverColumn(int column);
+    // What the readout shows for the column under the pointer.
+    ChartReadout Readout() const {
+        return ReadoutAt(history_, scrollPos_, W(), hoverColumn_, readoutSeries_);
+    }
+    // The colour series i is drawn in, as 0xFFRRGGBB.
+    uint32_t SeriesColor(int i) const {
+        return colors_[static_cast<std::size_t>(i) % colors_.size()];
+    }
+
     // The text of label i (0 at the bottom to 4 at the top) for the present range.
     std::string LabelText(int i) const { return scale_.LabelText(i); }
 
@@ -71,6 +101,9 @@ public:
 protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     int W() const { return canvas_.width(); }
@@ -84,6 +117,10 @@ private:
     // The scroll bar for count samples with the view at position.
     void SetScrollState(int count, int position);
     void CopyToWindow();
+    void DrawMarkers(QPainter& painter);
+    void MakeMarkerLooks();
+    void DrawReadout(QPainter& painter);
+    void RenderReadout(const ChartReadout& readout);
 
     ChartHistory history_;
     ChartScale scale_;
@@ -99,4 +136,18 @@ private:
     int labelHeight_ = 0;
     int fullRedraws_ = 0;
     int shifts_ = 0;
+    std::function<int64_t()> sampleClock_;
+    ChartMarkers markers_;
+    uint32_t readoutSeries_ = 0;
+    int hoverColumn_ = -1;
+    // What the paint draws over the plot, drawn ahead: a look per marker kind, and the
+    // readout's box with what it was drawn for.
+    static constexpr int kReadoutRefreshMs = 100;
+    std::vector<QImage> markerLooks_;
+    QImage readoutBox_;
+    int readoutColumn_ = -1;
+    uint32_t readoutBoxSeries_ = 0;
+    int readoutSample_ = -1;
+    double readoutAge_ = -1;
+    int64_t readoutAt_ = 0;
 };

@@ -3,17 +3,27 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSaveFile>
 #include <algorithm>
+#include <chrono>
 
 #include "link/format_text.h"
 #include "scan/chart_history.h"
+#include "scan/chart_history_csv.h"
+#include "scan/chart_picture.h"
 #include "scan/scan_chart.h"
 #include "scan/scan_csv_lines.h"
 #include "scan/scan_page_rules.h"
+#include "scan/snr_measure_dialog.h"
+#include "scan/snr_table.h"
 #include "ui/config_list_ctrl.h"
 #include "ui/dialog_units.h"
 #include "ui/log_route.h"
@@ -39,7 +49,56 @@ constexpr ControlSpec kControls[] = {
     {ScanPage::kRebaselineId, ControlKind::PushButton, "Re-baseline", 153, 189, 67, 19},
     {ScanPage::kLogPeriodId, ControlKind::ComboBox, nullptr, 64, 239, 83, 76},
     {-1, ControlKind::Label, "Log period", 65, 228, 63, 8},
+    // Tuning aids, in the room the controls above leave free.
+    {ScanPage::kSaveChartId, ControlKind::PushButton, "Save chart...", 153, 225, 67, 14},
+    {ScanPage::kMeasureId, ControlKind::PushButton, "Measure...", 153, 243, 67, 14},
+    {ScanPage::kLoopHealthId, ControlKind::Label, "", 8, 264, 212, 9},
 };
+
+// Settings of the measurement window.
+constexpr const char* kNoTouchSecKey = "SnrNoTouchSec";
+constexpr const char* kTouchSecKey = "SnrTouchSec";
+constexpr const char* kPassLimitKey = "SnrPassLimit";
+
+int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A chosen path as the log shows it: absolute, in the platform's separators.
+std::string ShownPath(const QString& path) {
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toLocal8Bit().toStdString();
+}
+
+// Writes a whole file through a temporary one, so a failure leaves any earlier file as it
+// was. An empty text on success, else the reason.
+QString WriteWholeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason.isEmpty() ? QStringLiteral("write failed") : reason;
+    }
+    return QString();
+}
+
+QString WritePng(const QString& path, const QImage& image) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return file.errorString();
+    }
+    QImageWriter writer(&file, "png");
+    if (!writer.write(image)) {
+        const QString reason = writer.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit()) {
+        return file.errorString();
+    }
+    return QString();
+}
 
 template <typename T>
 T* Control(const QWidget* page, int id) {
@@ -56,7 +115,9 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
       settings_(std::move(settings)),
       messages_(std::move(messages)),
       logPeriodKey_(LogPeriodKey(chip.SlaveAddress())),
-      clock_([] { return std::time(nullptr); }) {
+      clock_([] { return std::time(nullptr); }),
+      tickClock_(SteadyMs),
+      chooser_(ChooseFileWithDialog) {
     const DialogUnits units(font());
     resize(units.ToPixels(kPageWidth, kPageHeight));
     units.CreateAll(this, kControls, static_cast<int>(std::size(kControls)));
@@ -68,6 +129,10 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     fileName_ = Control<QLineEdit>(this, kFileNameId);
     rebaseline_ = Control<QPushButton>(this, kRebaselineId);
     logPeriod_ = Control<QComboBox>(this, kLogPeriodId);
+    saveChart_ = Control<QPushButton>(this, kSaveChartId);
+    measure_ = Control<QPushButton>(this, kMeasureId);
+    loopHealthLine_ = Control<QLabel>(this, kLoopHealthId);
+    measure_->setEnabled(false);  // only while the scan runs
     fileName_->setAlignment(Qt::AlignCenter);
     fileName_->setReadOnly(true);
     fileName_->setEnabled(false);
@@ -79,6 +144,7 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     units.Place(chart_, kChart);
     chart_->Attach();
     chart_->Reserve(kChartTrimAt, kMaxPorts);
+    chart_->SetSampleClock(tickClock_);
 
     list_ = new ConfigListCtrl(this);
     DialogUnits::SetControlId(list_, kListId);
@@ -127,7 +193,19 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     connect(maxScale_, &QComboBox::currentIndexChanged, this, &ScanPage::ApplyMaxScale);
     connect(selectEnabled_, &QCheckBox::clicked, this, &ScanPage::OnSelectEnabled);
     connect(logToFile_, &QCheckBox::clicked, this, &ScanPage::OnLogToFile);
-    connect(rebaseline_, &QPushButton::clicked, this, [this] { chip_.Rebaseline(); });
+    connect(rebaseline_, &QPushButton::clicked, this, [this] {
+        if (chip_.Rebaseline() != 0) {
+            AddMarker(MARKER_REBASELINE);
+        }
+    });
+    connect(saveChart_, &QPushButton::clicked, this, &ScanPage::OnSaveChart);
+    connect(measure_, &QPushButton::clicked, this, &ScanPage::OnMeasure);
+    connect(list_, &ConfigListCtrl::listCheckChanged, this, &ScanPage::UpdateReadoutSeries);
+}
+
+void ScanPage::SetTickClock(std::function<int64_t()> clock) {
+    tickClock_ = clock ? std::move(clock) : SteadyMs;
+    chart_->SetSampleClock(tickClock_);
 }
 
 ScanPage::~ScanPage() {
@@ -208,6 +286,7 @@ void ScanPage::OnSelectEnabled(bool on) {
         list_->SetRowCheck(i, on && chip_.IsPortEnabled(i, 0) != 0);
     }
     list_->viewport()->update();
+    UpdateReadoutSeries();
 }
 
 void ScanPage::OnStart(bool on) {
@@ -217,6 +296,10 @@ void ScanPage::OnStart(bool on) {
         logPeriod_->setEnabled(true);
         scanTimer_->Stop();
         logTimer_->Stop();
+        measure_->setEnabled(false);
+        if (measureDialog_) {
+            measureDialog_->OnScanStopped();
+        }
         return;
     }
     const bool logging = logToFile_->isChecked();
@@ -236,6 +319,10 @@ void ScanPage::OnStart(bool on) {
     chart_->Clear();
     ResetList();
     readFailures_.Reset();
+    AddMarker(MARKER_START);
+    loopHealth_.Start(tickClock_(), kScanPeriodMs);
+    loopHealthLine_->clear();  // until this run's first second
+    measure_->setEnabled(true);
     scanTimer_->Start(kScanPeriodMs);
     if (logging) {
         std::vector<int> enabled;
@@ -270,6 +357,7 @@ void ScanPage::WriteCsvLine(const std::string& line) {
 }
 
 void ScanPage::OnScanTick() {
+    const int64_t now = tickClock_();
     portCount_ = std::clamp<int>(chip_.portCount, 0, kMaxPorts);
     int32_t sample[kMaxPorts];
     std::fill(sample, sample + portCount_, CHART_NO_VALUE);
@@ -284,6 +372,12 @@ void ScanPage::OnScanTick() {
         }
     } else if (readFailures_.Succeeded()) {
         LogToMainWindow(log_, "Scan reading again");
+    }
+    if (loopHealth_.Tick(now, scanRead && statusRead)) {
+        loopHealthLine_->setText(QString::fromStdString(loopHealth_.Line()));
+    }
+    if (measureDialog_ && scanRead) {
+        measureDialog_->OnSample(now, rawCount_, portCount_);
     }
 
     const int rows = std::min(portCount_, list_->GetRowCount());
@@ -311,6 +405,7 @@ void ScanPage::OnScanTick() {
         }
     }
 
+    UpdateReadoutSeries();
     chart_->AddSample(sample, portCount_);
     if (chart_->SampleCount() >= kChartTrimAt) {
         chart_->RemoveFirst(kChartTrimBy);
@@ -327,4 +422,132 @@ void ScanPage::OnLogTick() {
         }
     }
     WriteCsvLine(CsvDataLine(clock_(), ports));
+}
+
+SnrMeasureDialog* ScanPage::measureDialog() const {
+    return measureDialog_.data();
+}
+
+std::vector<int> ScanPage::TickedPorts() const {
+    std::vector<int> ports;
+    const int rows = std::min(list_->GetRowCount(), std::min<int>(chip_.portCount, kMaxPorts));
+    for (int i = 0; i < rows; ++i) {
+        if (list_->GetRowCheck(i)) {
+            ports.push_back(i);
+        }
+    }
+    return ports;
+}
+
+void ScanPage::UpdateReadoutSeries() {
+    // Every tick: no list of ports built for it.
+    uint32_t mask = 0;
+    const int rows = std::min(list_->GetRowCount(), std::min<int>(chip_.portCount, kMaxPorts));
+    for (int i = 0; i < rows; ++i) {
+        mask |= list_->GetRowCheck(i) ? 1u << i : 0u;
+    }
+    chart_->SetReadoutSeries(mask);
+}
+
+void ScanPage::AddMarker(ChartMarkerKind kind, const std::string& origin) {
+    if (!scanTimer_->IsActive() && kind != MARKER_START) {
+        return;
+    }
+    const int sample = chart_->AddMarker(kind);
+    LogToMainWindow(log_, MarkerLogLine({sample, kind}, origin));
+}
+
+void ScanPage::MarkRegisterWrite(const std::string& origin) {
+    AddMarker(MARKER_REGISTER_WRITE, origin);
+}
+
+void ScanPage::OnSaveChart() {
+    const std::string stem = CsvFileName(clock_());
+    const FileRequest request{
+        FileRequest::Save, QStringLiteral("PNG Files (*.png);;All Files (*)"),
+        QStringLiteral("png"),
+        QStringLiteral("chart_%1.png")
+            .arg(QString::fromLocal8Bit(stem.substr(0, stem.size() - 4).c_str()))};
+    const QString png = chooser_(this, request);
+    if (png.isEmpty()) {
+        return;
+    }
+    // The history beside the picture, under the same name.
+    QString csv = png;
+    if (csv.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        csv.chop(4);
+    }
+    csv += QStringLiteral(".csv");
+    const std::vector<int> ports = TickedPorts();
+    QString failed = png;
+    QString reason = WritePng(png, ChartPicture(*chart_, ports));
+    if (reason.isEmpty()) {
+        failed = csv;
+        reason = WriteWholeFile(
+            csv, QByteArray::fromStdString(ChartHistoryCsv(chart_->history(), ports)));
+    }
+    if (!reason.isEmpty()) {
+        ShowMessage("Failed to save " + ShownPath(failed) + ": " +
+                    reason.toLocal8Bit().toStdString());
+        return;
+    }
+    LogToMainWindow(log_,
+                    "Chart saved to " + ShownPath(png) + ", its history to " + ShownPath(csv));
+}
+
+void ScanPage::OnMeasure() {
+    if (!scanTimer_->IsActive()) {
+        return;
+    }
+    if (measureDialog_) {
+        const SnrMeasurement::Phase phase = measureDialog_->measurement().phase();
+        if (phase != SnrMeasurement::DONE && phase != SnrMeasurement::STOPPED) {
+            measureDialog_->show();
+            measureDialog_->raise();
+            measureDialog_->activateWindow();
+            return;
+        }
+        delete measureDialog_;
+    }
+    const std::vector<int> ports = TickedPorts();
+    if (ports.empty()) {
+        ShowMessage("Tick the ports to measure first.");
+        return;
+    }
+    const auto setting = [this](const char* key, int fallback) {
+        return settings_.get ? settings_.get(key, fallback) : fallback;
+    };
+    SnrMeasureDialog::Windows windows;
+    windows.noTouchSec = setting(kNoTouchSecKey, windows.noTouchSec);
+    windows.touchSec = setting(kTouchSecKey, windows.touchSec);
+    windows.passLimit = setting(kPassLimitKey, windows.passLimit);
+    measureDialog_ = new SnrMeasureDialog(ports, windows, this);
+    measureDialog_->setWindowFlag(Qt::Window);
+    measureDialog_->SetOnBegin([this](const SnrMeasureDialog::Windows& chosen) {
+        if (settings_.set) {
+            settings_.set(kNoTouchSecKey, chosen.noTouchSec);
+            settings_.set(kTouchSecKey, chosen.touchSec);
+            settings_.set(kPassLimitKey, chosen.passLimit);
+        }
+    });
+    measureDialog_->SetOnDone([this](const std::vector<SnrPortResult>& results, double limit) {
+        SaveSnrTable(results, limit);
+    });
+    measureDialog_->show();
+}
+
+void ScanPage::SaveSnrTable(const std::vector<SnrPortResult>& results, double limit) {
+    for (const SnrPortResult& result : results) {
+        LogToMainWindow(log_, SnrLogLine(result, limit));
+    }
+    const std::string name = SnrTableFileName(clock_());
+    const QString path = QString::fromLocal8Bit(name.c_str());
+    const QString reason =
+        WriteWholeFile(path, QByteArray::fromStdString(SnrTableCsv(results, limit)));
+    if (!reason.isEmpty()) {
+        LogErrorToMainWindow(log_,
+                             "Failed to write " + name + ": " + reason.toLocal8Bit().toStdString());
+        return;
+    }
+    LogToMainWindow(log_, "SNR table saved to " + ShownPath(path));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <ctime>
@@ -9,19 +10,25 @@
 #include <vector>
 
 #include "chip/chip_device.h"
+#include "scan/chart_markers.h"
+#include "scan/loop_health.h"
 #include "scan/page_timer.h"
 #include "scan/port_statistics.h"
 #include "scan/read_failure_run.h"
 #include "scan/scan_csv_log.h"
 #include "scan/scan_settings.h"
+#include "scan/snr_measurement.h"
+#include "ui/file_request.h"
 
 class ConfigListCtrl;
 class LogRoute;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class ScanChart;
+class SnrMeasureDialog;
 
 // The "SNR" page of a chip window: while "Start" is on it reads the chip's scan data every
 // 20 ms and shows per port raw count, SNR, its running maximum and minimum and the Delta in the
@@ -31,6 +38,12 @@ class ScanChart;
 // A chip that stops answering gives one error line in the window's log when its reads start
 // failing and "Scan reading again" when they work again; the chart and the list keep the last
 // values meanwhile. The list's header does not sort: the ticks address the rows by port.
+//
+// Beside these, for tuning: the chart's readout under the pointer; markers on the chart and
+// in the log for a Start, a Re-baseline and a register write of the window during a run;
+// "Save chart..." (the plot as PNG, the chart's history as CSV); a line with the scan loop's
+// rate, late ticks and failed reads, once a second; and "Measure...", the noise and SNR of the
+// ticked ports, whose table is saved as CSV beside the log.
 class ScanPage : public QWidget {
     Q_OBJECT
 
@@ -46,6 +59,9 @@ public:
     static constexpr int kFileNameId = 1075;
     static constexpr int kRebaselineId = 1079;
     static constexpr int kLogPeriodId = 1080;
+    static constexpr int kSaveChartId = 1101;
+    static constexpr int kMeasureId = 1102;
+    static constexpr int kLoopHealthId = 1103;
 
     // Where the page's message boxes go; empty: a plain message box.
     using Messages = std::function<void(const std::string& text)>;
@@ -58,6 +74,15 @@ public:
 
     // The clock of the CSV file name and its lines; the system clock unless replaced.
     void SetClock(std::function<std::time_t()> clock) { clock_ = std::move(clock); }
+    // Milliseconds of a steady clock for the loop's health, the samples' times and the
+    // measurement's windows; the steady clock unless replaced.
+    void SetTickClock(std::function<int64_t()> clock);
+    // Where "Save chart..." asks for its file; a save dialog unless replaced.
+    void SetSaveFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+
+    // The chip window wrote registers (origin: "edit", "dump load", "INI load"): marked on the
+    // chart and in the log while the scan runs.
+    void MarkRegisterWrite(const std::string& origin);
 
     // The two timers' work, also called directly by tests.
     void OnScanTick();
@@ -73,6 +98,12 @@ public:
     QLineEdit* fileNameField() const { return fileName_; }
     QPushButton* rebaselineButton() const { return rebaseline_; }
     QComboBox* logPeriodBox() const { return logPeriod_; }
+    QPushButton* saveChartButton() const { return saveChart_; }
+    QPushButton* measureButton() const { return measure_; }
+    QLabel* loopHealthLine() const { return loopHealthLine_; }
+    // The open measurement window, or nullptr.
+    SnrMeasureDialog* measureDialog() const;
+    const LoopHealth& loopHealth() const { return loopHealth_; }
     PageTimer* scanTimer() const { return scanTimer_.get(); }
     PageTimer* logTimer() const { return logTimer_.get(); }
 
@@ -91,6 +122,12 @@ private:
     int LogPeriodIndex() const;
     void WriteCsvLine(const std::string& line);
     void ShowMessage(const std::string& text);
+    void AddMarker(ChartMarkerKind kind, const std::string& origin = std::string());
+    std::vector<int> TickedPorts() const;
+    void UpdateReadoutSeries();
+    void OnSaveChart();
+    void OnMeasure();
+    void SaveSnrTable(const std::vector<SnrPortResult>& results, double limit);
 
     ChipDevice& chip_;
     LogRoute* log_;
@@ -98,6 +135,8 @@ private:
     Messages messages_;
     std::string logPeriodKey_;
     std::function<std::time_t()> clock_;
+    std::function<int64_t()> tickClock_;
+    FileChooser chooser_;
 
     ScanChart* chart_ = nullptr;
     ConfigListCtrl* list_ = nullptr;
@@ -109,6 +148,10 @@ private:
     QLineEdit* fileName_ = nullptr;
     QPushButton* rebaseline_ = nullptr;
     QComboBox* logPeriod_ = nullptr;
+    QPushButton* saveChart_ = nullptr;
+    QPushButton* measure_ = nullptr;
+    QLabel* loopHealthLine_ = nullptr;
+    QPointer<SnrMeasureDialog> measureDialog_;
     std::unique_ptr<PageTimer> scanTimer_;
     std::unique_ptr<PageTimer> logTimer_;
 
@@ -122,4 +165,5 @@ private:
     PortStatistics statistics_;
     ReadFailureRun readFailures_;
     ScanCsvLog csv_;
+    LoopHealth loopHealth_;
 };

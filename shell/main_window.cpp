@@ -110,6 +110,10 @@ void MainWindow::InitWindow() {
 
     host_->LayoutPages(nullptr, true);
 
+    // Registers written from "Reg/Mem" are marked on the running scan's chart.
+    regMemPage_->SetOnRegisterWrite(
+        [this](const char* origin) { scanPage_->MarkRegisterWrite(origin); });
+
     // Once every page exists: the slot's [LoadReg0] or [LoadReg1] values.
     LoadStartupRegisters(ini_, slot_, chip_, this, &regMemPage_->journal());
 

@@ -30,8 +30,11 @@ void ScanModel::configure(std::uint8_t chipAddress, bool touches, double noiseCo
     noise_ = noiseCounts;
 }
 
+// Every input is mixed in, the last one too: a value merely XORed onto the result would change
+// only its low bits, and the noise drawn from all 64 of them would hardly move from cycle to
+// cycle.
 std::uint64_t ScanModel::hash(std::uint64_t a, std::uint64_t b, std::uint64_t c) const {
-    return mix(mix(mix((static_cast<std::uint64_t>(randomStart_) << 8) ^ chip_) ^ a) ^ b) ^ c;
+    return mix(mix(mix(mix((static_cast<std::uint64_t>(randomStart_) << 8) ^ chip_) ^ a) ^ b) ^ c);
 }
 
 // Rest level and default delta depend only on the chip and the port, so a board looks the

@@ -76,6 +76,8 @@ void SimBench::build(const BenchConfig& config) {
     records_.clear();
     const char* trace = std::getenv("PVSIM_TRACE");
     records_.setTraceFile(trace ? trace : "");
+    const char* fingers = std::getenv("PVSIM_FINGERS");
+    fingers_.setPath(fingers ? fingers : "");
     for (const AdapterDesc& desc : config.adapters) {
         devices_.push_back(std::make_unique<SimDevice>(desc, records_, clock_));
     }
@@ -336,6 +338,11 @@ FT_STATUS SimBench::write(FT_HANDLE handle, const std::uint8_t* data, DWORD leng
     if (faults_[Fault::WriteStatus]) {
         return static_cast<FT_STATUS>(faults_[Fault::WriteStatus]);
     }
+    fingers_.poll(clock_.nowMs(), [this](int slave, int port, int counts) {
+        if (ChipModel* target = chip(slave); target && port >= 0 && port < chipreg::Ports) {
+            target->touch(port, counts);
+        }
+    });
     SimDevice* dev = device(handle);
     // The stream reaches the adapter as the call is made; executing it here costs the host
     // nothing on a real adapter, so it runs inside the bus time rather than before it.

@@ -10,6 +10,7 @@
 #include "bench_config.h"
 #include "d2xx_abi.h"
 #include "fault_set.h"
+#include "finger_file.h"
 #include "sim_clock.h"
 #include "sim_device.h"
 #include "sim_records.h"
@@ -75,6 +76,7 @@ private:
     std::uint32_t randomStart_ = 1;
     unsigned generation_ = 0;
     bool replyTiming_ = true;
+    FingerFile fingers_;
 };
 
 #endif

@@ -15,7 +15,7 @@
 #include <QTest>
 
 #include "reg_bench.h"
-#include "regedit/file_request.h"
+#include "ui/file_request.h"
 #include "regedit/reg_compare_dlg.h"
 #include "regedit/reg_grid.h"
 #include "regedit/reg_mem_page.h"
@@ -651,6 +651,60 @@ TEST_F(RegMemTest, LoadRegFromIniWritesTheChosenFilesSection) {
               (std::vector<std::string>{"Start loading reg from " + Path("regs.ini") + ":",
                                         "    0x9A <-- 0x05\n"}));
     EXPECT_EQ(ChipRegister(0x9A), 0x05);
+}
+
+// The chip window learns of the writes that took effect, each reported before the message
+// that ends its action, so the report does not wait for the user to close the message.
+TEST_F(RegMemTest, RegisterWritesAreReportedWithTheirOrigin) {
+    page_->SetOnRegisterWrite(
+        [this](const char* origin) { messages_.push_back(std::string("written: ") + origin); });
+    const struct {
+        const char* what;
+        int button;  // 0: an edit of a cell
+        std::string file;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"edit", 0, "", {"written: edit"}},
+        {"dump load",
+         RegMemPage::kLoadAllId,
+         WriteFile("all.pvreg", PatternImage()),
+         {"written: dump load", "Load all reg OK."}},
+        {"INI load",
+         RegMemPage::kLoadIniId,
+         WriteFile("regs.ini", "[LoadReg]\n1B0=5\n1B1=6\n"),
+         {"written: INI load", "Load reg OK."}},
+        {"INI load stopped after a write",
+         RegMemPage::kLoadIniId,
+         WriteFile("half.ini", "[LoadReg]\n1B0=5\nzz=6\n"),
+         {"written: INI load", "Bad register \"zz\" in [LoadReg] of INI file."}},
+        {"INI load that writes nothing",
+         RegMemPage::kLoadIniId,
+         WriteFile("none.ini", "[LoadReg]\nzz=6\n"),
+         {"Bad register \"zz\" in [LoadReg] of INI file."}},
+        {"dump of the wrong length",
+         RegMemPage::kLoadAllId,
+         WriteFile("short.pvreg", std::string(100, '\0')),
+         {"Invalid file length."}},
+    };
+    for (const auto& c : cases) {
+        messages_.clear();
+        if (c.button == 0) {
+            RegGrid* grid = page_->regPage(0)->grid();
+            OpenEditor(grid, 0, 6);
+            Type(grid, "5");
+        } else {
+            answer_ = QString::fromStdString(c.file);
+            Button(c.button)->click();
+        }
+        EXPECT_EQ(messages_, c.expected) << c.what;
+    }
+    // An edit the chip does not take reports nothing.
+    messages_.clear();
+    ASSERT_EQ(pvsim_chip_fault(kChipA, "nack_address", 1), 1);
+    RegGrid* grid = page_->regPage(0)->grid();
+    OpenEditor(grid, 1, 6);
+    Type(grid, "7");
+    EXPECT_TRUE(messages_.empty());
 }
 
 TEST(FileRequestDialog, SetsUpTheDialogAsAsked) {

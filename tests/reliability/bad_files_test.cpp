@@ -366,14 +366,15 @@ TEST_F(CsvTarget, FullDiskIsReportedOnceAndTheScanGoesOn) {
         page()->OnLogTick();
     }
     EXPECT_EQ(page()->chart()->SampleCount(), samples + 5);
-    EXPECT_EQ(NewLog(logBefore),
-              std::vector<std::string>{"*** Failed to write " + CsvFileName(kWhen) +
-                                       ": No space left on device"});
+    const std::string failed =
+        "*** Failed to write " + CsvFileName(kWhen) + ": No space left on device";
+    EXPECT_EQ(NewLog(logBefore), (std::vector<std::string>{"Marker at sample 0: Start", failed}));
     // The next run says it again.
     page()->startButton()->click();
     page()->startButton()->click();
     page()->OnLogTick();
-    EXPECT_EQ(NewLog(logBefore).size(), 2u);
+    EXPECT_EQ(NewLog(logBefore), (std::vector<std::string>{"Marker at sample 0: Start", failed,
+                                                           "Marker at sample 0: Start", failed}));
     EXPECT_TRUE(messages_.empty());
 }
 

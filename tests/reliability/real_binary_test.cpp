@@ -174,6 +174,7 @@ TEST_F(RealBinary, ScanRunWithLoggingOutlivesAChipThatStopsAnswering) {
                   "log 0x2E: Found device 9146, I2C 0x2E",
                   "log 0x2E: Disable sleep mode OK",
                   "log 0x2E: Load regs from " + IniPath(),
+                  "log 0x2E: Marker at sample 0: Start",
                   "log 0x2E: *** No ACK!\\nFailed to ReadRegs(0x0000) for 42 byte(s) length\\n"
                   "No ACK!\\nFailed to ReadRegs(0x00A1) for 3 byte(s) length",
                   "log 0x2E: Scan reading again",

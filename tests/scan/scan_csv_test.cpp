@@ -7,23 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "example_time.h"
 #include "scan/scan_csv_lines.h"
 #include "scan/scan_csv_log.h"
 
 namespace {
-
-// 7 March, 14:25:01 local time.
-std::time_t ExampleTime() {
-    std::tm local{};
-    local.tm_year = 2024 - 1900;
-    local.tm_mon = 2;
-    local.tm_mday = 7;
-    local.tm_hour = 14;
-    local.tm_min = 25;
-    local.tm_sec = 1;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
-}
 
 int Fields(const std::string& line) {
     int commas = 0;

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -10,7 +11,10 @@
 #include <QTabBar>
 #include <QTest>
 
+#include "regedit/reg_grid.h"
 #include "regedit/reg_mem_page.h"
+#include "regedit/reg_page_wnd.h"
+#include "scan/scan_chart.h"
 #include "scan/scan_page.h"
 #include "shell/ini_file.h"
 #include "shell/log_page.h"
@@ -283,6 +287,31 @@ TEST_F(MainWindowTest, RegMemTimerReadsNothingWhileAnotherTabIsCurrent) {
     window->tabHost()->tabBar()->setCurrentIndex(1);
     window->regMemPage()->OnRefreshTimer();
     EXPECT_GT(pvsim_calls("FT_Write"), 0);
+}
+
+// A register edit on "Reg/Mem" reaches the scan page through the window: marked on the
+// running scan's chart and in the window's log.
+TEST_F(MainWindowTest, RegisterEditIsMarkedOnTheRunningScan) {
+    MainWindow* window = Open(0);
+    ScanPage* scan = window->scanPage();
+    scan->startButton()->click();
+    scan->OnScanTick();
+    scan->OnScanTick();
+    RegGrid* grid = window->regMemPage()->regPage(2)->grid();  // "GPIO"
+    ASSERT_TRUE(grid->StartEdit(0, 1));
+    grid->GetEditor()->setText("3C");
+    QTest::keyClick(grid->GetEditor(), Qt::Key_Return);
+    Drain();
+    ASSERT_EQ(scan->chart()->markers().all().size(), 2u);
+    EXPECT_EQ(scan->chart()->markers().all()[1].kind, MARKER_REGISTER_WRITE);
+    EXPECT_EQ(scan->chart()->markers().all()[1].sample, 2);
+    QStringList texts;
+    for (const QString& line : window->logPage()->Lines()) {
+        texts.push_back(line.section('\t', 1));
+    }
+    EXPECT_EQ(texts.mid(texts.size() - 2),
+              (QStringList{"0x100 <-- 0x3C by user", "Marker at sample 2: Register write (edit)"}));
+    scan->startButton()->click();
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "sim_adapter.h"
 
@@ -214,6 +220,77 @@ TEST_F(ScanModelTest, FrozenTimeHoldsTheData) {
     EXPECT_EQ(before, sample());
     pvsim_advance_ms(10);
     EXPECT_NE(before, sample());
+}
+
+// The configured noise is the spread of the raw count from one cycle to the next: its
+// standard deviation, a sum of four uniform values that never leaves +-3.46 of it.
+TEST_F(ScanModelTest, NoiseOfTheConfiguredSizeMovesEveryCycle) {
+    for (int noise : {2, 10}) {
+        bench((std::string("[Adapter0]\ndescription = FT2232H MiniModule A\n"
+                           "[Chip0]\naddress = 0x2C\ntouches = 0\nnoise = ") +
+               std::to_string(noise) + "\n")
+                  .c_str());
+        pvsim_advance_ms(100);
+        const int port = 6;
+        double sum = 0;
+        double squares = 0;
+        int changes = 0;
+        int previous = raw(port);
+        const int cycles = 400;
+        for (int i = 0; i < cycles; ++i) {
+            pvsim_advance_ms(10);
+            const int r = raw(port);
+            changes += r != previous ? 1 : 0;
+            previous = r;
+            sum += r;
+            squares += static_cast<double>(r) * r;
+        }
+        const double mean = sum / cycles;
+        const double spread = std::sqrt(squares / cycles - mean * mean);
+        // Over 4 s the rest level drifts by up to 25 counts, which widens the spread a little.
+        EXPECT_NEAR(spread, noise, 0.25 * noise + 3) << noise;
+        EXPECT_GT(changes, cycles * 3 / 4) << noise;
+    }
+}
+
+// A finger held from a file (PVSIM_FINGERS), as the demo puts one on a button from a terminal:
+// read on the host's writes once it changes; a port left out is released.
+TEST_F(ScanModelTest, FingersFileHoldsAndReleasesTouches) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("pvsim_fingers_" + std::to_string(::getpid()) + ".txt");
+    const auto write = [&path](const char* text) { std::ofstream(path, std::ios::trunc) << text; };
+    write("");
+    ASSERT_EQ(0, ::setenv("PVSIM_FINGERS", path.c_str(), 1));
+    bench(QuietBench);
+    ::unsetenv("PVSIM_FINGERS");  // the bench read it when it was built
+    openBench();
+    adapter.enterHardwareMode(0x2C);
+    pvsim_advance_ms(200);
+    const int rest2 = raw(2);
+    const int rest5 = raw(5);
+
+    write("# port 2 pressed hard, port 5 lightly\n0x2C 2 300\n 0x2c 5 40 ; light\n0x99 1 5\nbad\n");
+    pvsim_advance_ms(100);
+    busWrite(0x009A, {0x00});  // any write makes the bench look at the file
+    pvsim_advance_ms(20);
+    EXPECT_NEAR(raw(2), rest2 + 300, 3);
+    EXPECT_NEAR(raw(5), rest5 + 40, 3);
+
+    write("0x2C 5 40\n");
+    busWrite(0x009A, {0x00});
+    pvsim_advance_ms(20);
+    EXPECT_NEAR(raw(2), rest2 + 300, 3) << "looked at no sooner than 50 ms after the last time";
+    pvsim_advance_ms(60);
+    busWrite(0x009A, {0x00});
+    pvsim_advance_ms(20);
+    EXPECT_NEAR(raw(2), rest2, 3) << "released";
+    EXPECT_NEAR(raw(5), rest5 + 40, 3);
+
+    std::filesystem::remove(path);
+    pvsim_advance_ms(60);
+    busWrite(0x009A, {0x00});
+    pvsim_advance_ms(20);
+    EXPECT_NEAR(raw(5), rest5, 3) << "no file, no finger";
 }
 
 }  // namespace

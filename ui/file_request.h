@@ -6,8 +6,8 @@
 class QFileDialog;
 class QWidget;
 
-// What a button of the Reg/Mem page asks of a file dialog. The page asks through a
-// FileChooser, so tests answer without a modal dialog.
+// What a page asks of a file dialog. Pages ask through a FileChooser, so tests answer without
+// a modal dialog.
 struct FileRequest {
     enum Mode {
         Open,  // only an existing file

@@ -1,4 +1,4 @@
-#include "regedit/file_request.h"
+#include "ui/file_request.h"
 
 #include <QFileDialog>
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// How well the scan loop keeps its period since Start: the rate reached over the last second,
+// the ticks that began more than kLateMs after their time, and the ticks whose reads failed.
+// Times are milliseconds of a steady clock that the caller reads (and tests step).
+//
+// A tick's time is its predecessor's time plus the period; a tick that comes a whole period
+// or more late starts the schedule afresh from itself, as the page's timer does after it
+// skips ticks it could not deliver.
+class LoopHealth {
+public:
+    static constexpr int kLateMs = 5;
+    static constexpr int kWindowMs = 1000;
+
+    // Start was pressed at nowMs: the first tick is due one period later; counts start at 0.
+    void Start(int64_t nowMs, int periodMs);
+    // A tick began at nowMs; readOk is false when its reads failed. True when a second has
+    // passed since Start or since the last time it said so: the line is due again.
+    bool Tick(int64_t nowMs, bool readOk);
+
+    // Ticks per second over the last second (0 before two ticks).
+    double RateHz() const;
+    int lateTicks() const { return late_; }
+    int failedReads() const { return failed_; }
+    // "Scan rate 49.8 Hz, late ticks 0, failed reads 0".
+    std::string Line() const;
+
+private:
+    // The latest tick times, newest at (next_ - 1); more than a second's worth at 50 Hz.
+    static constexpr int kKept = 128;
+    std::array<int64_t, kKept> times_{};
+    int kept_ = 0;
+    int next_ = 0;
+    int64_t now_ = 0;
+    int64_t due_ = 0;
+    int64_t lineAt_ = 0;
+    int periodMs_ = 20;
+    int late_ = 0;
+    int failed_ = 0;
+};

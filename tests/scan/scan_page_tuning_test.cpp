@@ -1,0 +1,295 @@
+// The scan page's tuning aids on the simulated chip: markers, "Save chart...", the loop's
+// health line and the noise and SNR measurement, beside the page's own controls.
+
+#include <QImage>
+#include <QTableWidget>
+#include <cmath>
+
+#include "link/format_text.h"
+#include "scan/chart_history_csv.h"
+#include "scan/snr_measure_dialog.h"
+#include "scan/snr_table.h"
+#include "scan_page_fixture.h"
+
+namespace {
+
+class ScanTuningTest : public ScanPageTest {
+protected:
+    // Ticks only these rows and starts the scan.
+    void RunWith(const std::vector<int>& ports) {
+        for (int port : ports) {
+            List().SetRowCheck(port, true);
+        }
+        Page().startButton()->click();
+        ASSERT_TRUE(scanTimer_->IsActive());
+    }
+};
+
+TEST_F(ScanTuningTest, NewControlsLeaveThePagesOwnInPlace) {
+    ScanPage& page = Page();
+    EXPECT_EQ(page.saveChartButton()->text(), "Save chart...");
+    EXPECT_EQ(page.measureButton()->text(), "Measure...");
+    EXPECT_EQ(DialogUnits::FindControl(&page, ScanPage::kLoopHealthId), page.loopHealthLine());
+    // Nothing new overlaps a control of the page's own layout.
+    const std::vector<QWidget*> added = {page.saveChartButton(), page.measureButton(),
+                                         page.loopHealthLine()};
+    for (int id :
+         {ScanPage::kChartId, ScanPage::kStartId, ScanPage::kAutoScrollId, ScanPage::kMaxScaleId,
+          ScanPage::kListId, ScanPage::kSelectEnabledId, ScanPage::kLogToFileId,
+          ScanPage::kFileNameId, ScanPage::kRebaselineId, ScanPage::kLogPeriodId}) {
+        const QWidget* own = DialogUnits::FindControl(&page, id);
+        ASSERT_NE(own, nullptr) << id;
+        for (const QWidget* widget : added) {
+            EXPECT_FALSE(widget->geometry().intersects(own->geometry()))
+                << widget->objectName().toStdString() << " over control " << id;
+        }
+    }
+    // "Measure..." needs the running scan.
+    EXPECT_FALSE(page.measureButton()->isEnabled());
+    page.startButton()->click();
+    EXPECT_TRUE(page.measureButton()->isEnabled());
+    page.startButton()->click();
+    EXPECT_FALSE(page.measureButton()->isEnabled());
+}
+
+TEST_F(ScanTuningTest, MarkersOfARunOnTheChartAndInTheLog) {
+    ScanPage& page = Page();
+    page.rebaselineButton()->click();
+    page.MarkRegisterWrite("edit");
+    EXPECT_TRUE(log_.markers.empty()) << "nothing runs: nothing to mark";
+    RunWith({0, 3});
+    Tick(5);
+    page.rebaselineButton()->click();
+    Tick(3);
+    page.MarkRegisterWrite("INI load");
+    Tick();
+    EXPECT_EQ(log_.markers, (std::vector<std::string>{
+                                "Marker at sample 0: Start", "Marker at sample 5: Re-baseline",
+                                "Marker at sample 8: Register write (INI load)"}));
+    const std::vector<ChartMarker>& markers = page.chart()->markers().all();
+    ASSERT_EQ(markers.size(), 3u);
+    EXPECT_EQ(markers[1].sample, 5);
+    EXPECT_EQ(markers[1].kind, MARKER_REBASELINE);
+    EXPECT_EQ(markers[2].kind, MARKER_REGISTER_WRITE);
+    // A re-baseline the chip refuses marks nothing.
+    pvsim_chip_fault(kChipA, "nack_address", 1);
+    page.rebaselineButton()->click();
+    pvsim_chip_fault(kChipA, "nack_address", 0);
+    ClearErrorText();
+    EXPECT_EQ(page.chart()->markers().all().size(), 3u);
+    // A new Start clears the chart and its markers.
+    page.startButton()->click();
+    page.startButton()->click();
+    ASSERT_EQ(page.chart()->markers().all().size(), 1u);
+    EXPECT_EQ(log_.markers.back(), "Marker at sample 0: Start");
+}
+
+TEST_F(ScanTuningTest, LoopHealthLineOnceASecondCountsLateTicksAndFailedReads) {
+    ScanPage& page = Page();
+    tickMs_ = 5000;
+    RunWith({0});
+    EXPECT_TRUE(page.loopHealthLine()->text().isEmpty());
+    Tick(49);
+    EXPECT_TRUE(page.loopHealthLine()->text().isEmpty()) << "not a second yet";
+    Tick();
+    EXPECT_EQ(page.loopHealthLine()->text(), "Scan rate 50.0 Hz, late ticks 0, failed reads 0");
+
+    // The loop stalls: the ticks due at 6020 .. 6080 never come, the one at 6100 is late.
+    tickMs_ += 80;
+    pvsim_advance_ms(80);
+    Tick();
+    // Two ticks whose reads fail.
+    pvsim_chip_fault(kChipA, "nack_address", 1);
+    Tick(2);
+    pvsim_chip_fault(kChipA, "nack_address", 0);
+    Tick(40);
+    EXPECT_EQ(page.loopHealthLine()->text(), "Scan rate 50.0 Hz, late ticks 0, failed reads 0")
+        << "the line waits for its second";
+    Tick(5);
+    // The line of the second ending at 7000: 46 ticks from 6100 to 7000, measured from the
+    // one at 6000.
+    EXPECT_EQ(page.loopHealthLine()->text(), "Scan rate 46.0 Hz, late ticks 1, failed reads 2");
+    EXPECT_EQ(page.loopHealth().lateTicks(), 1);
+
+    // Start counts afresh.
+    page.startButton()->click();
+    page.startButton()->click();
+    EXPECT_TRUE(page.loopHealthLine()->text().isEmpty());
+    Tick(50);
+    EXPECT_EQ(page.loopHealthLine()->text(), "Scan rate 50.0 Hz, late ticks 0, failed reads 0");
+}
+
+TEST_F(ScanTuningTest, SaveChartWritesThePlotAsPngAndTheHistoryAsCsv) {
+    ScanPage& page = Page();
+    RunWith({1, 4});
+    // What the list showed at every tick, against which the history is checked.
+    std::vector<std::vector<std::string>> shown;
+    for (int k = 0; k < 30; ++k) {
+        if (k == 20) {
+            List().SetRowCheck(4, false);  // port 4 leaves the chart: empty from here on
+        }
+        Tick();
+        shown.push_back({Cell(1, COL_SNR), k < 20 ? Cell(4, COL_SNR) : std::string()});
+    }
+    List().SetRowCheck(4, true);
+    saveAnswer_ = QString::fromStdString((dir_ / "run.png").string());
+    page.saveChartButton()->click();
+    ASSERT_EQ(saveRequests_.size(), 1u);
+    EXPECT_EQ(saveRequests_[0].filter, "PNG Files (*.png);;All Files (*)");
+    EXPECT_EQ(saveRequests_[0].defaultSuffix, "png");
+    EXPECT_EQ(saveRequests_[0].proposedName, "chart_0307_142501.png");
+
+    const QImage png(saveAnswer_);
+    const QImage& buffer = page.chart()->backBuffer();
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32).copy(0, 0, buffer.width(), buffer.height()),
+              buffer);
+
+    const std::string csv = File("run.csv");
+    EXPECT_EQ(csv, ChartHistoryCsv(page.chart()->history(), {1, 4}));
+    std::istringstream rows(csv);
+    std::string row;
+    std::getline(rows, row);
+    EXPECT_EQ(row, "sample,seconds,port 1,port 4\r");
+    for (int k = 0; k < 30; ++k) {
+        ASSERT_TRUE(std::getline(rows, row));
+        EXPECT_EQ(row, FormatText("%d,%.3f,%s,%s\r", k, k * 0.02, shown[k][0].c_str(),
+                                  shown[k][1].c_str()));
+    }
+    EXPECT_EQ(messages_, std::vector<std::string>{});
+    ASSERT_FALSE(log_.lines.empty());
+    EXPECT_EQ(log_.lines.back(), "Chart saved to " + (dir_ / "run.png").string() +
+                                     ", its history to " + (dir_ / "run.csv").string());
+
+    // Cancelled: nothing; an impossible place: a message, no log line.
+    saveAnswer_.clear();
+    page.saveChartButton()->click();
+    saveAnswer_ = QString::fromStdString((dir_ / "none" / "x.png").string());
+    const std::size_t lines = log_.lines.size();
+    page.saveChartButton()->click();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].rfind("Failed to save " + (dir_ / "none" / "x.png").string(), 0), 0u)
+        << messages_[0];
+    EXPECT_EQ(log_.lines.size(), lines);
+}
+
+// --- the noise and SNR measurement on the simulated chip -------------------------------------
+
+struct BenchCase {
+    int noise;       // the bench's noise, in counts (standard deviation)
+    int deepTouch;   // the touch held on the first port, in counts
+    int lightTouch;  // and on the second
+};
+
+class SnrMeasureTest : public ScanTuningTest, public testing::WithParamInterface<BenchCase> {
+protected:
+    void SetUp() override {
+        ScanTuningTest::SetUp();
+        const std::string bench =
+            "[Adapter0]\ndescription = FT2232H MiniModule A\n"
+            "[Chip0]\nadapter = 0\naddress = 0x2C\nmodel = 9142\nscan_enable = 0x07FFFF\n"
+            "touches = 0\nnoise = " +
+            std::to_string(GetParam().noise) + "\n";
+        chip_.Close();
+        ASSERT_EQ(pvsim_configure(bench.c_str()), 1);
+        pvsim_freeze_time(1);
+        pvsim_seed(11);
+        ASSERT_EQ(chip_.Open(FAMILY_PV914X, kChipA), 1) << GetErrorText();
+        pvsim_advance_ms(100);
+        store_["SnrNoTouchSec"] = kNoTouchSec;
+        store_["SnrTouchSec"] = kTouchSec;
+    }
+    // Holds a simulated finger on the port for the touch window asked of it.
+    void Touch(SnrMeasureDialog& dialog, int port, int counts) {
+        ASSERT_EQ(dialog.measurement().phase(), SnrMeasurement::WAIT_TOUCH);
+        ASSERT_EQ(dialog.measurement().currentPort(), port);
+        ASSERT_EQ(pvsim_touch(kChipA, port, counts), 1);
+        Tick(2);  // the finger is on
+        dialog.recordTouchButton()->click();
+        Tick(kTouchSec * 50);
+        ASSERT_EQ(pvsim_touch(kChipA, port, 0), 1);
+    }
+
+    static constexpr int kNoTouchSec = 2;
+    static constexpr int kTouchSec = 1;
+};
+
+TEST_P(SnrMeasureTest, TableMatchesTheBenchsNoiseAndTouchDepth) {
+    const BenchCase& bench = GetParam();
+    ScanPage& page = Page();
+    RunWith({2, 7});
+    Tick(5);
+    page.measureButton()->click();
+    SnrMeasureDialog* dialog = page.measureDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->beginButton()->click();
+    EXPECT_EQ(store_["SnrPassLimit"], 5);
+    Tick(kNoTouchSec * 50);
+    EXPECT_FALSE(dialog->recordTouchButton()->isEnabled()) << "the window ends with the next";
+    Tick();
+    Touch(*dialog, 2, bench.deepTouch);
+    Tick();
+    Touch(*dialog, 7, bench.lightTouch);
+    Tick();
+    ASSERT_EQ(dialog->measurement().phase(), SnrMeasurement::DONE);
+
+    // The noise of the bench is a sum of uniform values, within +-3.46 sigma; over a few
+    // seconds the rest level drifts by up to 0.0063 counts per ms; raw counts are whole.
+    const double sigma = bench.noise;
+    const double drift = 0.0063 * (kNoTouchSec + 2 * kTouchSec + 1) * 1000;
+    const std::vector<SnrPortResult>& results = dialog->measurement().results();
+    ASSERT_EQ(results.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const SnrPortResult& result = results[static_cast<std::size_t>(i)];
+        const int depth = i == 0 ? bench.deepTouch : bench.lightTouch;
+        EXPECT_EQ(result.samples, kNoTouchSec * 50);
+        EXPECT_EQ(result.touchSamples, kTouchSec * 50);
+        EXPECT_GE(result.NoisePeakToPeak(), 3 * sigma) << result.port;
+        EXPECT_LE(result.NoisePeakToPeak(), 6.93 * sigma + drift + 1) << result.port;
+        EXPECT_NEAR(result.Signal(), depth, drift + sigma) << result.port;
+        const double snr = result.Signal() / result.NoisePeakToPeak();
+        EXPECT_DOUBLE_EQ(result.Snr(), snr);
+        EXPECT_EQ(result.Pass(5), snr >= 5) << result.port;
+    }
+    EXPECT_TRUE(results[0].Pass(5)) << "the deep touch";
+    EXPECT_FALSE(results[1].Pass(5)) << "the light one";
+
+    // The table, its file beside the log, and one log line per port.
+    QTableWidget* table = dialog->table();
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(0, 0)->text(), "2");
+    EXPECT_EQ(table->item(0, 6)->text(), "PASS");
+    EXPECT_EQ(table->item(1, 6)->text(), "FAIL");
+    EXPECT_EQ(File("0307_142501_snr.csv"), SnrTableCsv(results, 5));
+    ASSERT_GE(log_.lines.size(), 3u);
+    const std::size_t n = log_.lines.size();
+    EXPECT_EQ(log_.lines[n - 3], SnrLogLine(results[0], 5));
+    EXPECT_EQ(log_.lines[n - 2], SnrLogLine(results[1], 5));
+    EXPECT_EQ(log_.lines[n - 1], "SNR table saved to " + (dir_ / "0307_142501_snr.csv").string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Benches, SnrMeasureTest,
+                         testing::Values(BenchCase{3, 300, 40}, BenchCase{8, 500, 120}));
+
+TEST_F(ScanTuningTest, MeasurementNeedsTickedPortsAndEndsWhenTheScanStops) {
+    ScanPage& page = Page();
+    page.startButton()->click();
+    page.measureButton()->click();
+    EXPECT_EQ(messages_, std::vector<std::string>{"Tick the ports to measure first."});
+    EXPECT_EQ(page.measureDialog(), nullptr);
+    List().SetRowCheck(3, true);
+    page.measureButton()->click();
+    SnrMeasureDialog* dialog = page.measureDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->beginButton()->click();
+    Tick(10);
+    page.measureButton()->click();
+    EXPECT_EQ(page.measureDialog(), dialog) << "the measurement under way is kept";
+    page.startButton()->click();
+    EXPECT_EQ(dialog->measurement().phase(), SnrMeasurement::STOPPED);
+    EXPECT_FALSE(dialog->skipButton()->isEnabled());
+    EXPECT_EQ(File("0307_142501_snr.csv"), "") << "no table for a measurement cut short";
+}
+
+}  // namespace
