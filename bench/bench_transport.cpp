@@ -26,10 +26,10 @@ constexpr int kFirstRegister = 0x0100;  // plain registers: they hold still whil
 
 enum class Way { OneExchange, AckEachByte };
 
-std::vector<uint8_t> Pattern(int count, int seed) {
+std::vector<uint8_t> Pattern(int count, int first) {
     std::vector<uint8_t> bytes(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(seed + 29 * i);
+        bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(first + 29 * i);
     }
     return bytes;
 }

@@ -31,8 +31,8 @@ bool WholePixelOrigin(const QPainter* painter) {
 
 }  // namespace
 
-size_t qHash(const ConfigListDelegate::CheckBoxKey& key, size_t seed) {
-    return qHashMulti(seed, key.size.width(), key.size.height(), key.state, key.background,
+size_t qHash(const ConfigListDelegate::CheckBoxKey& key, size_t salt) {
+    return qHashMulti(salt, key.size.width(), key.size.height(), key.state, key.background,
                       key.text, key.palette, key.colorGroup, key.style, key.format);
 }
 

@@ -65,6 +65,6 @@ private:
         int format;
         bool operator==(const CheckBoxKey&) const = default;
     };
-    friend size_t qHash(const CheckBoxKey& key, size_t seed);
+    friend size_t qHash(const CheckBoxKey& key, size_t salt);
     mutable QHash<CheckBoxKey, QImage> checkBoxes_;
 };

@@ -220,10 +220,10 @@ const char* ActionName(Action action) {
 }
 
 // A dump image whose bytes differ from the power-up registers.
-std::string Image(int seed) {
+std::string Image(int offset) {
     std::string image(512, '\0');
     for (int i = 0; i < 512; ++i) {
-        image[static_cast<size_t>(i)] = static_cast<char>((i * 7 + seed) & 0xFF);
+        image[static_cast<size_t>(i)] = static_cast<char>((i * 7 + offset) & 0xFF);
     }
     return image;
 }
