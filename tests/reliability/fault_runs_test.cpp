@@ -132,7 +132,9 @@ void Set(const FaultCase& f, long value) {
 
 // Faults of an adapter in use. Those the bench only meets while a program looks for and opens
 // an adapter (no device, the list or the open refused, latency and bit mode refused) change
-// nothing for an adapter already open: the action works.
+// nothing for an adapter already open: the action works. A library lacking an entry point and
+// a busy or unaccepted adapter describe what there is to find, not something that happens to
+// an open adapter; they run at start-up only (FaultDuringStartup).
 const FaultCase kActionFaults[] = {
     {"NoDevice", 0, "no_device", 1, Works},
     {"OpenRefused", 0, "open_status", 3, Works},
@@ -172,8 +174,8 @@ const FaultCase kActionFaults[] = {
      [](int i) -> std::optional<std::string> { return i == 1 ? kTimeout : kBitMode; }, true},
 };
 
-// The outcomes of a run's exchanges, in turn; once the fault is cleared only a gone adapter
-// still fails.
+// The outcomes of a run's exchanges, in turn. Once the fault is cleared a gone adapter still
+// fails, and late replies still arrive; everything else works.
 class Exchanges {
 public:
     explicit Exchanges(const FaultCase& fault) : fault_(fault) {}
