@@ -18,6 +18,7 @@
 #include "shell/settings_store.h"
 #include "shell/startup_check.h"
 #include "shell/window_placement.h"
+#include "ui/dialog_keys.h"
 #include "ui/dialog_units.h"
 #include "ui/tab_page_host.h"
 
@@ -177,13 +178,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     // Whatever an inner control leaves of Enter and Escape ends here, so neither closes the
     // window nor presses a button.
-    switch (event->key()) {
-        case Qt::Key_Escape:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            event->accept();
-            return;
-        default:
-            QWidget::keyPressEvent(event);
+    if (!SwallowDialogKeys(event)) {
+        QWidget::keyPressEvent(event);
     }
 }

@@ -210,8 +210,11 @@ TEST_F(LinkBench, LibraryLackingAnEntryPointIsUnloaded) {
 }
 
 TEST_F(LinkBench, FailedBindingIsTriedAgainByTheNextSearch) {
+    // A path of its own each run: the loader remembers a name it once loaded from, file or not.
+    static int run = 0;
     const fs::path dir =
-        fs::temp_directory_path() / ("pv-link-bind-" + std::to_string(ProcessId()));
+        fs::temp_directory_path() /
+        ("pv-link-bind-" + std::to_string(ProcessId()) + "-" + std::to_string(++run));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string path = (dir / kBackend.libraryFile).string();
