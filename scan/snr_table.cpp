@@ -16,6 +16,14 @@ std::string Decimal(double value) {
     return FormatText("%.1f", value);
 }
 
+// Cut, not rounded, so that an SNR short of the pass limit never reads as the limit itself.
+std::string SnrText(double snr) {
+    if (std::isinf(snr)) {
+        return "inf";
+    }
+    return FormatText("%.1f", std::floor(snr * 10) / 10);
+}
+
 std::string ResultText(const SnrPortResult& result, double limit) {
     if (!result.touched) {
         return "skipped";
@@ -39,7 +47,7 @@ std::vector<std::string> SnrTableCells(const SnrPortResult& result, double limit
     if (result.touched) {
         cells[3] = Decimal(result.meanTouch);
         cells[4] = Decimal(result.Signal());
-        cells[5] = Decimal(result.Snr());
+        cells[5] = SnrText(result.Snr());
         cells[6] = ResultText(result, limit);
     }
     return cells;
@@ -78,5 +86,5 @@ std::string SnrLogLine(const SnrPortResult& result, double limit) {
     }
     return FormatText("SNR port %d: noise %d, signal %s, SNR %s, %s", result.port,
                       result.NoisePeakToPeak(), Decimal(result.Signal()).c_str(),
-                      Decimal(result.Snr()).c_str(), ResultText(result, limit).c_str());
+                      SnrText(result.Snr()).c_str(), ResultText(result, limit).c_str());
 }

@@ -287,18 +287,27 @@ TEST(SnrTableTest, CellsCsvFileNameAndLogLines) {
     skipped.port = 9;
     skipped.touched = false;
     EXPECT_EQ(SnrTableCells(pass, 5),
-              (std::vector<std::string>{"3", "24", "1201.4", "1501.1", "299.6", "12.5", "PASS"}));
+              (std::vector<std::string>{"3", "24", "1201.4", "1501.1", "299.6", "12.4", "PASS"}));
     EXPECT_EQ(SnrTableCells(fail, 5),
               (std::vector<std::string>{"7", "24", "1201.4", "1250.0", "48.6", "2.0", "FAIL"}));
     EXPECT_EQ(SnrTableCells(skipped, 5),
               (std::vector<std::string>{"9", "24", "1201.4", "", "", "", ""}));
     EXPECT_EQ(SnrTableCsv({pass, fail, skipped}, 5),
               "port,noise p-p,mean no touch,mean touch,signal,SNR,result,limit\r\n"
-              "3,24,1201.4,1501.1,299.6,12.5,PASS,5.0\r\n"
+              "3,24,1201.4,1501.1,299.6,12.4,PASS,5.0\r\n"
               "7,24,1201.4,1250.0,48.6,2.0,FAIL,5.0\r\n"
               "9,24,1201.4,,,,skipped,5.0\r\n");
-    EXPECT_EQ(SnrLogLine(pass, 5), "SNR port 3: noise 24, signal 299.6, SNR 12.5, PASS");
+    EXPECT_EQ(SnrLogLine(pass, 5), "SNR port 3: noise 24, signal 299.6, SNR 12.4, PASS");
     EXPECT_EQ(SnrLogLine(skipped, 5), "SNR port 9: noise 24, skipped");
+
+    // At the limit: 5 passes; just short of it fails and does not read as 5.0.
+    SnrPortResult at = pass;
+    at.meanNoTouch = 1200;
+    at.meanTouch = 1320;
+    SnrPortResult below = at;
+    below.meanTouch = 1319.95;
+    EXPECT_EQ(SnrTableCells(at, 5)[5] + " " + SnrTableCells(at, 5)[6], "5.0 PASS");
+    EXPECT_EQ(SnrTableCells(below, 5)[5] + " " + SnrTableCells(below, 5)[6], "4.9 FAIL");
 
     EXPECT_EQ(SnrTableFileName(ExampleTime()), "0307_142501_snr.csv");
 }
