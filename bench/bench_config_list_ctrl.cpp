@@ -22,6 +22,8 @@
 #include <map>
 #include <string>
 
+#include "paint_counter.h"
+#include "qt_bench_app.h"
 #include "ui/config_list_ctrl.h"
 
 namespace {
@@ -57,16 +59,6 @@ PortTick MakePortTick(int tick, int port) {
     return {QString::number(20000 + snr), QString::number(snr), QString::number(snr + 10),
             snr > 200 ? kRed : kBlack};
 }
-
-// Counts the paint events of one widget.
-class PaintCounter : public QObject {
-public:
-    long paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        paints += e->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
 
 // The scan page's list in a shown window, filled and ticked as the page does it.
 struct ListTable {
@@ -484,16 +476,6 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv, &reporter);
 }

@@ -1,19 +1,6 @@
-// main of the benchmarks with widgets: a QApplication (offscreen unless a platform is named),
-// then Google Benchmark.
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
+// main of the benchmarks with widgets.
+#include "qt_bench_app.h"
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }
