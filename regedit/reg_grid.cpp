@@ -42,6 +42,12 @@ bool RegGrid::setCellByte(int row, int byteColumn, unsigned value) {
     return WriteCellText(row, byteColumn + 1, QString::asprintf("%02X", value));
 }
 
+void RegGrid::clearCell(int row, int byteColumn) {
+    if (byteColumn >= 0) {
+        WriteCellText(row, byteColumn + 1, QString());
+    }
+}
+
 void RegGrid::SetLabel(int row, const QString& text) {
     if (WriteCellText(row, 0, text)) {
         labels_[static_cast<size_t>(row)] = text;

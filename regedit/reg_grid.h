@@ -38,6 +38,8 @@ public:
     // "%02X" of value into the cell; false (nothing written) above 0xFF or outside the grid.
     // Leaves an edit open elsewhere in the grid as it is.
     bool setCellByte(int row, int byteColumn, unsigned value);
+    // Empties a byte cell (one that holds no register), leaving an edit open elsewhere as it is.
+    void clearCell(int row, int byteColumn);
     // "%04X" of firstAddress + 16 i into the labels of rows 0..rowCount - 1.
     void setRowLabels(int rowCount, int firstAddress);
     // -1 outside the grid.

@@ -88,7 +88,14 @@ void RegPageWnd::refreshPage() {
 
 void RegPageWnd::OnEditCommitted(int row, int listColumn) {
     RegGrid::CommittedEdit edit;
-    if (!grid_->takeCommittedEdit(row, listColumn, &edit)) {
+    const bool taken = grid_->takeCommittedEdit(row, listColumn, &edit);
+    if (listColumn > 0 && (listColumn - 1) + kBytesPerRow * row >= count_) {
+        // Past the page's last register (a short last row): there is nothing to write, and
+        // the cell goes back to empty rather than showing a value no register holds.
+        grid_->clearCell(row, listColumn - 1);
+        return;
+    }
+    if (!taken) {
         messages_("Invalid input");
         return;
     }
@@ -96,9 +103,6 @@ void RegPageWnd::OnEditCommitted(int row, int listColumn) {
         return;
     }
     const int p = edit.byteColumn + kBytesPerRow * edit.row;
-    if (p < 0 || p >= count_) {
-        return;
-    }
     const uint16_t address = static_cast<uint16_t>(start_ + p);
     const uint8_t value = static_cast<uint8_t>(edit.newValue & 0xFF);
     LogToMainWindow(log_, FormatText("0x%X <-- 0x%02X by user", static_cast<unsigned>(address),

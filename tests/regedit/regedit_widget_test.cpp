@@ -15,7 +15,6 @@
 #include <QTest>
 
 #include "reg_bench.h"
-#include "ui/file_request.h"
 #include "regedit/reg_compare_dlg.h"
 #include "regedit/reg_grid.h"
 #include "regedit/reg_mem_page.h"
@@ -23,6 +22,7 @@
 #include "regedit/reg_page_wnd.h"
 #include "regedit/write_journal.h"
 #include "ui/dialog_units.h"
+#include "ui/file_request.h"
 #include "ui/row_cell_colors.h"
 #include "ui/tab_page_host.h"
 
@@ -353,6 +353,24 @@ TEST_F(RegWidgets, TextThatIsNoByteIsRefused) {
     }
     EXPECT_TRUE(log_.lines.empty());
     EXPECT_EQ(ChipRegister(0x85), 0x33);
+}
+
+TEST_F(RegWidgets, CellsPastThePagesLastRegisterStayEmpty) {
+    // Scan_result ends at 0x7D: its last row has two cells that hold no register.
+    RegPageWnd* page = Page(kScanResult);
+    Show();
+    page->refreshPage();
+    for (const char* typed : {"5", "1G"}) {
+        messages_.clear();
+        pvsim_clear_records();
+        OpenEditor(page->grid(), 7, 15);
+        Type(page->grid(), typed);
+        EXPECT_EQ(page->grid()->GetCellText(7, 15), "") << typed;
+        EXPECT_EQ(Exchanges(), 0) << typed;
+        EXPECT_TRUE(messages_.empty()) << typed;
+    }
+    EXPECT_TRUE(log_.lines.empty());
+    EXPECT_TRUE(journal_.empty());
 }
 
 TEST_F(RegWidgets, AChipThatStopsAnsweringLeavesTheLastKnownValue) {
