@@ -154,7 +154,8 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
         timers = MakeQtPageTimer;
     }
     scanTimer_ = timers(this, Qt::PreciseTimer, [this] { OnScanTick(); });
-    logTimer_ = timers(this, Qt::CoarseTimer, [this] { OnLogTick(); });
+    // Precise too: a coarse timer may fire a 1 min period up to 3 s early or late.
+    logTimer_ = timers(this, Qt::PreciseTimer, [this] { OnLogTick(); });
 
     // Start-up, in this order: auto-scroll, colours, the two boxes, the list.
     autoScroll_->setChecked(true);

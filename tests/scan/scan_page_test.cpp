@@ -45,6 +45,7 @@ TEST_F(ScanPageTest, ControlsAndStartUpState) {
     EXPECT_EQ(page.logPeriodBox()->currentText(), "20 ms");
     EXPECT_TRUE(page.logPeriodBox()->isEditable());
     EXPECT_EQ(scanTimer_->type, Qt::PreciseTimer);
+    EXPECT_EQ(logTimer_->type, Qt::PreciseTimer);
     EXPECT_FALSE(scanTimer_->IsActive());
     EXPECT_FALSE(logTimer_->IsActive());
 
