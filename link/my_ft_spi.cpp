@@ -23,6 +23,8 @@ constexpr int kHighSpeedBaseKHz = 30000;
 constexpr int kBaseKHz = 6000;
 constexpr int kOpenClockKHz = 6000;
 constexpr uint32_t kReplyTimeoutMs = 5000;
+
+int g_restingWait = 0;
 // Time the writer adapter needs to follow its control line.
 constexpr int kWriterSettleMs = 20;
 // FT_GetDeviceInfo fills serial number and description into buffers of this size.
@@ -198,7 +200,18 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
             outOfStep = 1;  // the missing replies may still come
             return 0;
         }
+        if (g_restingWait) {
+            LinkClock::SleepUs(kRestUs);
+        }
     }
+}
+
+void CMyFtSpi::SetRestingWait(int on) {
+    g_restingWait = on != 0 ? 1 : 0;
+}
+
+int CMyFtSpi::RestingWait() {
+    return g_restingWait;
 }
 
 int CMyFtSpi::Resync() {

@@ -33,9 +33,16 @@ public:
     // One FT_Write of the whole stream; fails unless every byte was taken, and then leaves
     // the adapter out of step. Callers hold lock.
     int Write(const uint8_t* data, int length);
-    // Reads exactly n reply bytes, polling the receive queue without sleeping; fails after
-    // 5000 ms, with the bytes already read left in dst and the adapter out of step.
+    // Reads exactly n reply bytes, polling the receive queue (without sleeping unless the
+    // resting wait is on); fails after 5000 ms, with the bytes already read left in dst and
+    // the adapter out of step.
     int ReadExact(uint8_t* dst, int n);
+    // How every adapter object waits for replies, process-wide: busy polling (the default), or
+    // a rest of kRestUs between looks at the queue, which leaves the processor to others for
+    // a little more wall time per access. The bound and the texts are the same.
+    static void SetRestingWait(int on);
+    static int RestingWait();
+    static constexpr int kRestUs = 20;
     // Every exchange calls this first, holding lock. After a short or failed write or a reply
     // time-out the engine may be inside a cut command and replies of that exchange may still
     // be queued or on their way. Out of step, it reads away what is queued, resets the MPSSE

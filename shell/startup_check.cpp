@@ -1,5 +1,6 @@
 #include "startup_check.h"
 
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -34,9 +35,24 @@ int32_t ReadSlotAddress(const IniFile& ini, int slot) {
     return ini.GetInt(kCommonSection, SlotKeyName(slot).c_str(), -1, 16);
 }
 
+int ReadRestingWait(const IniFile& ini) {
+    std::string value = ini.GetString(kCommonSection, kReplyWaitKey, "");
+    for (char& c : value) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (value.empty() || value == "busy") {
+        return 0;
+    }
+    return value == "rest" ? 1 : -1;
+}
+
 std::string CheckIniFile(const IniFile& ini) {
     if (!FileExists(ini.GetPath())) {
         return ini.GetPath() + " not found.";
+    }
+    if (ReadRestingWait(ini) < 0) {
+        return FormatText("%s=%s in INI is neither busy nor rest.", kReplyWaitKey,
+                          ini.GetString(kCommonSection, kReplyWaitKey, "").c_str());
     }
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (ReadSlotAddress(ini, slot) != -1) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "link/my_ft_spi.h"
 #include "shell/main_window.h"
 #include "shell/startup_check.h"
 
@@ -55,6 +56,7 @@ bool ToolApp::InitInstance() {
         messages_(problem);
         return false;
     }
+    CMyFtSpi::SetRestingWait(ReadRestingWait(ini_));
 
     owner_ = new OwnerWindow;
     QObject::connect(owner_, &OwnerWindow::Ended, qApp, &QCoreApplication::quit,
