@@ -16,6 +16,7 @@
 #include "scan/chart_scroll_bar.h"
 #include "scan/chart_scroll_event.h"
 #include "scan/chart_scroll_rules.h"
+#include "scan/scan_page_rules.h"
 
 namespace {
 
@@ -308,6 +309,54 @@ TEST(ScanChartTest, IncrementalDrawingGivesTheFullRedrawsPixels) {
     ExpectSameAsFullRedraw(*chart, labels, "a sample just right of the view");
     add();
     ExpectSameAsFullRedraw(*chart, labels, "a sample further right");
+}
+
+// A trim that keeps the view's samples redraws only the label strip and the last column, and
+// the back buffer is then what a full redraw gives, label pixels included: following the newest
+// sample, standing back with samples right of the view, and when the view loses samples.
+TEST(ScanChartTest, TrimGivesTheFullRedrawsPixelsWithoutDrawingThePlot) {
+    constexpr int kW = 60;
+    constexpr int kH = 50;
+    const struct {
+        const char* what;
+        bool follow;
+        int standBack;  // columns the view stands back from the end
+        int trim;
+        bool drawsThePlot;
+    } cases[] = {
+        {"following", true, 0, 40, false},
+        {"standing back", false, 25, 40, false},
+        {"all but the view", true, 0, 150 - kW, false},
+        {"into the view", false, 25, 150 - kW, true},  // the view loses samples: it moves
+    };
+    for (const auto& c : cases) {
+        const std::unique_ptr<ScanChart> chart = MakeChart(kW, kH);
+        chart->SetColors(kSeriesColors, kSeriesColorCount);
+        chart->Redraw();
+        chart->SetAutoScroll(c.follow);
+        for (int k = 0; k < 150; ++k) {
+            const std::vector<int32_t> sample = BusySample(k);
+            chart->AddSample(sample.data(), static_cast<int>(sample.size()));
+        }
+        if (!c.follow) {
+            chart->ScrollBy(chart->SampleCount() - kW - c.standBack - chart->scrollPos());
+        }
+        // A pixel no drawing of this history puts there: only a whole plot drawn covers it.
+        QImage& buffer = const_cast<QImage&>(chart->backBuffer());
+        const QRgb original = buffer.pixel(kW / 2, 1);
+        buffer.setPixel(kW / 2, 1, 0xFF123456u);
+        const int redraws = chart->fullRedraws();
+        chart->RemoveFirst(c.trim);
+        EXPECT_EQ(chart->fullRedraws(), redraws + 1) << c.what;
+        const bool covered = buffer.pixel(kW / 2, 1) != 0xFF123456u;
+        EXPECT_EQ(covered, c.drawsThePlot) << c.what;
+        if (!covered) {
+            buffer.setPixel(kW / 2, 1, original);
+        }
+        const QImage trimmed = chart->backBuffer().copy();
+        chart->Redraw();
+        EXPECT_EQ(trimmed, chart->backBuffer()) << c.what;
+    }
 }
 
 TEST(ScanChartTest, PaintCopiesTheBackBuffer) {
