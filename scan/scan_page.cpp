@@ -22,6 +22,7 @@
 #include "scan/scan_chart.h"
 #include "scan/scan_csv_lines.h"
 #include "scan/scan_page_rules.h"
+#include "scan/scan_phases.h"
 #include "scan/snr_measure_dialog.h"
 #include "scan/snr_table.h"
 #include "ui/config_list_ctrl.h"
@@ -210,6 +211,7 @@ void ScanPage::SetTickClock(std::function<int64_t()> clock) {
 }
 
 ScanPage::~ScanPage() {
+    ScanPhases::Shared().Leave(this);
     scanTimer_->Stop();
     logTimer_->Stop();
     if (settings_.set) {
@@ -296,6 +298,7 @@ void ScanPage::OnStart(bool on) {
         logToFile_->setEnabled(true);
         logPeriod_->setEnabled(true);
         scanTimer_->Stop();
+        ScanPhases::Shared().Leave(this);
         logTimer_->Stop();
         measure_->setEnabled(false);
         if (measureDialog_) {
@@ -321,10 +324,15 @@ void ScanPage::OnStart(bool on) {
     ResetList();
     readFailures_.Reset();
     AddMarker(MARKER_START);
-    loopHealth_.Start(tickClock_(), kScanPeriodMs);
+    // Another window scanning: this one's ticks go half a period from its ticks. The first
+    // period is longer by the delay; the first tick then sets the timer to the period.
+    const int64_t now = tickClock_();
+    const int delay = ScanPhases::Shared().Join(this, now, kScanPeriodMs);
+    loopHealth_.Start(now + delay, kScanPeriodMs);
     loopHealthLine_->clear();  // until this run's first second
     measure_->setEnabled(true);
-    scanTimer_->Start(kScanPeriodMs);
+    scanTimer_->Start(kScanPeriodMs + delay);
+    firstPeriodLonger_ = delay > 0;
     if (logging) {
         std::vector<int> enabled;
         for (int i = 0; i < std::min<int>(chip_.portCount, kMaxPorts); ++i) {
@@ -359,6 +367,10 @@ void ScanPage::WriteCsvLine(const std::string& line) {
 
 void ScanPage::OnScanTick() {
     const int64_t now = tickClock_();
+    if (firstPeriodLonger_) {
+        firstPeriodLonger_ = false;
+        scanTimer_->Start(kScanPeriodMs);
+    }
     portCount_ = std::clamp<int>(chip_.portCount, 0, kMaxPorts);
     int32_t sample[kMaxPorts];
     std::fill(sample, sample + portCount_, CHART_NO_VALUE);

@@ -166,4 +166,7 @@ private:
     ReadFailureRun readFailures_;
     ScanCsvLog csv_;
     LoopHealth loopHealth_;
+    // The first period of a run was made longer to keep this window's ticks apart from
+    // another's; the first tick sets the timer back to the period.
+    bool firstPeriodLonger_ = false;
 };
