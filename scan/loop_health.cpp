@@ -14,6 +14,7 @@ void LoopHealth::Start(int64_t nowMs, int periodMs) {
     late_ = 0;
     ticks_ = 0;
     worstLate_ = 0;
+    totalLate_ = 0;
     failed_ = 0;
 }
 
@@ -27,6 +28,7 @@ bool LoopHealth::Tick(int64_t nowMs, bool readOk) {
         ++late_;
     }
     worstLate_ = std::max(worstLate_, nowMs - due_);
+    totalLate_ += std::max<int64_t>(nowMs - due_, 0);
     due_ += periodMs_;
     if (due_ <= nowMs) {
         due_ = nowMs + periodMs_;

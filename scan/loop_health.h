@@ -30,6 +30,8 @@ public:
     double LatePercent() const;
     // The most any tick began after its time, in ms (0 when none began after it).
     int64_t worstLateMs() const { return worstLate_; }
+    // How long after their time the ticks began on average, in ms (an early tick counts 0).
+    double MeanLateMs() const { return ticks_ > 0 ? static_cast<double>(totalLate_) / ticks_ : 0; }
     int failedReads() const { return failed_; }
     // "Scan rate 49.8 Hz, late ticks 3 (0.6 %), failed reads 0".
     std::string Line() const;
@@ -47,5 +49,6 @@ private:
     int late_ = 0;
     int ticks_ = 0;
     int64_t worstLate_ = 0;
+    int64_t totalLate_ = 0;
     int failed_ = 0;
 };

@@ -181,12 +181,14 @@ TEST(LoopHealthTest, LateTicksSkippedTicksAndFailedReads) {
     EXPECT_EQ(health.ticks(), 45);
     EXPECT_NEAR(health.LatePercent(), 200.0 / 45, 1e-9);
     EXPECT_EQ(health.worstLateMs(), 110);
+    EXPECT_NEAR(health.MeanLateMs(), (5 + 6 + 110) / 45.0, 1e-9);
     // Start counts afresh.
     health.Start(2000, 20);
     EXPECT_EQ(health.lateTicks(), 0);
     EXPECT_EQ(health.ticks(), 0);
     EXPECT_EQ(health.LatePercent(), 0.0);
     EXPECT_EQ(health.worstLateMs(), 0);
+    EXPECT_EQ(health.MeanLateMs(), 0.0);
     EXPECT_EQ(health.failedReads(), 0);
     EXPECT_EQ(health.RateHz(), 0.0);
 }
