@@ -4,7 +4,7 @@
 // cent of a core, and per window), the share of ticks that began more than 5 ms after their
 // time and the worst lateness (as the page's loop health counts them), and the mean tick. With
 // the busy and the resting reply wait, and for two windows with their schedules kept apart (a
-// window started while another scans begins half a period from it) or started together.
+// window started while another scans begins half a period from it) or falling due together.
 //
 // The stretch is PV_LOOP_SECONDS seconds (20 unless set), one iteration per run.
 
@@ -114,9 +114,10 @@ void BM_ScanLoop(benchmark::State& state) {
     }
     const int seconds = LoopSeconds();
     for (auto _ : state) {
-        // The first window scans a while before the second starts, as a user would do it.
+        // All windows started at one moment: kept apart, the second begins half a period
+        // after the first; otherwise their ticks fall due together and the second waits for
+        // the first's, its worst case.
         pages.front()->page->startButton()->click();
-        RunFor(137);
         for (std::size_t i = 1; i < pages.size(); ++i) {
             if (!apart) {
                 ScanPhases::Shared().Leave(pages.front()->page.get());
@@ -128,8 +129,7 @@ void BM_ScanLoop(benchmark::State& state) {
         }
         const double cpu0 = ProcessCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
-        // The loop health counts from each Start; the first window's first ticks are counted
-        // too, which only adds on-time ticks.
+        // The loop health counts from each Start.
         RunFor(seconds * 1000);
         const double wallS = timedbench::MicrosecondsSince(start) / 1e6;
         const double cpuS = ProcessCpuSeconds() - cpu0;
