@@ -147,6 +147,7 @@ void BM_ScanLoop(benchmark::State& state) {
             worst = std::max(worst, health.worstLateMs());
             lateMs += health.MeanLateMs() * health.ticks();
             tickUs += page->times.totalUs;
+
             timed += page->times.ticks;
             page->page->startButton()->click();
         }
