@@ -465,7 +465,15 @@ TEST(ScanChartBarTest, RepaintsOnlyWhenItLooksDifferent) {
         const QImage drawn = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(screen.copy(bar->geometry()), drawn) << what;
     };
-    for (int k = 0; k < 3000; ++k) {
+    // Just past a page of samples the thumb shrinks and moves with every sample; only where
+    // it was and is is repainted.
+    for (int k = 0; k < 70; ++k) {
+        Add(*chart, {k % 300});
+        if (k >= 60) {
+            expectShownAsDrawn("a history just past a page");
+        }
+    }
+    for (int k = 70; k < 3000; ++k) {
         Add(*chart, {k % 300});
     }
     expectShownAsDrawn("a long history");
@@ -481,6 +489,11 @@ TEST(ScanChartBarTest, RepaintsOnlyWhenItLooksDifferent) {
     expectShownAsDrawn("scrolled back");
     chart->ScrollBy(1);
     expectShownAsDrawn("one column on");
+    // A trim: the thumb grows and moves at once.
+    chart->SetAutoScroll(true);
+    Add(*chart, {0});
+    chart->RemoveFirst(1500);
+    expectShownAsDrawn("after a trim");
 }
 
 TEST_F(ScanChartScrollTest, RemoveFirst) {
