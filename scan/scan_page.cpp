@@ -325,14 +325,15 @@ void ScanPage::OnStart(bool on) {
     readFailures_.Reset();
     AddMarker(MARKER_START);
     // Another window scanning: this one's ticks go half a period from its ticks. The first
-    // period is longer by the delay; the first tick then sets the timer to the period.
+    // period is longer by the delay; the ticks then bring the timer to the period (Retime).
     const int64_t now = tickClock_();
     const int delay = ScanPhases::Shared().Join(this, now, kScanPeriodMs);
     loopHealth_.Start(now + delay, kScanPeriodMs);
     loopHealthLine_->clear();  // until this run's first second
     measure_->setEnabled(true);
     scanTimer_->Start(kScanPeriodMs + delay);
-    firstPeriodLonger_ = delay > 0;
+    retiming_ = delay > 0;
+    retimeDueMs_ = now + delay + kScanPeriodMs;
     if (logging) {
         std::vector<int> enabled;
         for (int i = 0; i < std::min<int>(chip_.portCount, kMaxPorts); ++i) {
@@ -365,11 +366,24 @@ void ScanPage::WriteCsvLine(const std::string& line) {
     }
 }
 
+void ScanPage::Retime(int64_t nowMs) {
+    // A timer keeps the phase it was started at, so one started late would keep its lateness:
+    // while a tick comes late, the next period is shortened by as much. One on time (or a
+    // whole period late, when the schedule starts afresh) sets the period itself.
+    const int64_t late = nowMs - retimeDueMs_;
+    retimeDueMs_ += kScanPeriodMs;
+    if (late <= 0 || late >= kScanPeriodMs) {
+        retiming_ = false;
+        scanTimer_->Start(kScanPeriodMs);
+        return;
+    }
+    scanTimer_->Start(kScanPeriodMs - static_cast<int>(late));
+}
+
 void ScanPage::OnScanTick() {
     const int64_t now = tickClock_();
-    if (firstPeriodLonger_) {
-        firstPeriodLonger_ = false;
-        scanTimer_->Start(kScanPeriodMs);
+    if (retiming_) {
+        Retime(now);
     }
     portCount_ = std::clamp<int>(chip_.portCount, 0, kMaxPorts);
     int32_t sample[kMaxPorts];

@@ -112,6 +112,7 @@ protected:
 
 private:
     void OnStart(bool on);
+    void Retime(int64_t nowMs);
     void OnLogToFile(bool on);
     void OnSelectEnabled(bool on);
     void ApplyMaxScale();
@@ -167,6 +168,7 @@ private:
     ScanCsvLog csv_;
     LoopHealth loopHealth_;
     // The first period of a run was made longer to keep this window's ticks apart from
-    // another's; the first tick sets the timer back to the period.
-    bool firstPeriodLonger_ = false;
+    // another's; the next ticks set the timer back to the period, in the phase asked for.
+    bool retiming_ = false;
+    int64_t retimeDueMs_ = 0;  // the time of the next tick while retiming
 };

@@ -124,7 +124,7 @@ TEST_F(ScanTuningTest, LoopHealthLineOnceASecondCountsLateTicksAndFailedReads) {
 }
 
 // A second window that starts while the first scans begins its schedule half a period from
-// the first's, on its own timer: a first period of 30 ms here, then 20 ms from its first tick.
+// the first's, on its own timer: a first period of 30 ms here, then 20 ms in that phase.
 // After a Stop of both, a Start is at once again.
 TEST_F(ScanTuningTest, SecondScanningWindowKeepsItsTicksApart) {
     tickMs_ = 1000;
@@ -137,16 +137,22 @@ TEST_F(ScanTuningTest, SecondScanningWindowKeepsItsTicksApart) {
     tickMs_ = 1020;  // the first window's tick time
     second->startButton()->click();
     EXPECT_EQ(secondTimer->PeriodMs(), 30);
-    tickMs_ = 1050;
+    // Its first tick, due at 1050, comes 4 ms late (the first window's tick ran long): the
+    // next period is 4 ms shorter, so the phase holds; the next, on time, sets 20 ms.
+    tickMs_ = 1054;
+    secondTimer->Fire();
+    EXPECT_EQ(secondTimer->PeriodMs(), 16);
+    tickMs_ = 1070;
     secondTimer->Fire();
     EXPECT_EQ(secondTimer->PeriodMs(), 20);
     // Its schedule: ticks due at 1050 + 20k, none late.
-    for (int k = 1; k <= 60; ++k) {
+    for (int k = 2; k <= 61; ++k) {
         tickMs_ = 1050 + 20 * k;
         secondTimer->Fire();
+        EXPECT_EQ(secondTimer->PeriodMs(), 20);
     }
     EXPECT_EQ(second->loopHealth().lateTicks(), 0);
-    EXPECT_EQ(second->loopHealth().ticks(), 61);
+    EXPECT_EQ(second->loopHealth().ticks(), 62);
     second->startButton()->click();
     Page().startButton()->click();
     second->startButton()->click();
