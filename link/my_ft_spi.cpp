@@ -23,8 +23,6 @@ constexpr int kHighSpeedBaseKHz = 30000;
 constexpr int kBaseKHz = 6000;
 constexpr int kOpenClockKHz = 6000;
 constexpr uint32_t kReplyTimeoutMs = 5000;
-
-int g_restingWait = 0;
 // Time the writer adapter needs to follow its control line.
 constexpr int kWriterSettleMs = 20;
 // FT_GetDeviceInfo fills serial number and description into buffers of this size.
@@ -33,6 +31,9 @@ constexpr int kInfoTextSize = 260;
 bool Contains(const char* text, const char* part) {
     return std::strstr(text, part) != nullptr;
 }
+
+// Rest between looks at the receive queue (SetRestingWait): the process's choice.
+int g_restingWait = 0;
 
 }  // namespace
 
