@@ -24,6 +24,7 @@ constexpr FT_DWORD FT_LIST_NUMBER_ONLY = 0x80000000u;
 // FT_GetDeviceInfo device types of the high-speed chips.
 constexpr FT_DWORD FT_DEVICE_2232H = 6;
 constexpr FT_DWORD FT_DEVICE_4232H = 7;
+constexpr FT_DWORD FT_DEVICE_232H = 8;
 
 // Every entry point the link binds, once each, in binding order: name and parameters; each
 // returns an FT_STATUS.

@@ -73,7 +73,7 @@ private:
     int headerNeed_ = 0;
     std::uint32_t dataLeft_ = 0;
 
-    double busUs_ = 0;
+    double busUs_ = 0;  // engine time since the start of the current stream
     std::vector<std::uint8_t> replies_;
     std::size_t replyHead_ = 0;
     std::vector<std::uint8_t> late_;
