@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
-#include <cctype>
 #include <functional>
 #include <optional>
 #include <tuple>
@@ -39,9 +38,6 @@ const std::string kNoAck = "No ACK!\n";
 const std::string kTimeout = "ReadExact() timeout!\n";
 const std::string kModeSwitch =
     "SetAdr() failed !\nSwitch to h/w mode failed, check bus connection, I2C addr.\n";
-// Stands for the resync that read back, instead of its echo, the first replies of an exchange
-// that came too late: their bytes are whatever the acknowledge reads left in the engine.
-const std::string kEchoed = "{echoed}";
 
 std::string WriteFailed(int status, int written) {
     return FormatText("FT_Write() failed -- (%d), bytes-written %d\n", status, written);
@@ -56,36 +52,11 @@ std::string OpenFailed(int address) {
     return FormatText("Failed to open PV for I2C addr 0x%X\n\n", address);
 }
 
-// The expected text with kEchoed standing for a resync's echo line with any two bytes in it,
-// everything else literally.
-bool TextMatches(const std::string& actual, const std::string& expected) {
-    const std::string echoed = "Resync() failed: 0xAA echoed as ";
-    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-    size_t at = 0;  // in actual
-    size_t from = 0;
-    for (size_t found; (found = expected.find(kEchoed, from)) != std::string::npos;
-         from = found + kEchoed.size()) {
-        const std::string literal = expected.substr(from, found - from) + echoed;
-        if (actual.compare(at, literal.size(), literal) != 0) {
-            return false;
-        }
-        at += literal.size();
-        // "XX YY\n"
-        if (actual.size() < at + 6 || !hex(actual[at]) || !hex(actual[at + 1]) ||
-            actual[at + 2] != ' ' || !hex(actual[at + 3]) || !hex(actual[at + 4]) ||
-            actual[at + 5] != '\n') {
-            return false;
-        }
-        at += 6;
-    }
-    return actual.compare(at, std::string::npos, expected, from) == 0;
-}
-
 void ExpectTexts(const std::vector<std::string>& actual, const std::vector<std::string>& expected,
                  const char* what) {
     bool same = actual.size() == expected.size();
     for (size_t i = 0; same && i < actual.size(); ++i) {
-        same = TextMatches(actual[i], expected[i]);
+        same = actual[i] == expected[i];
     }
     if (!same) {
         std::string shown = std::string(what) + "\n  seen:\n";
@@ -149,17 +120,11 @@ const FaultCase kActionFaults[] = {
     {"RepliesNeverCome", 0, "no_reply", 1,
      [](int) -> std::optional<std::string> { return kTimeout; }},
     {"RepliesInPieces", 0, "reply_chunk", 3, Works},
-    // The first exchange's replies come after it gave up, in front of the next write's, whose
-    // resync finds them instead of its echo; the one after that resyncs and works.
+    // The first exchange's replies come after it gave up, in front of the next write's, which is
+    // the resync's: it drops them before its probe's echo, and the exchange works.
     {"RepliesLate", 0, "late_reply", 1,
      [](int i) -> std::optional<std::string> {
-         if (i == 1) {
-             return kTimeout;
-         }
-         if (i == 2) {
-             return kEchoed;
-         }
-         return std::nullopt;
+         return i == 1 ? std::optional<std::string>(kTimeout) : std::nullopt;
      },
      false, true},
     {"WriteFails", 0, "write_status", 4,
@@ -168,10 +133,11 @@ const FaultCase kActionFaults[] = {
     {"WriteShort", 0, "write_limit", 100,
      [](int) -> std::optional<std::string> { return WriteFailed(0, 100); }},
     // The next write still goes out, but the adapter is gone before its replies: its read polls
-    // the failing queue until the time-out, and every later exchange stops at the resync's bit
-    // mode.
+    // the failing queue until the time-out, and every later exchange stops at the resync's
+    // write.
     {"UnpluggedAfterOneWrite", 0, "unplug_after", 1,
-     [](int i) -> std::optional<std::string> { return i == 1 ? kTimeout : kBitMode; }, true},
+     [](int i) -> std::optional<std::string> { return i == 1 ? kTimeout : WriteFailed(4, 0); },
+     true},
 };
 
 // The outcomes of a run's exchanges, in turn. Once the fault is cleared a gone adapter still
@@ -185,7 +151,7 @@ public:
         if (!cleared_ || fault_.lingers) {
             cause = fault_.outcome(++count_);
         } else if (fault_.gone) {
-            cause = kBitMode;
+            cause = WriteFailed(4, 0);
         }
         return cause ? *cause + failedLine : std::string();
     }
@@ -424,11 +390,10 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     true},
         // The mode switch waits out the time-out, and so does the resync of the clock change
-        // after it.
+        // after it, whose result is ignored: it adds no text.
         StartupCase{"RepliesNeverCome",
                     Adapter("no_reply", 1),
-                    {kBoth[0] + kTimeout + kModeSwitch + kTimeout,
-                     kBoth[1] + kTimeout + kModeSwitch + kTimeout},
+                    {kBoth[0] + kTimeout + kModeSwitch, kBoth[1] + kTimeout + kModeSwitch},
                     false,
                     false},
         StartupCase{"RepliesInPieces", Adapter("reply_chunk", 3), {}, true, true},
@@ -444,20 +409,19 @@ INSTANTIATE_TEST_SUITE_P(
                     {"*** Failed to Write reg from file. \n", "Write reg:9a val:01 \n",
                      "*** " + kNoAck + WriteRegsFailed(0x9A, 1)}},
         // The mode switch is the sixth write of the open: its replies come too late, and the
-        // clock change's resync reads them instead of its echo.
+        // clock change's resync drops them before its probe's echo.
         StartupCase{"ModeSwitchRepliesLate",
                     Adapter("late_reply", 6),
-                    {kBoth[0] + kTimeout + kModeSwitch + kEchoed},
+                    {kBoth[0] + kTimeout + kModeSwitch},
                     false,
                     true},
         // Unplugged at the mode switch: slot 0 says why; the device has left the list, so slot 1
         // finds only the second channel.
-        StartupCase{
-            "UnpluggedDuringTheOpen",
-            Adapter("unplug_after", 5),
-            {kBoth[0] + WriteFailed(4, 0) + kModeSwitch + kBitMode, kBoth[1] + kNotAccepted},
-            false,
-            false}),
+        StartupCase{"UnpluggedDuringTheOpen",
+                    Adapter("unplug_after", 5),
+                    {kBoth[0] + WriteFailed(4, 0) + kModeSwitch, kBoth[1] + kNotAccepted},
+                    false,
+                    false}),
     [](const ::testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
 
 // --- actions ----------------------------------------------------------------------------------
@@ -693,7 +657,7 @@ TEST_P(FaultDuringAction, ReportsAndGoesOn) {
             break;
         }
         EXPECT_EQ(read, 0);
-        EXPECT_TRUE(TextMatches(reason, expected)) << reason;
+        EXPECT_EQ(reason, expected);
         if (fault.gone) {
             break;
         }

@@ -148,13 +148,14 @@ TEST_F(RealBinary, BusyAdapterIsLeftAlone) {
 // The one run that waits out real time-outs: the binary's clock cannot be stepped from
 // outside, and this shows the whole program waits them out and ends. The hardware-mode switch
 // waits 5,000 ms for replies that never come, and the resync of the clock change after it
-// another 5,000 ms; then the message, and the end.
+// another 5,000 ms without a text of its own (its result is ignored); then the message, and
+// the end.
 TEST_F(RealBinary, RepliesThatNeverComeEndInATimeOut) {
     WriteIni("[Common]\ni2c_adr0=0x2C\n");
     Run(kBench + "[Faults]\nno_reply=1\n", "");
     EXPECT_EQ(Seen(), (std::vector<std::string>{"message: Failed to open PV for I2C addr 0x2C\\n\\n"
                                                 "ReadExact() timeout!\\n" +
-                                                kModeSwitch + "ReadExact() timeout!\\n"}));
+                                                kModeSwitch}));
     EXPECT_EQ(process_.exitCode(), 1);
 }
 
