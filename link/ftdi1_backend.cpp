@@ -221,6 +221,10 @@ FT_STATUS Enumerate() {
     return FT_OK;
 }
 
+// Through the list's context, which has no channel open: libftdi1 opens the device for the
+// strings and closes it again, and on a string it cannot read (a chip without a serial number)
+// it closes the context's USB handle, which on a context with an open channel would be the
+// channel's.
 std::string FetchString(void* device, FtdiContext* ctx, bool serial) {
     char text[128] = {};
     const int result = serial ? g_backend.f.ftdi_usb_get_strings2(ctx, device, nullptr, 0, nullptr,
@@ -290,6 +294,8 @@ FT_STATUS FT_CALL Open(int index, FT_HANDLE* handle) {
     }
     const ListedChannel& listed = b.channels[static_cast<size_t>(index)];
     auto ch = std::make_unique<OpenChannel>();
+    ch->description = FetchString(listed.device, b.listContext, false);
+    ch->serial = FetchString(listed.device, b.listContext, true);
     ch->ctx = b.f.ftdi_new();
     if (ch->ctx == nullptr) {
         return kInsufficientResources;
@@ -305,8 +311,6 @@ FT_STATUS FT_CALL Open(int index, FT_HANDLE* handle) {
                    ? kDeviceTypeOfChip[chipType]
                    : kDeviceUnknown;
     ch->id = listed.id;
-    ch->description = FetchString(listed.device, ch->ctx, false);
-    ch->serial = FetchString(listed.device, ch->ctx, true);
     if (listed.channels > 1) {
         const char letter = static_cast<char>('A' + listed.channel);
         ch->description += ' ';

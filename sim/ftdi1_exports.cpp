@@ -214,6 +214,12 @@ int ftdi_usb_get_strings2(ftdi_context* ftdi, libusb_device* dev, char* manufact
     copyString(description, desc_len, dev->usb.product);
     if (serial) {
         if (dev->usb.serial.empty()) {
+            // libftdi1 1.5 closes the context's USB handle on this path: on a context without a
+            // device the one it opened for the strings, on one with a channel open that channel's.
+            if (isOpen(ftdi)) {
+                bench.close(ftdi->usb_dev);
+                ftdi->usb_dev = nullptr;
+            }
             return fail(ftdi, -9, "libusb_get_string_descriptor_ascii() failed");
         }
         copyString(serial, serial_len, dev->usb.serial);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ftdi1_abi.h"
 #include "link/my_ft_spi.h"
 #include "link_bench.h"
 
@@ -101,6 +102,27 @@ TEST_F(LinkBench, OpenChannelCannotBeOpenedTwice) {
     EXPECT_EQ(Ftd2xx().FT_Close(first), FT_INVALID_HANDLE) << "closed handles are not reused";
     EXPECT_EQ(FtOpen(0, &second), FT_OK);
     EXPECT_EQ(Ftd2xx().FT_Close(second), FT_OK);
+}
+
+// What the backend steers clear of: libftdi1 1.5's ftdi_usb_get_strings2 on a context with a
+// channel open closes that channel's USB handle when a string cannot be read; the simulated
+// libftdi1 does the same.
+TEST_F(LinkBench, StringsThatFailCloseTheContextsChannel) {
+    Configure("[Adapter0]\ndescription = FT2232H MiniModule A\n");
+    ftdi_context* ctx = ftdi_new();
+    ASSERT_NE(ctx, nullptr);
+    ftdi_device_list* list = nullptr;
+    ASSERT_EQ(ftdi_usb_find_all(ctx, &list, 0, 0), 1);
+    ASSERT_EQ(ftdi_set_interface(ctx, INTERFACE_A), 0);
+    ASSERT_EQ(ftdi_usb_open_dev(ctx, list->dev), 0);
+    char serial[32] = {};
+    EXPECT_EQ(ftdi_usb_get_strings2(ctx, list->dev, nullptr, 0, nullptr, 0, serial, sizeof serial),
+              -9);
+    EXPECT_EQ(ctx->usb_dev, nullptr);
+    const unsigned char pins[] = {0x80, 0x00, 0x0B};
+    EXPECT_EQ(ftdi_write_data(ctx, pins, sizeof pins), -666) << "the channel is dead";
+    ftdi_list_free(&list);
+    ftdi_free(ctx);
 }
 
 // --- choosing the library ---------------------------------------------------------------------
