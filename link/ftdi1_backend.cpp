@@ -40,6 +40,20 @@ struct FtdiContext {
     int moduleDetachMode;  // enum ftdi_module_detach_mode
 };
 
+// struct ftdi_version_info, returned by value.
+struct FtdiVersionInfo {
+    int major;
+    int minor;
+    int micro;
+    const char* versionText;
+    const char* snapshotText;
+};
+
+// The libftdi1 whose ftdi_context the layout above copies. Another release may lay it out
+// otherwise, and reading it would give wrong values without a word.
+constexpr int kLayoutMajor = 1;
+constexpr int kLayoutMinor = 5;
+
 struct FtdiDeviceList {
     FtdiDeviceList* next;
     void* device;  // struct libusb_device*
@@ -71,6 +85,7 @@ constexpr int kDetachAndReattach = 2;  // AUTO_DETACH_REATACH_SIO_MODULE
 #define PV_FTDI1_FUNCTIONS(X)                                                               \
     X(ftdi_new, FtdiContext*, (void))                                                       \
     X(ftdi_free, void, (FtdiContext * ctx))                                                 \
+    X(ftdi_get_library_version, FtdiVersionInfo, (void))                                    \
     X(ftdi_set_interface, int, (FtdiContext * ctx, int interfaceLetter))                    \
     X(ftdi_usb_find_all, int,                                                               \
       (FtdiContext * ctx, FtdiDeviceList * *list, int vendor, int product))                 \
@@ -470,6 +485,14 @@ void* LoadFtdi1Backend(Ftd2xxBinding* record, std::string* failure) {
     PV_FTDI1_FUNCTIONS(PV_FTDI1_LOOKUP)
 #undef PV_FTDI1_LOOKUP
     if (!complete) {
+        CloseSharedLibrary(library);
+        return nullptr;
+    }
+    const FtdiVersionInfo version = found.ftdi_get_library_version();
+    if (version.major != kLayoutMajor || version.minor != kLayoutMinor) {
+        *failure =
+            FormatText("%s is libftdi1 %d.%d; only libftdi1 %d.%d is supported\n", g_libraryName,
+                       version.major, version.minor, kLayoutMajor, kLayoutMinor);
         CloseSharedLibrary(library);
         return nullptr;
     }

@@ -21,6 +21,7 @@ enum class Fault {
     NoReply,
     ReplyChunk,
     LateReply,
+    LibraryVersion,
     // chip faults
     NackAddress,
     NackAfter,

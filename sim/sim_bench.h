@@ -49,6 +49,7 @@ public:
     void setRandomStart(std::uint32_t value);
 
     SimRecords& records() { return records_; }
+    long adapterFault(Fault fault) const { return faults_[fault]; }
     SimClock& clock() { return clock_; }
 
     // The listed devices, in device-index order (empty under no_device).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ftdi1_abi.h"
+#include "link/format_text.h"
 #include "link/my_ft_spi.h"
 #include "link_bench.h"
 
@@ -183,6 +184,28 @@ TEST_F(LibraryChoice, LibFtdi1LackingAFunctionIsUnloaded) {
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), 0);
     EXPECT_EQ(TakeErrorText(), LoadFailure(vendor_) + "ERROR: No USB to SPI/I2C device(s) found\n");
+}
+
+// The backend reads and sets ftdi_context members by their place in libftdi1 1.5's layout: a
+// libftdi1 of another version is refused, never read.
+TEST_F(LibraryChoice, LibFtdi1OfAnotherVersionIsRefused) {
+    for (const long version : {104L, 106L, 200L}) {
+        SCOPED_TRACE(version);
+        ASSERT_EQ(pvsim_set_fault("library_version", version), 1);
+        SetAdapterLibraryChoice(AdapterLibraryChoice::Either);
+        CMyFtSpi adapter;
+        EXPECT_EQ(adapter.Open(), 0);
+        EXPECT_EQ(TakeErrorText(),
+                  LoadFailure(vendor_) +
+                      FormatText("libftdi1.so.2 is libftdi1 %ld.%ld; only libftdi1 1.5 is "
+                                 "supported\n",
+                                 version / 100, version % 100) +
+                      "ERROR: No USB to SPI/I2C device(s) found\n");
+        EXPECT_EQ(pvsim_calls("ftdi_new"), 0) << "nothing of it was used";
+    }
+    ASSERT_EQ(pvsim_set_fault("library_version", 0), 1);
+    CMyFtSpi adapter;
+    EXPECT_EQ(adapter.Open(), 1) << TakeErrorText();
 }
 
 struct EnvironmentCase {
