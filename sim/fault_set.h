@@ -21,6 +21,7 @@ enum class Fault {
     NoReply,
     ReplyChunk,
     LateReply,
+    StrayReply,
     LibraryVersion,
     // chip faults
     NackAddress,

@@ -32,6 +32,8 @@ public:
     // replies still on their way to the host.
     void holdBack(std::size_t count);
     void releaseLate();
+    // A byte that answers no command, queued as if the engine had sent it (a fault).
+    void strayReply(std::uint8_t b) { reply(b); }
 
     std::uint8_t lowValue() const { return lowValue_; }
     std::uint8_t lowDir() const { return lowDir_; }

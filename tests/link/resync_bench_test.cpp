@@ -450,5 +450,42 @@ TEST_P(ResyncTiming, EveryPhaseMeetsTheMinimumOfTheBusClock) {
 
 INSTANTIATE_TEST_SUITE_P(Clocks, ResyncTiming, testing::Values(20, 100, 200));
 
+// Replies that do not add up: a byte of no command in front of an access's replies. Seen in
+// the queue beside them it fails the access; read as the first reply, it shifts the others
+// into the acknowledge slots, and the failed acknowledge finds bytes still queued. Either way
+// the adapter is out of step and the next access resyncs, instead of reading one place late
+// from then on.
+struct StrayCase {
+    const char* name;
+    long chunk;        // reply_chunk: how many replies one look at the queue sees
+    std::string text;  // before the Failed text
+};
+
+class StrayReply : public ResyncBench, public testing::WithParamInterface<StrayCase> {};
+
+TEST_P(StrayReply, FailsTheAccessAndTheNextResyncs) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    ASSERT_EQ(pvsim_set_fault("reply_chunk", GetParam().chunk), 1);
+    ASSERT_EQ(pvsim_set_fault("stray_reply", 1), 1);
+    std::vector<uint8_t> got(kCount, 0xEE);
+    EXPECT_EQ(conn.Read(kReg, got.data(), kCount), 0);
+    EXPECT_EQ(TakeErrorText(), GetParam().text + kReadFailed);
+    EXPECT_EQ(got, std::vector<uint8_t>(kCount, 0xEE));
+    EXPECT_EQ(ReadsUntilInStep(conn), 0);
+    ASSERT_EQ(pvsim_set_fault("reply_chunk", 0), 1);
+    ExpectNoViolation();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, StrayReply,
+    testing::Values(
+        // all replies visible at once: one more waiting than the read is for
+        StrayCase{"SeenBesideTheReplies", 0, "ReadExact() failed: replies left over\n"},
+        // one at a time: the read never sees more than it still needs; the stray 0xFF lands in
+        // the first acknowledge slot
+        StrayCase{"ReadAsAReply", 1, "No ACK!\n"}),
+    [](const testing::TestParamInfo<StrayCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace linktest

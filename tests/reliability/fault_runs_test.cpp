@@ -127,6 +127,15 @@ const FaultCase kActionFaults[] = {
          return i == 1 ? std::optional<std::string>(kTimeout) : std::nullopt;
      },
      false, true},
+    // A byte of no command in front of the next exchange's replies: it fails, the one after it
+    // resyncs and works.
+    {"StrayReply", 0, "stray_reply", 1,
+     [](int i) -> std::optional<std::string> {
+         return i == 1 ? std::optional<std::string>("ReadExact() failed: replies left over\n")
+                       : std::nullopt;
+     }},
+    // Only the libftdi1 face reports a version, and only when it is bound.
+    {"OtherLibftdi1Version", 0, "library_version", 104, Works},
     {"WriteFails", 0, "write_status", 4,
      [](int) -> std::optional<std::string> { return WriteFailed(4, 0); }},
     // Shorter than any exchange's stream, and than the resync's.
