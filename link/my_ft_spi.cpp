@@ -260,7 +260,8 @@ void CMyFtSpi::AppendClockPulses(CmdBuffer& buffer, int count, uint8_t dataBits)
 }
 
 // Reads until the last four bytes are the probe's echo. Whatever comes before it answers
-// commands sent before the probe and is dropped; a byte after it answers nothing sent.
+// commands sent before the probe and is dropped. Nothing was sent after the probe: a byte that
+// follows it answers nothing, and the adapter is not in step.
 int CMyFtSpi::AwaitProbeEcho(const uint8_t probe[2]) {
     const uint8_t echo[4] = {BadCommandReply, probe[0], BadCommandReply, probe[1]};
     const Ftd2xxBinding& ft = Ftd2xx();

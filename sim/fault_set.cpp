@@ -21,6 +21,7 @@ const Entry Faults[] = {
     {"reply_chunk", Fault::ReplyChunk, false},
     {"late_reply", Fault::LateReply, false},
     {"stray_reply", Fault::StrayReply, false},
+    {"stray_reply_behind", Fault::StrayReplyBehind, false},
     {"library_version", Fault::LibraryVersion, false},
     {"nack_address", Fault::NackAddress, true},
     {"nack_after", Fault::NackAfter, true},

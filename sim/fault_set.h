@@ -22,6 +22,7 @@ enum class Fault {
     ReplyChunk,
     LateReply,
     StrayReply,
+    StrayReplyBehind,
     LibraryVersion,
     // chip faults
     NackAddress,

@@ -112,6 +112,9 @@ bool SimBench::setFault(const std::string& name, long value) {
     if (*fault == Fault::StrayReply) {
         strayCounted_ = 0;
     }
+    if (*fault == Fault::StrayReplyBehind) {
+        behindCounted_ = 0;
+    }
     return true;
 }
 
@@ -363,6 +366,10 @@ FT_STATUS SimBench::write(FT_HANDLE handle, const std::uint8_t* data, DWORD leng
         dev->engine.strayReply(0xFF);
     }
     const double us = dev->engine.execute(data, n);
+    if (faults_[Fault::StrayReplyBehind] > 0 &&
+        ++behindCounted_ == faults_[Fault::StrayReplyBehind]) {
+        dev->engine.strayReply(0xFF);
+    }
     const std::size_t produced = dev->engine.repliesWaiting() - queued;
     if (replyTiming_) {
         dev->replyTiming.written(produced, nowMs, us, dev->usbLatencyUs);

@@ -75,6 +75,7 @@ private:
     long writesCounted_ = 0;  // FT_Write calls since unplug_after was set
     long lateCounted_ = 0;    // FT_Write calls since late_reply was set
     long strayCounted_ = 0;   // FT_Write calls since stray_reply was set
+    long behindCounted_ = 0;  // FT_Write calls since stray_reply_behind was set
     std::uint32_t randomStart_ = 1;
     unsigned generation_ = 0;
     bool replyTiming_ = true;

@@ -345,7 +345,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  "FT_Write() failed -- (4), bytes-written 0\n"},
                     FailedResync{"SetupWriteShort", "write_limit", 5,
                                  "FT_Write() failed -- (0), bytes-written 5\n"},
-                    FailedResync{"EchoNeverComes", "no_reply", 1, "ReadExact() timeout!\n"}),
+                    FailedResync{"EchoNeverComes", "no_reply", 1, "ReadExact() timeout!\n"},
+                    // a byte after the probe's echo answers nothing that was sent
+                    FailedResync{"ByteAfterTheEcho", "stray_reply_behind", 1,
+                                 "Resync() failed: replies after the echo\n"}),
     [](const testing::TestParamInfo<FailedResync>& info) { return info.param.name; });
 
 // A second fault that meets the resync's own exchange, after any first: the access it runs in

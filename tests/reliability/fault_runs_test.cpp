@@ -134,6 +134,12 @@ const FaultCase kActionFaults[] = {
          return i == 1 ? std::optional<std::string>("ReadExact() failed: replies left over\n")
                        : std::nullopt;
      }},
+    // A byte of no command behind the next exchange's replies: seen beside them, it fails.
+    {"StrayReplyBehind", 0, "stray_reply_behind", 1,
+     [](int i) -> std::optional<std::string> {
+         return i == 1 ? std::optional<std::string>("ReadExact() failed: replies left over\n")
+                       : std::nullopt;
+     }},
     // Only the libftdi1 face reports a version, and only when it is bound.
     {"OtherLibftdi1Version", 0, "library_version", 104, Works},
     {"WriteFails", 0, "write_status", 4,
