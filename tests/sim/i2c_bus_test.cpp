@@ -204,9 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
                       a.pins(SimAdapter::Scl, SimAdapter::Scl);
                   },
                   "SCL low for 0.250 us, below 4.70 us at 100 kHz"},
-        // a clocked pulse right after SCL was driven high: 4.7 us of command bytes would be
-        // needed before its first edge, there are 0.05 + 5
-        SclTiming{"HighJustLongEnough",
+        // a clocked pulse right after a pin command took SCL low: its first edge still comes
+        // half a period (5 us) later, so the low phase is long enough
+        SclTiming{"ClockedPulseAfterAPinCommand",
                   [](SimAdapter& a) {
                       a.pins(0, SimAdapter::Scl).raw({0x8E, 0x00});
                   },
