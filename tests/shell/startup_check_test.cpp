@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/ini_file.h"
+#include "files/ini_file.h"
 
 namespace {
 

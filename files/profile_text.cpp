@@ -1,4 +1,4 @@
-#include "profile_text.h"
+#include "files/profile_text.h"
 
 #include <filesystem>
 #include <fstream>
