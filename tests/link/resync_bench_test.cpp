@@ -490,5 +490,43 @@ INSTANTIATE_TEST_SUITE_P(
         StrayCase{"ReadAsAReply", 1, "No ACK!\n"}),
     [](const testing::TestParamInfo<StrayCase>& info) { return info.param.name; });
 
+// The resync's own stream cut after any number of bytes: the engine may be inside its bus
+// clear or one of its pin commands; the next resync still finds its way back.
+TEST_F(ResyncBench, ResyncCutAnywhere) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    PutOutOfStep(conn);
+    pvsim_clear_records();
+    ASSERT_EQ(I2cSetClock(conn.get(), 200), 1) << TakeErrorText();
+    const int length = static_cast<int>(WrittenStreams().front().size() / 2);
+    ASSERT_GT(length, 40);
+    for (int limit = 1; limit < length; ++limit) {
+        SCOPED_TRACE("resync cut after " + std::to_string(limit));
+        PutOutOfStep(conn);
+        ASSERT_EQ(pvsim_set_fault("write_limit", limit), 1);
+        std::vector<uint8_t> got(kCount, 0xEE);
+        EXPECT_EQ(conn.Read(kReg, got.data(), kCount), 0);
+        EXPECT_EQ(TakeErrorText(), "FT_Write() failed -- (0), bytes-written " +
+                                       std::to_string(limit) + "\n" + kReadFailed);
+        ASSERT_EQ(pvsim_set_fault("write_limit", 0), 1);
+        EXPECT_EQ(ReadsUntilInStep(conn), 0);
+    }
+}
+
+// The writer line goes high as the last connection closes, whatever it returns: a resync in
+// front of it that fails leaves no text behind.
+TEST_F(ResyncBench, FailedResyncAtCloseLeavesNoText) {
+    Configure(
+        "[Adapter0]\ndescription = USB -> SPI Tessel Writer A\ntype = 8\n"
+        "[Chip0]\naddress = 0x2C\n");
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    PutOutOfStep(conn);
+    ASSERT_EQ(pvsim_set_fault("write_status", 4), 1);
+    conn.Close();
+    EXPECT_EQ(TakeErrorText(), "");
+    EXPECT_EQ(I2cConnectionCount(), 0);
+}
+
 }  // namespace
 }  // namespace linktest
