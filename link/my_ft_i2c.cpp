@@ -176,21 +176,29 @@ void CMyFtI2c::AppendLineRecovery(CmdBuffer& buffer) {
         lowDir = static_cast<uint8_t>((dir & ~(SclBit | SdaOutBit)) | d);
         AppendLowPins(buffer);
     };
-    // Both lines let go; a clock period passes with SCL released (the pulse moves only the
-    // latch), so a clock the cut stream left low has been high that long before it is driven.
+    // SDA pulled low under a high SCL (a START where it was high), held through one clock's
+    // low phase, and let go a clock period after SCL is high again, with SCL released so the
+    // wait moves only the latch: a STOP wherever nobody holds SDA. SDA is never driven high.
+    auto stop = [&] {
+        pins(SclBit, SclBit | SdaOutBit);
+        buffer.Append({BitsOutFallingEdge, 0x00, 0x00});
+        pins(SclBit, SdaOutBit);
+        AppendClockPulses(buffer, 1, 0x00);
+        pins(SclBit, 0);
+        pins(SclBit, SclBit);
+    };
+    // Both lines let go; a clock period passes with SCL released, so a clock the cut stream
+    // left low has been high that long before it is driven.
     pins(SclBit, 0);
     AppendClockPulses(buffer, 1, 0xFF);
     pins(SclBit, SclBit);
-    // The bus clear: nine clocks with SDA released take a slave through the rest of any byte and
-    // past its acknowledge, whichever way it was sending.
+    // A slave that was taking a byte lets go at the STOP, before the clocks below could complete
+    // it with ones and have it written.
+    stop();
+    // The bus clear: nine clocks with SDA released take a slave that holds SDA (its
+    // acknowledge, or a byte it sends) through the rest of the byte and past the acknowledge.
     AppendClockPulses(buffer, kRecoveryPulses, 0xFF);
-    // STOP: SDA driven low during one more clock's low phase, then, a clock period on with SCL
-    // released high, let go.
-    pins(SclBit | SdaOutBit, SclBit | SdaOutBit);
-    buffer.Append({BitsOutFallingEdge, 0x00, 0x00});
-    pins(SclBit, SdaOutBit);
-    AppendClockPulses(buffer, 1, 0x00);
-    pins(SclBit, 0);
+    stop();
     lowValue = value;
     lowDir = dir;
 }

@@ -62,10 +62,11 @@ public:
     static constexpr uint8_t kDroppedReply = 2;
 
 protected:
-    // A slave may have been left inside a byte, holding SDA low for its acknowledge or a data
-    // bit. The I2C bus clear: nine clock pulses at the bus clock with SDA released take any
-    // byte to its end, then a STOP. Every SCL phase lasts at least half a clock period. The pin
-    // fields are left as they were.
+    // A slave may have been left inside a transaction, holding SDA low for its acknowledge or a
+    // data bit. A STOP ends the transaction of a slave that was taking bytes; the I2C bus clear
+    // (nine clock pulses at the bus clock with SDA released) takes one that holds SDA through
+    // the rest of its byte; then a STOP. Every SCL phase lasts at least half a clock period. The
+    // pin fields are left as they were.
     void AppendLineRecovery(CmdBuffer& buffer) override;
 
 private:

@@ -174,9 +174,10 @@ TEST_F(ResyncBench, ShortWriteAnywhereInTheStream) {
 }
 
 // The bus recovery in a resync, for the low pins value and dir of a released bus (SCL and SDA
-// inputs): a clock period with both lines let go, nine clocks with SDA released, then a STOP
-// (SDA low through one more clock's low phase, let go a clock period after SCL is high again).
-// hChip: clocking without data (0x8E); else bits out (0x13) onto SDA while it is an input.
+// inputs): a clock period with both lines let go, a STOP, nine clocks with SDA released, a STOP.
+// Each STOP: SDA pulled low under a high SCL, held through one clock's low phase, let go a clock
+// period after SCL is high again (released). hChip: clocking without data (0x8E); else bits out
+// (0x13) onto SDA while it is an input.
 std::string Recovery(uint8_t value, uint8_t dir, bool hChip = true) {
     const uint8_t v = value & ~0x03;
     const uint8_t d = dir & ~0x03;
@@ -188,12 +189,12 @@ std::string Recovery(uint8_t value, uint8_t dir, bool hChip = true) {
         }
         return text;
     };
-    return Hex({0x80, static_cast<uint8_t>(v | 0x01), d}) + pulses(1, 0xFF) +
-           Hex({0x80, static_cast<uint8_t>(v | 0x01), static_cast<uint8_t>(d | 0x01)}) +
-           pulses(9, 0xFF) +
-           Hex({0x80, static_cast<uint8_t>(v | 0x03), static_cast<uint8_t>(d | 0x03), 0x13, 0x00,
-                0x00, 0x80, static_cast<uint8_t>(v | 0x01), static_cast<uint8_t>(d | 0x02)}) +
-           pulses(1, 0x00) + Hex({0x80, static_cast<uint8_t>(v | 0x01), d});
+    const uint8_t sclHigh = static_cast<uint8_t>(v | 0x01);
+    const std::string drivenHigh = Hex({0x80, sclHigh, static_cast<uint8_t>(d | 0x01)});
+    const std::string stop = Hex({0x80, sclHigh, static_cast<uint8_t>(d | 0x03), 0x13, 0x00, 0x00,
+                                  0x80, sclHigh, static_cast<uint8_t>(d | 0x02)}) +
+                             pulses(1, 0x00) + Hex({0x80, sclHigh, d}) + drivenHigh;
+    return Hex({0x80, sclHigh, d}) + pulses(1, 0xFF) + drivenHigh + stop + pulses(9, 0xFF) + stop;
 }
 
 // The zeros that finish a cut command, in front of every resync stream.
@@ -265,8 +266,8 @@ TEST_P(ResyncStream, IsWhatTheEngineAccepts) {
     EXPECT_EQ(lines[2], "w " + healthy);
     EXPECT_EQ(pvsim_calls(kBackend.setBitModeCall), 0);
     EXPECT_EQ(LowPins(), std::make_pair(value, dir));
-    // The clocks and the STOP on an idle bus frame nothing: the access's START comes first.
-    EXPECT_EQ(std::string(pvsim_bus_log()).rfind("S 2C 00 01 00 P S 2C 84 Sr 2D ", 0), 0u)
+    // On an idle bus each STOP comes with a START; the clocks between them frame nothing.
+    EXPECT_EQ(std::string(pvsim_bus_log()).rfind("S P S P S 2C 00 01 00 P S 2C 84 Sr 2D ", 0), 0u)
         << pvsim_bus_log();
     ExpectNoViolation();
 }
@@ -444,10 +445,10 @@ TEST_P(ResyncTiming, EveryPhaseMeetsTheMinimumOfTheBusClock) {
     // The clock change sends no bus traffic of its own: what the bus sees is the resync.
     ASSERT_EQ(I2cSetClock(conn.get(), kHz), 1) << TakeErrorText();
     EXPECT_EQ(pvsim_timing_violation_count(), 0) << pvsim_timing_violation(0);
-    EXPECT_STREQ(pvsim_bus_log(), "");
+    EXPECT_STREQ(pvsim_bus_log(), "S P S P");
     ExpectNoViolation();
-    // Nine clocks, and one more with SDA low before the STOP: 10 bit times at least.
-    EXPECT_GE(pvsim_bus_time_us(), 10 * 1000.0 / kHz);
+    // Nine clocks and one in each STOP: 11 bit times at least.
+    EXPECT_GE(pvsim_bus_time_us(), 11 * 1000.0 / kHz);
     EXPECT_EQ(ReadsUntilInStep(conn), 0);
 }
 
@@ -526,6 +527,36 @@ TEST_F(ResyncBench, FailedResyncAtCloseLeavesNoText) {
     conn.Close();
     EXPECT_EQ(TakeErrorText(), "");
     EXPECT_EQ(I2cConnectionCount(), 0);
+}
+
+// A write cut inside the command of one of its data bytes: the resync's zeros complete that
+// byte, and the chip has taken everything up to it. The registers after it keep their values:
+// the STOP before the nine clocks ends the transaction, so the clocks cannot complete another
+// byte of ones for the chip to write.
+TEST_F(ResyncBench, ClocksWriteNothingAfterACutWrite) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    const uint8_t before[kCount] = {0xA0, 0xA1, 0xA2, 0xA3};
+    const uint8_t data[kCount] = {0x11, 0x22, 0x33, 0x44};
+    pvsim_clear_records();
+    ASSERT_EQ(conn.Write(kReg, data, kCount), 1) << TakeErrorText();
+    const std::string stream = WrittenStreams().back();
+    // Right after the opcode of the command that clocks out the third data byte.
+    const size_t at = stream.find("11000033");
+    ASSERT_NE(at, std::string::npos) << stream;
+    ASSERT_EQ(at % 2, 0u);
+    ASSERT_EQ(pvsim_chip_write(kChip, kReg, before, kCount), 1);
+    ASSERT_EQ(pvsim_set_fault("write_limit", static_cast<long>(at / 2 + 1)), 1);
+    EXPECT_EQ(conn.Write(kReg, data, kCount), 0);
+    TakeErrorText();
+    ASSERT_EQ(pvsim_set_fault("write_limit", 0), 1);
+    uint8_t id[2] = {};
+    ASSERT_EQ(conn.Read(0x00FD, id, 2), 1) << TakeErrorText();  // resyncs first
+    uint8_t after[kCount] = {};
+    ASSERT_EQ(pvsim_chip_read(kChip, kReg, after, kCount), 1);
+    EXPECT_EQ(after[0], 0x11);
+    EXPECT_EQ(after[1], 0x22);
+    EXPECT_EQ(after[3], 0xA3) << "written by the bus clear";
 }
 
 }  // namespace
