@@ -85,7 +85,7 @@ protected:
     // Appended by Resync before the low pins are set again. Nothing here: the low pins end
     // with chip select high, which ends any SPI transfer.
     virtual void AppendLineRecovery(CmdBuffer& buffer);
-    // count TCK pulses at the clock set, from the idle level and back, moving no data onto a
+    // Count TCK pulses at the clock set, from the idle level and back, moving no data onto a
     // pin that is an input. dataBits goes out on ADBUS1 where the chip lacks clocking without
     // data (then ADBUS1's latch follows it).
     void AppendClockPulses(CmdBuffer& buffer, int count, uint8_t dataBits);

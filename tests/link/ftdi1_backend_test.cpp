@@ -208,6 +208,22 @@ TEST_F(LibraryChoice, LibFtdi1OfAnotherVersionIsRefused) {
     EXPECT_EQ(adapter.Open(), 1) << TakeErrorText();
 }
 
+// Debian's libftdi1-2, where installed, is the version the backend was written for: what it
+// says is whatever it finds on this machine's USB, never the version refusal.
+TEST_F(LibraryChoice, DebiansLibFtdi1PassesTheVersionCheck) {
+    const char* debian = "/usr/lib/x86_64-linux-gnu/libftdi1.so.2";
+    if (!fs::exists(debian)) {
+        GTEST_SKIP() << debian << " is not installed";
+    }
+    SetFtdi1LibraryName(debian);
+    SetAdapterLibraryChoice(AdapterLibraryChoice::LibFtdi1Only);
+    FT_DWORD count = 0;
+    FtListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY);
+    EXPECT_NE(Ftd2xx().library, nullptr) << "not bound";
+    EXPECT_EQ(std::string(GetErrorText()).find("supported"), std::string::npos);
+    SetFtdi1LibraryName(nullptr);
+}
+
 struct EnvironmentCase {
     const char* value;  // nullptr: unset
     bool opens;
