@@ -414,7 +414,11 @@ void ScanChart::DrawMarkers(QPainter& painter) {
         const ChartMarker& marker = markers_.all()[i];
         const QImage& look = markerLooks_[static_cast<std::size_t>(marker.kind)];
         const int x = plot_.left() + marker.sample - scrollPos_;
-        painter.drawImage(x - look.width() / 2, plot_.top(), look);
+        // A tag over the label strip goes below the top label, which it would hide.
+        const bool overLabels = x - look.width() / 2 < plot_.left() + labelWidth_;
+        const int top = overLabels ? labelHeight_ : 0;
+        painter.drawImage(QPoint(x - look.width() / 2, plot_.top() + top), look,
+                          QRect(0, 0, look.width(), look.height() - top));
     }
 }
 
@@ -514,9 +518,11 @@ void ScanChart::RenderReadout(const ChartReadout& readout) {
         const int series = readout.entries[static_cast<std::size_t>(i)].series;
         const int left = 4 + i / rows * (entryWidth + 6);
         const int top = 3 + (i % rows + 1) * line;
-        const QColor color = QColor::fromRgb(SeriesColor(series));
-        painter.fillRect(QRect(left, top + (line - swatch) / 2, swatch, swatch), color);
-        painter.setPen(color);
+        // The colour in the swatch, the text dark: light series colours are no text on white.
+        painter.setPen(QColor(0x60, 0x60, 0x60));
+        painter.setBrush(QColor::fromRgb(SeriesColor(series)));
+        painter.drawRect(QRect(left, top + (line - swatch) / 2, swatch - 1, swatch - 1));
+        painter.setPen(Qt::black);
         painter.drawText(QRect(left + swatch + 3, top, entryWidth, line),
                          Qt::AlignLeft | Qt::AlignVCenter, texts[static_cast<std::size_t>(i)]);
     }
