@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <chrono>
 
@@ -410,15 +411,30 @@ void ScanChart::DrawMarkers(QPainter& painter) {
     if (markerLooks_.empty()) {
         MakeMarkerLooks();
     }
+    // Over the label strip a marker leaves the labels as they are: its tag goes below the top
+    // label, and its line is not drawn over a label's box.
+    QRegion aside(plot_);
+    for (int i = 0; i < 5; ++i) {
+        aside -= QRect(plot_.left(), plot_.top() + scale_.LabelTop(i, labelHeight_), labelWidth_,
+                       labelHeight_);
+    }
     for (std::size_t i = begin; i < end; ++i) {
         const ChartMarker& marker = markers_.all()[i];
         const QImage& look = markerLooks_[static_cast<std::size_t>(marker.kind)];
         const int x = plot_.left() + marker.sample - scrollPos_;
-        // A tag over the label strip goes below the top label, which it would hide.
         const bool overLabels = x - look.width() / 2 < plot_.left() + labelWidth_;
         const int top = overLabels ? labelHeight_ : 0;
-        painter.drawImage(QPoint(x - look.width() / 2, plot_.top() + top), look,
-                          QRect(0, 0, look.width(), look.height() - top));
+        const QPoint at(x - look.width() / 2, plot_.top() + top);
+        const int tag = std::min(markerTagHeight_, look.height() - top);
+        painter.drawImage(at, look, QRect(0, 0, look.width(), tag));
+        if (overLabels) {
+            painter.setClipRegion(aside);
+        }
+        painter.drawImage(at + QPoint(0, tag), look,
+                          QRect(0, tag, look.width(), look.height() - top - tag));
+        if (overLabels) {
+            painter.setClipRect(plot_);
+        }
     }
 }
 
@@ -431,6 +447,7 @@ void ScanChart::MakeMarkerLooks() {
     const QFontMetrics metrics(small);
     const int tagWidth = (metrics.horizontalAdvance(QLatin1Char('W')) + 4) | 1;  // odd: centred
     const int tagHeight = metrics.height();
+    markerTagHeight_ = tagHeight;
     markerLooks_.clear();
     for (ChartMarkerKind kind : {MARKER_START, MARKER_REBASELINE, MARKER_REGISTER_WRITE}) {
         const MarkerLook look = LookOf(kind);

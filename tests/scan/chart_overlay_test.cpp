@@ -186,20 +186,33 @@ TEST_F(ChartOverlayTest, PictureHoldsTheBackBuffersPixelsAndALegend) {
     EXPECT_EQ(legend.count(qRgb(0, 0, 0xFF)), 0u);
 }
 
-TEST_F(ChartOverlayTest, StartMarkerLeavesTheTopLabelReadable) {
+// Markers over the label strip, the Start at sample 0 and another a few columns on, leave
+// every label's box as the back buffer has it.
+TEST_F(ChartOverlayTest, MarkersLeaveTheLabelsReadable) {
     Make(80, 120);
     chart_->AddMarker(MARKER_START);  // sample 0, under the labels
+    AddSamples(6);
+    chart_->AddMarker(MARKER_REBASELINE);  // sample 6, still under them
     AddSamples(10);
     const QImage shown = Shown();
     const QImage& buffer = chart_->backBuffer();
-    ASSERT_GT(chart_->labelWidth(), 0);
-    for (int y = 0; y < chart_->labelHeight(); ++y) {
-        for (int x = 0; x < chart_->labelWidth(); ++x) {
-            ASSERT_EQ(shown.pixel(x, y), buffer.pixel(x, y))
-                << "the top label at " << x << "," << y;
+    ASSERT_GT(chart_->labelWidth(), 8);
+    const int h = buffer.height();
+    const int lh = chart_->labelHeight();
+    // Label i's top: the top label at 0, the bottom one above the edge, the others below their
+    // grid lines.
+    const int tops[] = {h - lh, h * 3 / 4, h / 2, h / 4, 0};
+    for (int top : tops) {
+        for (int y = top; y < top + lh; ++y) {
+            for (int x = 0; x < chart_->labelWidth(); ++x) {
+                ASSERT_EQ(shown.pixel(x, y), buffer.pixel(x, y))
+                    << "label box at " << x << "," << y;
+            }
         }
     }
-    EXPECT_TRUE(Around(OverlayColumns(), 0)) << "the marker is still shown at its column";
+    const std::set<int> columns = OverlayColumns();
+    EXPECT_EQ(columns.count(0), 1u) << "the Start marker is still shown at its column";
+    EXPECT_EQ(columns.count(6), 1u) << "the Re-baseline marker too";
 }
 
 // Light series colours are no text on white: the colour goes into a swatch beside dark text,
