@@ -11,6 +11,7 @@
 #include "cli/stream_log.h"
 #include "link/error_text.h"
 #include "link/format_text.h"
+#include "link/ftd2xx_binding.h"
 #include "regedit/reg_dump_file.h"
 #include "regedit/reg_section_loader.h"
 #include "scan/scan_csv_log.h"
@@ -203,7 +204,8 @@ int CliApp::Fail(const std::string& reason) {
 bool CliApp::OpenChip() {
     if (chip_.Open(FAMILY_PV914X, address_) == 0) {
         const char* reason = chip_.GetErrorText();
-        Fail(FormatText("Failed to open PV for I2C addr 0x%X\n\n%s", address_, reason));
+        Fail(FormatText("Failed to open PV for I2C addr 0x%X\n\n%s%s", address_, reason,
+                        TakeAdapterSearchAdvice().c_str()));
         return false;
     }
     return true;
@@ -212,7 +214,7 @@ bool CliApp::OpenChip() {
 int CliApp::Adapters(const std::vector<std::string>&) {
     std::vector<AdapterInfo> adapters;
     if (!ListAdapters(&adapters)) {
-        return Fail(GetErrorText());
+        return Fail(GetErrorText() + TakeAdapterSearchAdvice());
     }
     for (const AdapterInfo& a : adapters) {
         if (!a.opened) {

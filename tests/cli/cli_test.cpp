@@ -8,6 +8,7 @@
 
 #include "cli_bench.h"
 #include "scan/scan_csv_lines.h"
+#include "tests/link/adapter_advice.h"
 
 namespace {
 
@@ -190,7 +191,14 @@ TEST_P(CliFailure, SaysWhyOnStderrAndExits1) {
     WriteFile(Path("badvalue.ini"), "[LoadReg]\n9B=7\n9A=1FF\n");
     const CliResult r = Run(c.args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, c.err);
+    std::string err = c.err;
+    // "%" stands for the advice after a search that found the library but no device.
+    if (const size_t at = err.find('%'); at != std::string::npos) {
+        err.replace(
+            at, 1,
+            advice::ListsNothing(advice::LoadedPathOf(reinterpret_cast<void*>(&pvsim_configure))));
+    }
+    EXPECT_EQ(r.err, err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,9 +208,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     {"id", "2C"},
                     "Failed to open PV for I2C addr 0x2C\n\n"
-                    "ERROR: No USB to SPI/I2C device(s) found\n"},
+                    "ERROR: No USB to SPI/I2C device(s) found\n%"},
         FailureCase{
-            "NoDeviceToList", "", {"adapters"}, "ERROR: No USB to SPI/I2C device(s) found\n"},
+            "NoDeviceToList", "", {"adapters"}, "ERROR: No USB to SPI/I2C device(s) found\n%"},
         FailureCase{"NoAcceptedAdapter",
                     "[Adapter0]\ndescription = FT2232H MiniModule B\n",
                     {"read", "2C", "0"},

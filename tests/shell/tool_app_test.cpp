@@ -7,6 +7,7 @@
 
 #include "shell/log_page.h"
 #include "shell_fixture.h"
+#include "tests/link/adapter_advice.h"
 
 namespace {
 
@@ -126,8 +127,10 @@ TEST_F(ToolAppTest, NoAdapterGivesTheLinkReason) {
     ToolApp app(Collect());
     EXPECT_FALSE(app.InitInstance());
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0],
-              "Failed to open PV for I2C addr 0x2C\n\nERROR: No USB to SPI/I2C device(s) found\n");
+    EXPECT_EQ(
+        messages_[0],
+        "Failed to open PV for I2C addr 0x2C\n\nERROR: No USB to SPI/I2C device(s) found\n" +
+            advice::ListsNothing(advice::LoadedPathOf(reinterpret_cast<void*>(&pvsim_configure))));
 }
 
 TEST_F(ToolAppTest, AddressWiderThanAByteReachesTheChipAsItsLowByte) {
