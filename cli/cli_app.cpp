@@ -12,6 +12,7 @@
 #include "link/error_text.h"
 #include "link/format_text.h"
 #include "link/ftd2xx_binding.h"
+#include "pvtool_version.h"
 #include "regedit/reg_dump_file.h"
 #include "regedit/reg_section_loader.h"
 #include "scan/scan_csv_log.h"
@@ -81,7 +82,7 @@ std::string OverallHelp(const std::vector<CliApp::Command>& commands) {
         "%s"
         "REG, COUNT and VALUE are hexadecimal too, with or without 0x; the scan's N and MS\n"
         "are decimal.\n"
-        "'%s COMMAND --help' describes a command.\n"
+        "'%s COMMAND --help' describes a command; --version prints the version.\n"
         "\n"
         "Exit status: 0 done; 1 the adapter, the chip or a file failed (the reason on stderr);\n"
         "2 bad usage.\n",
@@ -157,6 +158,10 @@ int CliApp::Run(const std::vector<std::string>& args) {
     }
     if (IsHelp(args[0]) || args[0] == "help") {
         out_ << OverallHelp(Commands());
+        return kCliOk;
+    }
+    if (args[0] == "--version" || args[0] == "-v") {
+        out_ << kProgram << ' ' << PVTOOL_VERSION << '\n';
         return kCliOk;
     }
     for (const Command& command : Commands()) {

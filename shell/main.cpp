@@ -1,13 +1,27 @@
-// PVTool: one window per chip named in PVTool.ini of the working directory. The program takes
-// no arguments of its own; Qt's (-platform, -style, -display, ...) work as in any Qt program,
-// and everything else is ignored.
+// PVTool: one window per chip named in PVTool.ini of the working directory. The program's own
+// arguments are --version and --help, answered before Qt starts (no display needed); Qt's
+// (-platform, -style, -display, ...) work as in any Qt program, and everything else is ignored.
 #include <QApplication>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "shell/app_icon.h"
+#include "shell/command_line.h"
 #include "shell/termination_signal.h"
 #include "shell/tool_app.h"
 
 int main(int argc, char** argv) {
+    switch (ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc))) {
+        case CommandLineAction::Version:
+            std::fputs(VersionText("PVTool").c_str(), stdout);
+            return 0;
+        case CommandLineAction::Help:
+            std::fputs(HelpText("PVTool").c_str(), stdout);
+            return 0;
+        case CommandLineAction::Run:
+            break;
+    }
     QApplication app(argc, argv);
     // The hidden owner ends the program, after the last chip window.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <regex>
 #include <sstream>
 
 #include "cli_bench.h"
@@ -32,6 +33,18 @@ TEST_F(CliBench, HelpListsEveryCommand) {
         EXPECT_EQ(own.err, "");
     }
     EXPECT_EQ(Trace(), "") << "help opens no adapter";
+}
+
+TEST_F(CliBench, VersionIsPrintedWithoutAnAdapter) {
+    for (const char* flag : {"--version", "-v"}) {
+        const CliResult version = Run({flag});
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.err, "");
+        EXPECT_TRUE(std::regex_match(
+            version.out, std::regex("pvtool-cli [0-9]+\\.[0-9]+\\.[0-9]+( \\(git [^)]+\\))?\n")))
+            << version.out;
+    }
+    EXPECT_EQ(Trace(), "") << "the version opens no adapter";
 }
 
 TEST_F(CliBench, NoCommandShowsTheHelpOnStderr) {

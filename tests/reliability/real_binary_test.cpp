@@ -126,6 +126,27 @@ protected:
     QProcess process_;
 };
 
+// --version and --help need no display: no DISPLAY, no WAYLAND_DISPLAY, no platform chosen.
+TEST_F(RealBinary, VersionAndHelpNeedNoDisplay) {
+    for (const char* flag : {"--version", "--help"}) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+            env.remove(name);
+        }
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(QString::fromStdString(dir_.string()));
+        process.start(PVTOOL_BINARY, {flag});
+        ASSERT_TRUE(process.waitForFinished(kRunMs)) << flag;
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << flag;
+        EXPECT_EQ(process.exitCode(), 0) << flag;
+        const std::string out = process.readAllStandardOutput().toStdString();
+        EXPECT_EQ(out.rfind(std::string(flag) == "--version" ? "PVTool " : "Usage: PVTool ", 0), 0u)
+            << out;
+        EXPECT_EQ(process.readAllStandardError().toStdString(), "") << flag;
+    }
+}
+
 TEST_F(RealBinary, NoDeviceSaysSoForEachChipAndEnds) {
     WriteIni("[Common]\ni2c_adr0=0x2C\ni2c_adr1=0x2E\n");
     Run("", "");  // a bench without a device
