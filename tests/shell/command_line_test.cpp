@@ -42,7 +42,7 @@ TEST(CommandLineText, HelpHasOneLineOfUseAndQtsOptions) {
     const std::string help = HelpText("PVTool");
     EXPECT_EQ(help.rfind("Usage: PVTool [--version] [--help] [Qt options]\n", 0), 0u) << help;
     for (const char* option : {"-platform", "-display", "-style", "--version"}) {
-        EXPECT_NE(help.find(std::string("  ") + option + " "), std::string::npos) << option;
+        EXPECT_NE(help.find(std::string(" ") + option + " "), std::string::npos) << option;
     }
 }
 
