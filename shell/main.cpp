@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     // it (the Wayland app ID, matched against StartupWMClass on X11).
     QGuiApplication::setDesktopFileName(QStringLiteral("pvtool"));
 
-    ToolApp tool;
+    // Started outside a bench folder (the desktop menu starts in the home folder), it asks for one.
+    ToolApp tool(ShowMessageBox, ChooseBenchFolderWithDialog);
     TerminationSignal termination;
     QObject::connect(&termination, &TerminationSignal::Received, &app,
                      [&tool] { tool.CloseAllWindows(); });
