@@ -8,8 +8,10 @@
 
 #include "shell/app_icon.h"
 #include "shell/command_line.h"
+#include "shell/settings_store.h"
 #include "shell/termination_signal.h"
 #include "shell/tool_app.h"
+#include "ui/file_request.h"
 
 int main(int argc, char** argv) {
     switch (ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc))) {
@@ -31,6 +33,11 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("pvtool"));
 
     // Started outside a bench folder (the desktop menu starts in the home folder), it asks for one.
+    // File dialogs open where the last file of their kind was.
+    SetFolderMemory(
+        {[](const char* key) { return SettingsStore().GetText(key); },
+         [](const char* key, const QString& folder) { SettingsStore().SetText(key, folder); }});
+
     ToolApp tool(ShowMessageBox, ChooseBenchFolderWithDialog);
     TerminationSignal termination;
     QObject::connect(&termination, &TerminationSignal::Received, &app,
