@@ -3,8 +3,8 @@
 #include <QPointer>
 #include <memory>
 
+#include "files/ini_file.h"
 #include "shell/bench_folder_dialog.h"
-#include "shell/ini_file.h"
 #include "shell/message_sink.h"
 #include "shell/owner_window.h"
 
