@@ -2,16 +2,18 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "cli/adapter_list.h"
 #include "cli/atomic_file.h"
 #include "cli/cli_numbers.h"
 #include "cli/scan_run.h"
 #include "cli/stream_log.h"
+#include "files/regular_file_reader.h"
 #include "link/error_text.h"
 #include "link/format_text.h"
+#include "link/ftd2xx_binding.h"
 #include "link/my_ft_spi.h"
+#include "pvtool_version.h"
 #include "regedit/reg_dump_file.h"
 #include "regedit/reg_section_loader.h"
 #include "scan/scan_csv_log.h"
@@ -81,7 +83,7 @@ std::string OverallHelp(const std::vector<CliApp::Command>& commands) {
         "%s"
         "REG, COUNT and VALUE are hexadecimal too, with or without 0x; the scan's N and MS\n"
         "are decimal.\n"
-        "'%s COMMAND --help' describes a command.\n"
+        "'%s COMMAND --help' describes a command; --version prints the version.\n"
         "\n"
         "Before COMMAND, --reply-wait=rest makes the wait for the adapter's replies pause\n"
         "briefly between looks, to spare the processor (as reply_wait=rest in PVTool.ini);\n"
@@ -94,8 +96,11 @@ std::string OverallHelp(const std::vector<CliApp::Command>& commands) {
 }
 
 std::string CommandHelp(const CliApp::Command& command) {
-    return FormatText("Usage: %s %s %s\n\n%s\n%s", kProgram, command.name, command.synopsis,
-                      command.details, kAddrHelp);
+    // ADDR is explained to the commands that take one.
+    const bool takesAddress = std::strncmp(command.synopsis, "ADDR", 4) == 0;
+    return FormatText("Usage: %s %s%s%s\n\n%s%s%s", kProgram, command.name,
+                      *command.synopsis != '\0' ? " " : "", command.synopsis, command.details,
+                      takesAddress ? "\n" : "", takesAddress ? kAddrHelp : "");
 }
 
 }  // namespace
@@ -188,6 +193,10 @@ int CliApp::Run(const std::vector<std::string>& allArgs) {
         out_ << OverallHelp(Commands());
         return kCliOk;
     }
+    if (args[0] == "--version" || args[0] == "-v") {
+        out_ << kProgram << ' ' << PVTOOL_VERSION << '\n';
+        return kCliOk;
+    }
     for (const Command& command : Commands()) {
         if (args[0] == command.name) {
             command_ = &command;
@@ -233,7 +242,8 @@ int CliApp::Fail(const std::string& reason) {
 bool CliApp::OpenChip() {
     if (chip_.Open(FAMILY_PV914X, address_) == 0) {
         const char* reason = chip_.GetErrorText();
-        Fail(FormatText("Failed to open PV for I2C addr 0x%X\n\n%s", address_, reason));
+        Fail(FormatText("Failed to open PV for I2C addr 0x%X\n\n%s%s", address_, reason,
+                        TakeAdapterSearchAdvice().c_str()));
         return false;
     }
     return true;
@@ -242,7 +252,7 @@ bool CliApp::OpenChip() {
 int CliApp::Adapters(const std::vector<std::string>&) {
     std::vector<AdapterInfo> adapters;
     if (!ListAdapters(&adapters)) {
-        return Fail(GetErrorText());
+        return Fail(GetErrorText() + TakeAdapterSearchAdvice());
     }
     for (const AdapterInfo& a : adapters) {
         if (!a.opened) {
@@ -353,9 +363,10 @@ int CliApp::Load(const std::vector<std::string>& args) {
 }
 
 int CliApp::LoadReg(const std::vector<std::string>& args) {
-    // The INI reader takes a file it cannot read for an empty one.
+    // The INI reader takes a file it cannot read for an empty one. Only a regular file opens:
+    // a FIFO would hold the read until a writer came.
     const std::string path = FullPath(args[1]);
-    if (!std::ifstream(path).is_open() || std::filesystem::is_directory(path)) {
+    if (!RegularFileReader().Open(path)) {
         return Fail("Open file failed");
     }
     return RunEditorLoad(LoadRegSection, path);
@@ -393,8 +404,9 @@ int CliApp::Scan(const std::vector<std::string>& args) {
                                                      : "unknown argument \"" + name + "\"");
         }
         if (name == "--seconds") {
-            if (!ParseSeconds(value, &options.seconds)) {
-                return BadUsage("--seconds \"" + value + "\" is not a number of seconds above 0");
+            if (!ParseSeconds(value, kMaxScanSeconds, &options.seconds)) {
+                return BadUsage("--seconds \"" + value +
+                                "\" is not a number of seconds above 0, at most 100000000");
             }
             haveSeconds = true;
         } else if (name == "--period") {

@@ -21,6 +21,9 @@ enum class Fault {
     NoReply,
     ReplyChunk,
     LateReply,
+    StrayReply,
+    StrayReplyBehind,
+    LibraryVersion,
     // chip faults
     NackAddress,
     NackAfter,

@@ -65,6 +65,12 @@ const char* pvsim_bus_log(void);
 /* I2C protocol violations seen, one text each (NULL for an index past the texts kept). */
 int pvsim_violation_count(void);
 const char* pvsim_violation(int index);
+/* SCL phases shorter than the I2C-bus minimum for the clock the engine has set (UM10204 table
+ * 10), each "SCL low|high for <us> us, below <us> us at <kHz> kHz"; a phase is measured only
+ * between two edges of one stream. Kept apart from the protocol violations: the register
+ * accesses build START, repeated START and STOP from pin commands, whose phases are shorter. */
+int pvsim_timing_violation_count(void);
+const char* pvsim_timing_violation(int index);
 /* Low pin byte of an adapter as the host set it: value in bits 0-7, direction in bits 8-15
  * (-1 for an index past the configured adapters). */
 int pvsim_low_pins(int adapter_index);

@@ -91,6 +91,12 @@ int pvsim_violation_count(void) {
 const char* pvsim_violation(int index) {
     return bench().records().violationText(index);
 }
+int pvsim_timing_violation_count(void) {
+    return bench().records().timingViolationCount();
+}
+const char* pvsim_timing_violation(int index) {
+    return bench().records().timingViolationText(index);
+}
 int pvsim_low_pins(int adapter_index) {
     return bench().lowPins(adapter_index);
 }

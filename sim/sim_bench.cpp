@@ -109,6 +109,12 @@ bool SimBench::setFault(const std::string& name, long value) {
     if (*fault == Fault::LateReply) {
         lateCounted_ = 0;
     }
+    if (*fault == Fault::StrayReply) {
+        strayCounted_ = 0;
+    }
+    if (*fault == Fault::StrayReplyBehind) {
+        behindCounted_ = 0;
+    }
     return true;
 }
 
@@ -356,7 +362,14 @@ FT_STATUS SimBench::write(FT_HANDLE handle, const std::uint8_t* data, DWORD leng
     dev->engine.releaseLate();
     const std::size_t queued = dev->engine.repliesWaiting();
     dev->replyTiming.arrived(queued - before, nowMs);
+    if (faults_[Fault::StrayReply] > 0 && ++strayCounted_ == faults_[Fault::StrayReply]) {
+        dev->engine.strayReply(0xFF);
+    }
     const double us = dev->engine.execute(data, n);
+    if (faults_[Fault::StrayReplyBehind] > 0 &&
+        ++behindCounted_ == faults_[Fault::StrayReplyBehind]) {
+        dev->engine.strayReply(0xFF);
+    }
     const std::size_t produced = dev->engine.repliesWaiting() - queued;
     if (replyTiming_) {
         dev->replyTiming.written(produced, nowMs, us, dev->usbLatencyUs);

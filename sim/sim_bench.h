@@ -49,6 +49,7 @@ public:
     void setRandomStart(std::uint32_t value);
 
     SimRecords& records() { return records_; }
+    long adapterFault(Fault fault) const { return faults_[fault]; }
     SimClock& clock() { return clock_; }
 
     // The listed devices, in device-index order (empty under no_device).
@@ -73,6 +74,8 @@ private:
     FaultSet faults_;         // the adapter faults
     long writesCounted_ = 0;  // FT_Write calls since unplug_after was set
     long lateCounted_ = 0;    // FT_Write calls since late_reply was set
+    long strayCounted_ = 0;   // FT_Write calls since stray_reply was set
+    long behindCounted_ = 0;  // FT_Write calls since stray_reply_behind was set
     std::uint32_t randomStart_ = 1;
     unsigned generation_ = 0;
     bool replyTiming_ = true;

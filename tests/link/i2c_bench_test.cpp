@@ -511,11 +511,11 @@ TEST_F(I2cBench, UnpluggedAdapter) {
     EXPECT_EQ(conn.Read(0x0100, &byte, 1), 0);
     EXPECT_EQ(TakeErrorText(),
               "ReadExact() timeout!\nFailed to ReadRegs(0x0100) for 1 byte(s) length\n");
-    // From then on the resync that follows the time-out fails at its first step: a device
-    // that is gone answers every call with FT_IO_ERROR.
+    // From then on the resync that follows the time-out fails at its first step, its write: a
+    // device that is gone answers every call with FT_IO_ERROR.
     EXPECT_EQ(conn.Read(0x0100, &byte, 1), 0);
     EXPECT_EQ(TakeErrorText(),
-              "ERROR: FT_SetBitMode() failed.\n"
+              "FT_Write() failed -- (4), bytes-written 0\n"
               "Failed to ReadRegs(0x0100) for 1 byte(s) length\n");
     conn.Close();
     // Only channel B is left in the list, and it is not one to use.

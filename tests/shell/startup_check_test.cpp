@@ -6,7 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/ini_file.h"
+#include "files/ini_file.h"
+#if !defined(_WIN32)
+#include <sys/stat.h>
+
+#include "tests/files/child_run.h"
+#endif
 
 namespace {
 
@@ -32,10 +37,21 @@ protected:
     IniFile ini_;
 };
 
+// Joined one way on each platform: the whole path in the platform's separator.
 TEST_F(StartupCheckTest, PathIsInTheGivenDirectory) {
+#ifdef _WIN32
+    EXPECT_EQ(FormIniPath("C:\\bench\\a"), "C:\\bench\\a\\PVTool.ini");
+    EXPECT_EQ(FormIniPath("C:/bench/a"), "C:\\bench\\a\\PVTool.ini");
+    EXPECT_EQ(FormIniPath("\\\\server\\bench"), "\\\\server\\bench\\PVTool.ini");
+    // The root keeps its separator: two in a row, still a valid path.
+    EXPECT_EQ(FormIniPath("C:\\"), "C:\\\\PVTool.ini");
+#else
     EXPECT_EQ(FormIniPath("/bench/a"), "/bench/a/PVTool.ini");
+    // A backslash is part of a name here.
+    EXPECT_EQ(FormIniPath("/bench/a\\b"), "/bench/a\\b/PVTool.ini");
     // The root keeps its separator: two in a row, still a valid path.
     EXPECT_EQ(FormIniPath("/"), "//PVTool.ini");
+#endif
 }
 
 TEST_F(StartupCheckTest, MissingFileShowsTheFullPath) {
@@ -54,6 +70,17 @@ TEST_F(StartupCheckTest, FileExists) {
     Write("");
     EXPECT_TRUE(FileExists(path_));
 }
+
+#if !defined(_WIN32)
+// A FIFO is there and no folder, so it is no missing file; the reader refuses to open it
+// (a writer would never come) and it reads as an empty file.
+TEST_F(StartupCheckTest, FifoReadsAsAnEmptyFileAtOnce) {
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    const int status = RunInChild(
+        [this] { return CheckIniFile(ini_) == "No i2c_adr0 or i2c_adr1 found in INI." ? 0 : 1; });
+    EXPECT_EQ(status, 0);
+}
+#endif
 
 struct SlotCase {
     const char* ini;

@@ -306,6 +306,19 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ((Bytes{0xA5, 0x3C}), a.send({0x84, 0x31, 0x00, 0x00, 0x3C, 0x85}));
                       EXPECT_EQ((Bytes{0x5A}), a.send({0x84, 0x31, 0x00, 0x00, 0x5A, 0x85}));
                   }},
+        // the second write's replies come one place late behind a byte of no command; once
+        FaultCase{"stray_reply", 2,
+                  [](SimAdapter& a) {
+                      EXPECT_EQ((Bytes{0xA5}), a.send({0x84, 0x31, 0x00, 0x00, 0xA5, 0x85}));
+                      EXPECT_EQ((Bytes{0xFF, 0x3C}), a.send({0x84, 0x31, 0x00, 0x00, 0x3C, 0x85}));
+                      EXPECT_EQ((Bytes{0x5A}), a.send({0x84, 0x31, 0x00, 0x00, 0x5A, 0x85}));
+                  }},
+        // behind the first write's replies
+        FaultCase{"stray_reply_behind", 1,
+                  [](SimAdapter& a) {
+                      EXPECT_EQ((Bytes{0xA5, 0xFF}), a.send({0x84, 0x31, 0x00, 0x00, 0xA5, 0x85}));
+                      EXPECT_EQ((Bytes{0x3C}), a.send({0x84, 0x31, 0x00, 0x00, 0x3C, 0x85}));
+                  }},
         // the second write still works; then the device is gone
         FaultCase{"unplug_after", 2,
                   [](SimAdapter& a) {
