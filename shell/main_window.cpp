@@ -12,6 +12,7 @@
 #include "regedit/startup_reg_loader.h"
 #include "scan/scan_page.h"
 #include "shell/app_icon.h"
+#include "shell/bus_answer.h"
 #include "shell/ini_file.h"
 #include "shell/log_page.h"
 #include "shell/owner_window.h"
@@ -54,9 +55,12 @@ MainWindow::MainWindow(IniFile& ini, int slot, OwnerWindow* owner, MessageSink m
     }
     // Only the low byte goes to the chip; a failure shows the value as configured.
     if (chip_.Open(FAMILY_PV914X, static_cast<uint8_t>(slaveAddress_ & 0xFF)) == 0) {
-        const char* reason = chip_.GetErrorText();
-        messages_(FormatText("Failed to open PV for I2C addr 0x%X\n\n%s",
-                             static_cast<unsigned>(slaveAddress_), reason));
+        const std::string reason = chip_.GetErrorText();
+        std::string message = FormatText("Failed to open PV for I2C addr 0x%X\n\n%s",
+                                         static_cast<unsigned>(slaveAddress_), reason.c_str());
+        // Who does answer, when the configured chip did not: a wrong address or no bus.
+        message += BusAnswerAfterFailure(reason);
+        messages_(message);
         return;
     }
     InitWindow();

@@ -39,6 +39,8 @@ const std::string kNoAck = "No ACK!\n";
 const std::string kTimeout = "ReadExact() timeout!\n";
 const std::string kModeSwitch =
     "SetAdr() failed !\nSwitch to h/w mode failed, check bus connection, I2C addr.\n";
+// What follows a chip of the bench that stopped acknowledging: the other one still answers.
+const std::string kOthersAnswer = "Answering on this bus: 0x2E";
 // Stands for the resync that read back, instead of its echo, the first replies of an exchange
 // that came too late: their bytes are whatever the acknowledge reads left in the engine.
 const std::string kEchoed = "{echoed}";
@@ -408,19 +410,20 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         StartupCase{"NoAckAtAddress",
                     Chip(0x2C, "nack_address", 1),
-                    {kBoth[0] + kNoAck + kModeSwitch},
+                    {kBoth[0] + kNoAck + kModeSwitch + kOthersAnswer},
                     false,
                     true},
         // The mode switch's four bytes acknowledged, then the chip ID's read fails.
         StartupCase{"NoAckInTheChipIdRead",
                     Chip(0x2C, "nack_after", 4),
-                    {kBoth[0] + kNoAck + ReadRegsFailed(0xFD, 1)},
+                    {kBoth[0] + kNoAck + ReadRegsFailed(0xFD, 1) + kOthersAnswer},
                     false,
                     true},
         // Mode switch and chip ID (4 + 7 + 7 bytes), then the sleep register's read fails.
         StartupCase{"NoAckInTheSleepStep",
                     Chip(0x2C, "nack_after", 18),
-                    {kBoth[0] + kNoAck + ReadRegsFailed(0xA0, 1) + "Fail to disable sleep mode.\n"},
+                    {kBoth[0] + kNoAck + ReadRegsFailed(0xA0, 1) + "Fail to disable sleep mode.\n" +
+                     kOthersAnswer},
                     false,
                     true},
         // The mode switch waits out the time-out, and so does the resync of the clock change
