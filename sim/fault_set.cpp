@@ -14,7 +14,8 @@ const Entry Faults[] = {
     {"bitmode_fail", Fault::BitmodeFail, false}, {"write_status", Fault::WriteStatus, false},
     {"write_limit", Fault::WriteLimit, false},   {"unplug_after", Fault::UnplugAfter, false},
     {"no_reply", Fault::NoReply, false},         {"reply_chunk", Fault::ReplyChunk, false},
-    {"late_reply", Fault::LateReply, false},     {"nack_address", Fault::NackAddress, true},
+    {"late_reply", Fault::LateReply, false},     {"replug_ms", Fault::ReplugMs, false},
+    {"replug_last", Fault::ReplugLast, false},   {"nack_address", Fault::NackAddress, true},
     {"nack_after", Fault::NackAfter, true},
 };
 

@@ -21,6 +21,8 @@ enum class Fault {
     NoReply,
     ReplyChunk,
     LateReply,
+    ReplugMs,
+    ReplugLast,
     // chip faults
     NackAddress,
     NackAfter,
