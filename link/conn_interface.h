@@ -44,3 +44,9 @@ constexpr uint8_t kLastProbedAddress = 0x77;
 // exchange with the shared adapter. With no connection open the adapter is opened for the
 // probe and closed again. 1 / 0 (the reason in the error text; answering is then empty).
 int I2cProbeBus(std::vector<uint8_t>* answering);
+
+// For a connection opened again while others stay open: when the shared adapter is out of step
+// (an exchange failed and could not resync, as when the adapter was unplugged), closes it and
+// searches and opens it again as the first connection did, for every open connection. 1 when
+// the adapter is in step or no connection is open; 0 with the reason otherwise.
+int I2cRecoverAdapter();

@@ -108,3 +108,17 @@ int I2cProbeBus(std::vector<uint8_t>* answering) {
     }
     return result;
 }
+
+int I2cRecoverAdapter() {
+    CMyFtI2c& adapter = SharedI2cAdapter();
+    if (g_connectionCount == 0 || (adapter.IsOpen() && !adapter.IsOutOfStep())) {
+        return 1;
+    }
+    adapter.Close();
+    if (!adapter.OpenI2c()) {
+        adapter.Close();
+        return 0;
+    }
+    adapter.WriterLineLow();
+    return 1;
+}

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "link/conn_interface.h"
 #include "link/format_text.h"
 #include "regedit/reg_mem_page.h"
 #include "regedit/startup_reg_loader.h"
@@ -30,6 +31,8 @@ constexpr int kWindowHeight = 333;
 constexpr ControlSpec kControls[] = {
     {MainWindow::kTabControlId, ControlKind::Custom, nullptr, 7, 7, 426, 302},
     {MainWindow::kCancelId, ControlKind::PushButton, "Cancel", 383, 312, 50, 14},
+    // Beside "Cancel", in the strip under the tab control that holds nothing else.
+    {MainWindow::kReconnectId, ControlKind::PushButton, "Reconnect", 328, 312, 50, 14},
 };
 
 // The scan page's settings, in the per-user store.
@@ -99,6 +102,10 @@ void MainWindow::InitWindow() {
     units.Place(host_, kControls[0]);
     cancel_ = static_cast<QPushButton*>(units.Create(this, kControls[1]));
     connect(cancel_, &QPushButton::clicked, this, &QWidget::close);
+    reconnect_ = static_cast<QPushButton*>(units.Create(this, kControls[2]));
+    reconnect_->setEnabled(false);
+    reconnect_->setAutoDefault(false);
+    connect(reconnect_, &QPushButton::clicked, this, &MainWindow::Reconnect);
 
     setWindowIcon(icon_);
     RestorePosition();
@@ -129,6 +136,30 @@ void MainWindow::AddLine(const std::string& text) {
     if (logPage_ != nullptr) {
         logPage_->AddLine(text);
     }
+    // A failure line: the chip or the adapter may have stopped answering.
+    if (reconnect_ != nullptr && text.rfind(kErrorMark, 0) == 0) {
+        reconnect_->setEnabled(true);
+    }
+}
+
+void MainWindow::Reconnect() {
+    chip_.Close();
+    // Another window's connection may keep an adapter open that is gone; it is opened again
+    // for both, and this chip's connection then joins it.
+    const uint8_t slave = static_cast<uint8_t>(slaveAddress_ & 0xFF);
+    if (I2cRecoverAdapter() == 0 || chip_.Open(FAMILY_PV914X, slave) == 0) {
+        const std::string reason = chip_.GetErrorText();
+        std::string text = FormatText("Failed to open PV for I2C addr 0x%X\n\n%s",
+                                      static_cast<unsigned>(slaveAddress_), reason.c_str());
+        text += BusAnswerAfterFailure(reason);
+        while (!text.empty() && text.back() == '\n') {
+            text.pop_back();
+        }
+        LogErrorToMainWindow(this, text);
+        return;
+    }
+    ReportFoundDevice();
+    reconnect_->setEnabled(false);
 }
 
 void MainWindow::ReportFoundDevice() {

@@ -19,9 +19,9 @@ class TabPageHost;
 
 // The window of one chip slot. It opens the slot's chip first and exists as a window only when
 // that worked; it then shows the chip's pages in a tab host, logs what it found, and opens
-// where it was last closed. It is not resizable, and neither Enter nor Escape closes it: only
-// "Cancel" or the close box do. A closed window deletes itself, closing its chip. It is the log
-// route of the pages it creates.
+// where it was last closed. Neither Enter nor Escape closes it: only "Cancel" or the close box
+// do. After a failed chip access "Reconnect" opens the adapter and the chip again. A closed window
+// deletes itself, closing its chip. It is the log route of the pages it creates.
 class MainWindow : public QWidget, public LogRoute {
     Q_OBJECT
 
@@ -29,6 +29,7 @@ public:
     // Control ids.
     static constexpr int kTabControlId = 1023;
     static constexpr int kCancelId = 2;
+    static constexpr int kReconnectId = 1024;
 
     // Shows a failure through messages and stays without a window when the slot's address is
     // missing or its chip does not open; the caller then deletes the object.
@@ -44,6 +45,13 @@ public:
     RegMemPage* regMemPage() const { return regMemPage_; }
     ScanPage* scanPage() const { return scanPage_; }
     QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* reconnectButton() const { return reconnect_; }
+
+    // "Reconnect": closes this window's connection, then searches and opens the adapter and
+    // the chip again as at start-up, logging what start-up logs. The pages keep what they
+    // show and a running scan goes on. The button is enabled by a failure line in the log
+    // and stays so until a reconnect succeeds.
+    void Reconnect();
 
     // A line on this window's "Msg" page; nothing before the page exists.
     void AddLine(const std::string& text) override;
@@ -71,6 +79,7 @@ private:
     QPointer<OwnerWindow> owner_;
     MessageSink messages_;
     QPushButton* cancel_ = nullptr;
+    QPushButton* reconnect_ = nullptr;
     bool hasWindow_ = false;
     bool closed_ = false;
 };
