@@ -701,6 +701,20 @@ TEST_P(FaultDuringAction, ReportsAndGoesOn) {
             break;
         }
     }
+
+    // Whatever the fault left behind, one "Reconnect" (once a pulled adapter is back) opens
+    // adapter and chip again, and the chip answers.
+    if (fault.gone) {
+        ASSERT_EQ(pvsim_replug(0), 1);
+    }
+    const size_t logBeforeReconnect = LogCount(window_);
+    window_->Reconnect();
+    EXPECT_EQ(LogTexts(window_, logBeforeReconnect),
+              (std::vector<std::string>{"Found device 9142, I2C 0x2C", "Disable sleep mode OK"}));
+    uint8_t id[2] = {};
+    EXPECT_EQ(window_->chip().ReadRegisters(0xFD, id, 2), 1) << window_->chip().GetErrorText();
+    EXPECT_EQ(id[0], 0x91);
+    EXPECT_EQ(ErrorTextSize(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
