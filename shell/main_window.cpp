@@ -35,6 +35,11 @@ constexpr ControlSpec kControls[] = {
     {MainWindow::kReconnectId, ControlKind::PushButton, "Reconnect", 328, 312, 50, 14},
 };
 
+// The keys of the window's size, beside those of its position.
+std::string SizeKey(int slot, const char* suffix) {
+    return PositionKeyStem(slot) + suffix;
+}
+
 // The scan page's settings, in the per-user store.
 ScanSettings StoreSettings() {
     return {[](const std::string& key, int defaultValue) {
@@ -47,7 +52,7 @@ ScanSettings StoreSettings() {
 
 MainWindow::MainWindow(IniFile& ini, int slot, OwnerWindow* owner, MessageSink messages)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                           Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint),
       icon_(AppIcon()),
       slot_(slot),
       ini_(ini),
@@ -95,7 +100,8 @@ void MainWindow::InitWindow() {
     setWindowTitle(QStringLiteral("ORV PVTool"));
     setFont(DialogUnits::DialogFont());
     const DialogUnits units(font());
-    setFixedSize(units.ToPixels(kWindowWidth, kWindowHeight));
+    setMinimumSize(units.ToPixels(kWindowWidth, kWindowHeight));
+    resize(minimumSize());
 
     host_ = new TabPageHost(this);
     DialogUnits::SetControlId(host_, kTabControlId);
@@ -121,6 +127,14 @@ void MainWindow::InitWindow() {
     host_->AddPage(scanPage_, QStringLiteral("SNR"));
 
     host_->LayoutPages(nullptr, true);
+    // Everything as the default layout has it: the room a larger window gives goes from here.
+    places_.Add(host_, GrowingPlaces::kFills);
+    places_.Add(cancel_, GrowingPlaces::kFollowsCorner);
+    places_.Add(reconnect_, GrowingPlaces::kFollowsCorner);
+    places_.TakeDefaults(size());
+    regMemPage_->TakeDefaultLayout();
+    scanPage_->TakeDefaultLayout();
+    RestoreSize();
 
     // Registers written from "Reg/Mem" are marked on the running scan's chart.
     regMemPage_->SetOnRegisterWrite(
@@ -197,6 +211,37 @@ void MainWindow::SavePosition() {
     SettingsStore settings;
     settings.SetInt(PositionLeftKey(slot_).c_str(), pos().x());
     settings.SetInt(PositionTopKey(slot_).c_str(), pos().y());
+    // A maximised window keeps the size it goes back to.
+    const bool maximised = isMaximized();
+    const QSize normal = maximised ? normalGeometry().size() : size();
+    settings.SetInt(SizeKey(slot_, "-width").c_str(), normal.width());
+    settings.SetInt(SizeKey(slot_, "-height").c_str(), normal.height());
+    settings.SetInt(SizeKey(slot_, "-maximized").c_str(), maximised ? 1 : 0);
+}
+
+void MainWindow::RestoreSize() {
+    const SettingsStore settings;
+    const int w = settings.GetInt(SizeKey(slot_, "-width").c_str(), -1);
+    const int h = settings.GetInt(SizeKey(slot_, "-height").c_str(), -1);
+    QSize target = QSize(w, h).expandedTo(minimumSize());
+    // No larger than the screen it opens on.
+    if (const QScreen* screen = QGuiApplication::screenAt(geometry().center())) {
+        target = target.boundedTo(screen->availableGeometry().size()).expandedTo(minimumSize());
+    }
+    if (target != size()) {
+        resize(target);
+    }
+    if (settings.GetInt(SizeKey(slot_, "-maximized").c_str(), 0) == 1) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (places_.HasDefaults()) {
+        places_.Apply(size());
+        host_->LayoutPages(nullptr, true);
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

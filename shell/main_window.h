@@ -8,6 +8,7 @@
 #include "chip/chip_device.h"
 #include "shell/message_sink.h"
 #include "shell/owner_window.h"
+#include "ui/growing_places.h"
 #include "ui/log_route.h"
 
 class IniFile;
@@ -19,9 +20,11 @@ class TabPageHost;
 
 // The window of one chip slot. It opens the slot's chip first and exists as a window only when
 // that worked; it then shows the chip's pages in a tab host, logs what it found, and opens
-// where it was last closed. Neither Enter nor Escape closes it: only "Cancel" or the close box
-// do. After a failed chip access "Reconnect" opens the adapter and the chip again. A closed window
-// deletes itself, closing its chip. It is the log route of the pages it creates.
+// where and as large as it was last closed. It opens at the size of its default layout, which
+// is also its least; made larger, the tab host and its pages take the room. Neither Enter nor
+// Escape closes it: only "Cancel" or the close box do. After a failed chip access "Reconnect" opens
+// the adapter and the chip again. A closed window deletes itself, closing its chip. It is the log
+// route of the pages it creates.
 class MainWindow : public QWidget, public LogRoute {
     Q_OBJECT
 
@@ -59,12 +62,15 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool ReadSlaveAddress();
     void InitWindow();
     void RestorePosition();
     void SavePosition();
+    // The size (and whether maximised) saved with the position; the default size is the least.
+    void RestoreSize();
     void ReportFoundDevice();
 
     TabPageHost* host_ = nullptr;
@@ -80,6 +86,7 @@ private:
     MessageSink messages_;
     QPushButton* cancel_ = nullptr;
     QPushButton* reconnect_ = nullptr;
+    GrowingPlaces places_;
     bool hasWindow_ = false;
     bool closed_ = false;
 };
