@@ -87,14 +87,15 @@ void ScanChart::Layout() {
     scale_.SetHeight(plot_.height());
     MeasureLabels();
 
-    delete scrollBar_;
-    scrollBar_ = new ChartScrollBar(this);
-    DialogUnits::SetControlId(scrollBar_, kScrollBarId);
+    if (scrollBar_ == nullptr) {
+        scrollBar_ = new ChartScrollBar(this);
+        DialogUnits::SetControlId(scrollBar_, kScrollBarId);
+        scrollBar_->SetNotify(this, WM_CHART_SCROLL);
+        scrollBar_->installEventFilter(this);  // the pointer on the bar is off the plot
+        scrollBar_->setSingleStep(1);
+    }
     scrollBar_->setGeometry(client.left(), client.bottom() + 1 - kScrollBarHeight, client.width(),
                             kScrollBarHeight);
-    scrollBar_->SetNotify(this, WM_CHART_SCROLL);
-    scrollBar_->installEventFilter(this);  // the pointer on the bar is off the plot
-    scrollBar_->setSingleStep(1);
     // A plot of another width: the view stays within the history, at its end with auto-scroll.
     const int n = SampleCount();
     const int limit = std::max(n - W(), 0);
