@@ -146,6 +146,9 @@ TEST_F(ReconnectTest, ScanWithLoggingGoesOnAfterAnUnplugAndOneClick) {
               "*** Failed to open PV for I2C addr 0x2C\n\n"
               "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.");
     EXPECT_TRUE(reconnect->isEnabled());
+    // Meanwhile the pages say why they cannot read.
+    regs->OnRefreshTimer();
+    EXPECT_EQ(LogTexts(window).last(), "*** No connection to the chip.\n");
 
     // Back, listed after channel B this time.
     ASSERT_EQ(pvsim_replug(1), 1);
