@@ -12,7 +12,7 @@
 //   replug LAST            plug an unplugged adapter back in (pvsim_replug)
 //   log ADDR               write the window's "Msg" lines as "log ADDR: text"
 //   maximize ADDR, restore ADDR   maximise that window, or bring it back to its normal size
-//   grab ADDR FILE         save the window's picture as a PNG, write "size ADDR: WxH"
+//   grab ADDR FILE         save the window's picture as a PNG, write "size ADDR: WxH, chart WxH"
 //   close                  press "Cancel" in every chip window
 //
 // Every message box is written as "message: text" and answered with OK when it shows, also
@@ -216,8 +216,15 @@ private:
         } else if (verb == "grab") {
             // The window as the screen shows it, frame excluded.
             Check(window->grab().save(rest), words);
-            Write("size " + words.value(1) + ": " + QString::number(window->width()) + "x" +
-                  QString::number(window->height()));
+            QString line = "size " + words.value(1) + ": " + QString::number(window->width()) +
+                           "x" + QString::number(window->height());
+            for (const QWidget* child : window->findChildren<QWidget*>()) {
+                if (qstrcmp(child->metaObject()->className(), "ScanChart") == 0) {
+                    line += ", chart " + QString::number(child->width()) + "x" +
+                            QString::number(child->height());
+                }
+            }
+            Write(line);
         } else if (verb == "log") {
             QListWidget* log = LogList(window);
             for (int i = 0; log != nullptr && i < log->count(); ++i) {
