@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "files/ini_file.h"
 #include "link/conn_interface.h"
 #include "link/format_text.h"
 #include "regedit/reg_mem_page.h"
@@ -14,7 +15,6 @@
 #include "scan/scan_page.h"
 #include "shell/app_icon.h"
 #include "shell/bus_answer.h"
-#include "shell/ini_file.h"
 #include "shell/log_page.h"
 #include "shell/owner_window.h"
 #include "shell/settings_store.h"

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "files/ini_file.h"
 #include "link/i2c_connection.h"
 #include "link/link_clock.h"
 #include "regedit/reg_grid.h"
@@ -17,7 +18,6 @@
 #include "regedit/reg_page_wnd.h"
 #include "scan/scan_chart.h"
 #include "scan/scan_page.h"
-#include "shell/ini_file.h"
 #include "shell/log_page.h"
 #include "shell/owner_window.h"
 #include "shell_fixture.h"

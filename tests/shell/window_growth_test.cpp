@@ -11,10 +11,10 @@
 #include <QTest>
 #include <map>
 
+#include "files/ini_file.h"
 #include "regedit/reg_mem_page.h"
 #include "scan/scan_chart.h"
 #include "scan/scan_page.h"
-#include "shell/ini_file.h"
 #include "shell/log_page.h"
 #include "shell/owner_window.h"
 #include "shell_fixture.h"
