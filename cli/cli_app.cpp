@@ -89,8 +89,11 @@ std::string OverallHelp(const std::vector<CliApp::Command>& commands) {
 }
 
 std::string CommandHelp(const CliApp::Command& command) {
-    return FormatText("Usage: %s %s %s\n\n%s\n%s", kProgram, command.name, command.synopsis,
-                      command.details, kAddrHelp);
+    // ADDR is explained to the commands that take one.
+    const bool takesAddress = std::strncmp(command.synopsis, "ADDR", 4) == 0;
+    return FormatText("Usage: %s %s%s%s\n\n%s%s%s", kProgram, command.name,
+                      *command.synopsis != '\0' ? " " : "", command.synopsis, command.details,
+                      takesAddress ? "\n" : "", takesAddress ? kAddrHelp : "");
 }
 
 }  // namespace
@@ -381,8 +384,9 @@ int CliApp::Scan(const std::vector<std::string>& args) {
                                                      : "unknown argument \"" + name + "\"");
         }
         if (name == "--seconds") {
-            if (!ParseSeconds(value, &options.seconds)) {
-                return BadUsage("--seconds \"" + value + "\" is not a number of seconds above 0");
+            if (!ParseSeconds(value, kMaxScanSeconds, &options.seconds)) {
+                return BadUsage("--seconds \"" + value +
+                                "\" is not a number of seconds above 0, at most 100000000");
             }
             haveSeconds = true;
         } else if (name == "--period") {

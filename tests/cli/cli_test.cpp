@@ -106,10 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "pvtool-cli scan: --seconds is missing"},
         UsageCase{"ScanForNoTime",
                   {"scan", "2C", "--seconds", "0"},
-                  "pvtool-cli scan: --seconds \"0\" is not a number of seconds above 0"},
+                  "pvtool-cli scan: --seconds \"0\" is not a number of seconds above 0, at most "
+                  "100000000"},
         UsageCase{"ScanSecondsNotANumber",
                   {"scan", "2C", "--seconds=1s"},
-                  "pvtool-cli scan: --seconds \"1s\" is not a number of seconds above 0"},
+                  "pvtool-cli scan: --seconds \"1s\" is not a number of seconds above 0, at most "
+                  "100000000"},
         // the page's bounds: 20 ms to 1 min
         UsageCase{"ScanPeriodTooShort",
                   {"scan", "2C", "--seconds", "1", "--period", "19"},

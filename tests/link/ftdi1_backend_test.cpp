@@ -103,6 +103,37 @@ TEST_F(LinkBench, OpenChannelCannotBeOpenedTwice) {
     EXPECT_EQ(Ftd2xx().FT_Close(second), FT_OK);
 }
 
+// libftdi1 hands a bulk-in transfer out in pieces: the first ask brings one byte and leaves
+// the rest in its buffer. The queue status still counts the whole reply at the first look,
+// and one read takes it, so an access costs one poll rather than one per byte.
+TEST_F(LinkBench, ReplyOfManyBytesIsCountedWholeAtTheFirstLook) {
+    FT_DWORD count = 0;
+    ASSERT_EQ(FtListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
+    FT_HANDLE handle = nullptr;
+    ASSERT_EQ(FtOpen(0, &handle), FT_OK);
+    ASSERT_EQ(Ftd2xx().FT_SetBitMode(handle, 0, 0x02), FT_OK);  // MPSSE
+    // 300 reads of the low pins, then send what there is at once.
+    std::vector<unsigned char> commands(300, 0x81);
+    commands.push_back(0x87);
+    FT_DWORD written = 0;
+    ASSERT_EQ(Ftd2xx().FT_Write(handle, commands.data(), static_cast<FT_DWORD>(commands.size()),
+                                &written),
+              FT_OK);
+    ASSERT_EQ(written, commands.size());
+    pvsim_clear_records();
+    FT_DWORD waiting = 0;
+    ASSERT_EQ(Ftd2xx().FT_GetQueueStatus(handle, &waiting), FT_OK);
+    EXPECT_EQ(waiting, 300u);
+    std::vector<unsigned char> replies(400);
+    FT_DWORD got = 0;
+    ASSERT_EQ(Ftd2xx().FT_Read(handle, replies.data(), 400, &got), FT_OK);
+    EXPECT_EQ(got, 300u) << "all of it, and nothing more";
+    EXPECT_EQ(pvsim_calls("usb_bulk_in"), 1) << "one transfer brought it";
+    EXPECT_EQ(Ftd2xx().FT_GetQueueStatus(handle, &waiting), FT_OK);
+    EXPECT_EQ(waiting, 0u);
+    EXPECT_EQ(Ftd2xx().FT_Close(handle), FT_OK);
+}
+
 // --- choosing the library ---------------------------------------------------------------------
 
 std::string Missing(const char* file) {

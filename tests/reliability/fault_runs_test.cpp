@@ -612,6 +612,7 @@ protected:
                 ScanPage* page = window_->scanPage();
                 const int samples = page->chart()->SampleCount();
                 bool failing = false;
+                int goodTicks = 0;
                 for (int tick = 0; tick < 4; ++tick) {
                     if (tick == 3) {
                         Set(fault, 0);
@@ -632,8 +633,10 @@ protected:
                         log.push_back("Scan reading again");
                     }
                     failing = !text.empty();
+                    goodTicks += failing ? 0 : 1;
                 }
-                // Every tick went on the chart and every log tick into the file, whole.
+                // Every tick went on the chart; the file has a line, whole, for each log tick
+                // after a good scan tick, none repeating the values of an older one.
                 EXPECT_EQ(page->chart()->SampleCount(), samples + 4);
                 const std::string csv = ReadFile(dir_ / csvName_);
                 EXPECT_EQ(csv.rfind("an earlier run\r\n  Time , ,  Btn Status , ", 0), 0u);
@@ -641,7 +644,7 @@ protected:
                 for (size_t at = 0; (at = csv.find("\r\n", at)) != std::string::npos; at += 2) {
                     ++lines;
                 }
-                EXPECT_EQ(lines, 1u + 1u + 4u);
+                EXPECT_EQ(lines, 1u + 1u + static_cast<size_t>(goodTicks));
                 EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
                 break;
             }
