@@ -174,7 +174,8 @@ TEST_F(ReconnectTest, ScanWithLoggingGoesOnAfterAnUnplugAndOneClick) {
     EXPECT_EQ(CsvFiles(dir_), csv);
     EXPECT_EQ(scan->fileNameField()->text(), fileName);
     const std::vector<std::string> lines = FileLines(csv[0]);
-    ASSERT_EQ(lines.size(), 1u + 5 + 3 + 4) << "one header, then a line per log tick";
+    // One header, then a line per log tick whose scan read worked: none while unplugged.
+    ASSERT_EQ(lines.size(), 1u + 5 + 4);
     for (size_t i = 1; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].find("Time"), std::string::npos) << "no second header";
     }
