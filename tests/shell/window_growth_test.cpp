@@ -240,6 +240,23 @@ TEST_F(WindowGrowthTest, TheSizeIsKeptWithThePosition) {
     EXPECT_EQ(again->size(), larger);
     again->close();
     Drain();
+    // Maximised: kept as such, with the size it goes back to.
+    MainWindow* maximised = Open();
+    maximised->showMaximized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(maximised->isMaximized());
+    maximised->close();
+    Drain();
+    EXPECT_EQ(Settings()->value("PVToolDlg0-maximized").toInt(), 1);
+    EXPECT_EQ(Settings()->value("PVToolDlg0-width").toInt(), larger.width());
+    MainWindow* reopened = Open();
+    EXPECT_TRUE(reopened->isMaximized());
+    reopened->showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reopened->size(), larger);
+    reopened->close();
+    Drain();
+    Settings()->setValue("PVToolDlg0-maximized", 0);
     // Smaller than the default layout: the default size that way.
     Settings()->setValue("PVToolDlg0-width", 100);
     MainWindow* small = Open();
