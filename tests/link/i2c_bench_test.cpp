@@ -482,6 +482,36 @@ TEST_F(I2cBench, UnpluggedAdapter) {
               "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
 }
 
+// Pulled out and plugged back in, at its place or after channel B: a connection opened again
+// searches and finds it, and one left open gets it back through I2cRecoverAdapter.
+TEST_F(I2cBench, AnAdapterPluggedBackInIsFoundAgain) {
+    for (const int last : {0, 1}) {
+        SCOPED_TRACE(last);
+        Connection conn(kChip);
+        Connection other(kOtherChip);
+        ASSERT_TRUE(conn && other) << TakeErrorText();
+        ASSERT_EQ(pvsim_set_fault("unplug_after", 1), 1);
+        uint8_t id[2] = {};
+        EXPECT_EQ(conn.Read(0x00FD, id, 2), 0);
+        TakeErrorText();
+        conn.Close();
+        EXPECT_EQ(I2cRecoverAdapter(), 0) << "still gone";
+        EXPECT_EQ(TakeErrorText(),
+                  "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
+        ASSERT_EQ(pvsim_replug(last), 1);
+        ASSERT_EQ(I2cRecoverAdapter(), 1) << TakeErrorText();
+        EXPECT_EQ(I2cRecoverAdapter(), 1) << "in step: nothing to do";
+        ASSERT_EQ(other.Read(0x00FD, id, 2), 1) << TakeErrorText();
+        EXPECT_EQ(id[0], 0x91);
+        Connection again(kChip);
+        ASSERT_TRUE(again) << TakeErrorText();
+        ASSERT_EQ(again.Read(0x00FD, id, 2), 1) << TakeErrorText();
+        EXPECT_EQ(id[1], 0x42);
+        ASSERT_EQ(pvsim_set_fault("unplug_after", 0), 1);
+    }
+    ExpectNoViolation();
+}
+
 TEST_F(I2cBench, TwoFailuresAccumulateInOrder) {
     Connection conn(kChip);
     ASSERT_TRUE(conn) << TakeErrorText();
