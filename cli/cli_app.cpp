@@ -11,6 +11,8 @@
 #include "files/regular_file_reader.h"
 #include "link/error_text.h"
 #include "link/format_text.h"
+#include "link/ftd2xx_binding.h"
+#include "pvtool_version.h"
 #include "regedit/reg_dump_file.h"
 #include "regedit/reg_section_loader.h"
 #include "scan/scan_csv_log.h"
@@ -80,7 +82,7 @@ std::string OverallHelp(const std::vector<CliApp::Command>& commands) {
         "%s"
         "REG, COUNT and VALUE are hexadecimal too, with or without 0x; the scan's N and MS\n"
         "are decimal.\n"
-        "'%s COMMAND --help' describes a command.\n"
+        "'%s COMMAND --help' describes a command; --version prints the version.\n"
         "\n"
         "Exit status: 0 done; 1 the adapter, the chip or a file failed (the reason on stderr);\n"
         "2 bad usage.\n",
@@ -167,6 +169,10 @@ int CliApp::Run(const std::vector<std::string>& args) {
         out_ << OverallHelp(Commands());
         return kCliOk;
     }
+    if (args[0] == "--version" || args[0] == "-v") {
+        out_ << kProgram << ' ' << PVTOOL_VERSION << '\n';
+        return kCliOk;
+    }
     for (const Command& command : Commands()) {
         if (args[0] == command.name) {
             command_ = &command;
@@ -212,7 +218,8 @@ int CliApp::Fail(const std::string& reason) {
 bool CliApp::OpenChip() {
     if (chip_.Open(FAMILY_PV914X, address_) == 0) {
         const char* reason = chip_.GetErrorText();
-        Fail(FormatText("Failed to open PV for I2C addr 0x%X\n\n%s", address_, reason));
+        Fail(FormatText("Failed to open PV for I2C addr 0x%X\n\n%s%s", address_, reason,
+                        TakeAdapterSearchAdvice().c_str()));
         return false;
     }
     return true;
@@ -221,7 +228,7 @@ bool CliApp::OpenChip() {
 int CliApp::Adapters(const std::vector<std::string>&) {
     std::vector<AdapterInfo> adapters;
     if (!ListAdapters(&adapters)) {
-        return Fail(GetErrorText());
+        return Fail(GetErrorText() + TakeAdapterSearchAdvice());
     }
     for (const AdapterInfo& a : adapters) {
         if (!a.opened) {
@@ -239,7 +246,7 @@ int CliApp::Adapters(const std::vector<std::string>&) {
 int CliApp::Probe(const std::vector<std::string>&) {
     std::vector<uint8_t> answering;
     if (!I2cProbeBus(&answering)) {
-        return Fail(GetErrorText());
+        return Fail(GetErrorText() + TakeAdapterSearchAdvice());
     }
     for (uint8_t slave : answering) {
         out_ << FormatText("%02X\n", slave);

@@ -3,6 +3,7 @@
 #include "link/conn_interface.h"
 #include "link/error_text.h"
 #include "link/format_text.h"
+#include "link/ftd2xx_binding.h"
 
 std::string BusAnswerLine(const std::vector<uint8_t>& answering) {
     if (answering.empty()) {
@@ -22,6 +23,8 @@ std::string BusAnswerAfterFailure(const std::string& reason) {
     }
     std::vector<uint8_t> answering;
     const int probed = I2cProbeBus(&answering);
+    // The probe's own failure is not the chip's: its texts are dropped.
     ClearErrorText();
+    TakeAdapterSearchAdvice();
     return probed ? BusAnswerLine(answering) : std::string();
 }

@@ -10,6 +10,7 @@
 #include "files/ini_file.h"
 #include "link/conn_interface.h"
 #include "link/format_text.h"
+#include "link/ftd2xx_binding.h"
 #include "regedit/reg_mem_page.h"
 #include "regedit/startup_reg_loader.h"
 #include "scan/scan_page.h"
@@ -64,8 +65,9 @@ MainWindow::MainWindow(IniFile& ini, int slot, OwnerWindow* owner, MessageSink m
     // Only the low byte goes to the chip; a failure shows the value as configured.
     if (chip_.Open(FAMILY_PV914X, static_cast<uint8_t>(slaveAddress_ & 0xFF)) == 0) {
         const std::string reason = chip_.GetErrorText();
-        std::string message = FormatText("Failed to open PV for I2C addr 0x%X\n\n%s",
-                                         static_cast<unsigned>(slaveAddress_), reason.c_str());
+        std::string message = FormatText("Failed to open PV for I2C addr 0x%X\n\n%s%s",
+                                         static_cast<unsigned>(slaveAddress_), reason.c_str(),
+                                         TakeAdapterSearchAdvice().c_str());
         // Who does answer, when the configured chip did not: a wrong address or no bus.
         message += BusAnswerAfterFailure(reason);
         messages_(message);
@@ -163,8 +165,9 @@ void MainWindow::Reconnect() {
     const uint8_t slave = static_cast<uint8_t>(slaveAddress_ & 0xFF);
     if (I2cRecoverAdapter() == 0 || chip_.Open(FAMILY_PV914X, slave) == 0) {
         const std::string reason = chip_.GetErrorText();
-        std::string text = FormatText("Failed to open PV for I2C addr 0x%X\n\n%s",
-                                      static_cast<unsigned>(slaveAddress_), reason.c_str());
+        std::string text = FormatText("Failed to open PV for I2C addr 0x%X\n\n%s%s",
+                                      static_cast<unsigned>(slaveAddress_), reason.c_str(),
+                                      TakeAdapterSearchAdvice().c_str());
         text += BusAnswerAfterFailure(reason);
         while (!text.empty() && text.back() == '\n') {
             text.pop_back();

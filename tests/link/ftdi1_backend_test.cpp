@@ -197,7 +197,9 @@ TEST_F(LibraryChoice, LibFtdi1LackingAFunctionIsUnloaded) {
 struct EnvironmentCase {
     const char* value;  // nullptr: unset
     bool opens;
-    const char* text;  // what the failed search leaves after the vendor library's failure
+    const char* text;    // what the failed search leaves after the vendor library's failure
+    bool vendorTried;    // whether that failure comes first
+    const char* advice;  // how the advice starts, on a failed search
 };
 
 class LibraryFromEnvironment : public LibraryChoice,
@@ -208,19 +210,33 @@ TEST_P(LibraryFromEnvironment, PicksTheLibrary) {
     if (GetParam().value != nullptr) {
         setenv("PVTOOL_ADAPTER_LIBRARY", GetParam().value, 1);
     }
+    TakeAdapterSearchAdvice();
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), GetParam().opens ? 1 : 0);
-    EXPECT_EQ(TakeErrorText(), GetParam().opens ? "" : LoadFailure(vendor_) + GetParam().text);
+    const std::string failure = GetParam().vendorTried ? LoadFailure(vendor_) : "";
+    EXPECT_EQ(TakeErrorText(), GetParam().opens ? "" : failure + GetParam().text);
+    const std::string advice = TakeAdapterSearchAdvice();
+    if (*GetParam().advice == '\0') {
+        EXPECT_EQ(advice, "");
+    } else {
+        EXPECT_EQ(advice.rfind(GetParam().advice, 0), 0u) << advice;
+    }
+    unsetenv("PVTOOL_ADAPTER_LIBRARY");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, LibraryFromEnvironment,
-    testing::Values(EnvironmentCase{nullptr, true, ""}, EnvironmentCase{"", true, ""},
-                    // the vendor library alone: libftdi1 is not tried
-                    EnvironmentCase{"ftd2xx", false, "ERROR: No USB to SPI/I2C device(s) found\n"},
-                    EnvironmentCase{"libftdi1", true, ""},
-                    // an unknown value is taken as unset
-                    EnvironmentCase{"d2xx", true, ""}));
+    testing::Values(
+        EnvironmentCase{nullptr, true, "", true, ""}, EnvironmentCase{"", true, "", true, ""},
+        // the vendor library alone: libftdi1 is not tried
+        EnvironmentCase{"ftd2xx", false, "ERROR: No USB to SPI/I2C device(s) found\n", true,
+                        "Adapter library not loaded: "},
+        EnvironmentCase{"libftdi1", true, "", true, ""},
+        // an unknown value loads nothing, and the advice names the two the program takes
+        EnvironmentCase{"d2xx", false, "ERROR: No USB to SPI/I2C device(s) found\n", false,
+                        "PVTOOL_ADAPTER_LIBRARY is \"d2xx\", which is neither ftd2xx nor "
+                        "libftdi1: set it to one of them, or unset it to try both. No adapter "
+                        "library was tried.\n"}));
 
 }  // namespace
 }  // namespace linktest

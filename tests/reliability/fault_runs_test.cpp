@@ -27,6 +27,7 @@
 #include "scan/scan_csv_lines.h"
 #include "scan/scan_page.h"
 #include "shell/tool_app.h"
+#include "tests/link/adapter_advice.h"
 #include "ui/tab_page_host.h"
 
 namespace {
@@ -346,18 +347,24 @@ TEST_P(FaultDuringStartup, SaysWhyAndOpensWhatItCan) {
 }
 
 const std::string kBoth[] = {OpenFailed(0x2C), OpenFailed(0x2E)};
+// What follows the link's text when the library listed nothing, or could not be bound.
+const std::string kListsNothing =
+    kNoDevice +
+    advice::ListsNothing(advice::LoadedPathOf(reinterpret_cast<void*>(&pvsim_configure)));
+const std::string kLacking =
+    kNoDevice + advice::LacksAFunction(PV_SIM_NOSDC_PATH) + advice::kInstall;
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultDuringStartup,
     ::testing::Values(
         StartupCase{"NoDevice",
                     Adapter("no_device", 1),
-                    {kBoth[0] + kNoDevice, kBoth[1] + kNoDevice},
+                    {kBoth[0] + kListsNothing, kBoth[1] + kListsNothing},
                     false,
                     false},
         StartupCase{"ListRefused",
                     Adapter("list_status", 4),
-                    {kBoth[0] + kNoDevice, kBoth[1] + kNoDevice},
+                    {kBoth[0] + kListsNothing, kBoth[1] + kListsNothing},
                     false,
                     false},
         // The vendor library without FT_SetDataCharacteristics: unloaded again, no message of
@@ -367,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
                         SetAdapterLibraryChoice(AdapterLibraryChoice::Ftd2xxOnly);
                         SetFtd2xxLibraryName(PV_SIM_NOSDC_PATH);
                     },
-                    {kBoth[0] + kNoDevice, kBoth[1] + kNoDevice},
+                    {kBoth[0] + kLacking, kBoth[1] + kLacking},
                     false,
                     false},
         StartupCase{"AdapterBusy",
