@@ -109,6 +109,12 @@ const std::vector<CliApp::Command>& CliApp::Commands() {
          "(another program has it, or it is gone); one marked \"unknown\" opened but gave no\n"
          "description.\n",
          0, 0, &CliApp::Adapters},
+        {"probe", "", "the slave addresses that answer on the adapter's I2C bus",
+         "Sends an address-only transaction (START, the address byte of a write, STOP) to\n"
+         "each 7-bit address from 08 to 77, all in one exchange, and prints the slave address\n"
+         "byte of each one that acknowledges, as PVTool.ini names a chip (2C), one per line.\n"
+         "No register is read or written.\n",
+         0, 0, &CliApp::Probe},
         {"id", "ADDR", "open the chip at ADDR, print its chip ID and port count",
          "Opens and identifies the chip as PVTool does (its low-power mode is switched off)\n"
          "and prints two lines: the chip ID (hexadecimal) and the number of scan ports\n"
@@ -233,6 +239,17 @@ int CliApp::Adapters(const std::vector<std::string>&) {
             out_ << a.index << '\t' << a.type << '\t' << (a.accepted ? "yes" : "no") << '\t'
                  << a.description << '\n';
         }
+    }
+    return kCliOk;
+}
+
+int CliApp::Probe(const std::vector<std::string>&) {
+    std::vector<uint8_t> answering;
+    if (!I2cProbeBus(&answering)) {
+        return Fail(GetErrorText() + TakeAdapterSearchAdvice());
+    }
+    for (uint8_t slave : answering) {
+        out_ << FormatText("%02X\n", slave);
     }
     return kCliOk;
 }

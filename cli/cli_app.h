@@ -35,6 +35,7 @@ private:
     static const std::vector<Command>& Commands();
 
     int Adapters(const std::vector<std::string>& args);
+    int Probe(const std::vector<std::string>& args);
     int Id(const std::vector<std::string>& args);
     int Read(const std::vector<std::string>& args);
     int Write(const std::vector<std::string>& args);

@@ -123,6 +123,32 @@ void RegMemPage::BuildPages() {
     timer_.start(kRefreshMs);
 }
 
+void RegMemPage::TakeDefaultLayout() {
+    if (!places_.HasDefaults()) {
+        const QRect tabs = pageTabs_->geometry();
+        places_.Add(pageTabs_, GrowingPlaces::kFills);
+        for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child == pageTabs_ || child->isWindow()) {
+                continue;
+            }
+            if (child->geometry().top() > tabs.bottom()) {
+                places_.Add(child, GrowingPlaces::kFollowsBottom);
+            } else if (child->geometry().left() > tabs.right()) {
+                places_.Add(child, {1, 0, 1, 1});  // beside the grid, as tall as it
+            }
+        }
+    }
+    places_.TakeDefaults(size());
+}
+
+void RegMemPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (places_.HasDefaults()) {
+        places_.Apply(size());
+        pageTabs_->LayoutPages(nullptr, true);
+    }
+}
+
 RegPageWnd* RegMemPage::regPage(int index) const {
     return qobject_cast<RegPageWnd*>(pageTabs_->page(index));
 }

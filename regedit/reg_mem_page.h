@@ -7,11 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "ui/file_request.h"
 #include "regedit/message_callback.h"
 #include "regedit/reg_compare_dlg.h"
 #include "regedit/reg_page_table.h"
 #include "regedit/write_journal.h"
+#include "ui/file_request.h"
+#include "ui/growing_places.h"
 
 class ChipDevice;
 class LogRoute;
@@ -75,8 +76,13 @@ public:
     void exportWrites();
     void compareWithDump();
 
+    // The page's present size and places are its default layout from now on; made larger, the
+    // register pages (their grids) take the extra room and the buttons move down.
+    void TakeDefaultLayout();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildPages();
@@ -95,4 +101,5 @@ private:
     QTimer timer_;
     WriteJournal journal_;
     QPointer<RegCompareDlg> compareView_;
+    GrowingPlaces places_;
 };
