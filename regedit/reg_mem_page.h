@@ -7,15 +7,16 @@
 #include <utility>
 #include <vector>
 
-#include "ui/file_request.h"
 #include "regedit/message_callback.h"
 #include "regedit/reg_compare_dlg.h"
 #include "regedit/reg_page_table.h"
 #include "regedit/write_journal.h"
+#include "ui/file_request.h"
 
 class ChipDevice;
 class LogRoute;
 class QPushButton;
+class RegFieldsPanel;
 class RegPageWnd;
 class TabPageHost;
 
@@ -55,6 +56,8 @@ public:
     WriteJournal& journal() { return journal_; }
     // The open list of the last comparison; nullptr once it is closed.
     RegCompareDlg* compareView() const { return compareView_; }
+    // The register and field names of the chip's map, under the buttons.
+    RegFieldsPanel* fieldsPanel() const { return fieldsPanel_; }
 
     // The 1,000 ms timer's work: refreshes the current register page while this page is
     // visible (its tab is the chip window's current one and the window is shown).
@@ -95,4 +98,5 @@ private:
     QTimer timer_;
     WriteJournal journal_;
     QPointer<RegCompareDlg> compareView_;
+    RegFieldsPanel* fieldsPanel_ = nullptr;
 };
