@@ -185,7 +185,8 @@ private:
 
     bool ParseDocument() {
         if (!xml_.readNextStartElement()) {
-            return Refuse(Line(), "the file holds no XML element");
+            // The reader's own reason for a file that is empty or not XML.
+            return xml_.hasError() ? false : Refuse(Line(), "the file holds no XML element");
         }
         if (!Is("device")) {
             return Refuse(Line(), "the root element is <" + xml_.name().toString().toStdString() +
