@@ -13,7 +13,7 @@ namespace {
 
 using namespace clitest;
 
-const char* const kCommands[] = {"adapters", "id",   "read",    "write",
+const char* const kCommands[] = {"adapters", "id",   "read",    "fields", "write",
                                  "dump",     "load", "loadreg", "scan"};
 
 // --- help and usage --------------------------------------------------------------------------
