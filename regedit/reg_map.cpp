@@ -256,8 +256,8 @@ bool ExpandDimIndex(uint32_t dim, const std::string& dimIndex, std::vector<std::
         }
     }
     if (indices->size() != dim) {
-        *reason = FormatText("<dimIndex> \"%s\" names %zu elements, <dim> is %u", dimIndex.c_str(),
-                             indices->size(), dim);
+        *reason = FormatText("<dimIndex> \"%s\" names %u elements, <dim> is %u", dimIndex.c_str(),
+                             static_cast<unsigned>(indices->size()), dim);
         return false;
     }
     return true;
