@@ -121,6 +121,10 @@ struct BadFile {
     const char* reason;
 };
 
+void PrintTo(const BadFile& file, std::ostream* os) {
+    *os << file.name;
+}
+
 class BadMapFiles : public MapFiles, public ::testing::WithParamInterface<BadFile> {};
 
 TEST_P(BadMapFiles, AreRefusedWithTheLineAndTheReason) {
