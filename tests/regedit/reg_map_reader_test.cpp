@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -332,6 +334,30 @@ TEST_P(ShippedMaps, NameWhatThePagesShowAndNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothChips, ShippedMaps, ::testing::Values(0x9142, 0x9146));
+
+// A map cut anywhere before the end of its root element is refused as a whole, at a line of
+// the file, and never read in part.
+TEST_F(MapFiles, AShippedMapCutShortIsRefusedWherever) {
+    std::ifstream in(fs::path(PVTOOL_MAPS_DIR) / "PV9142.svd", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t end = whole.rfind("</device>");
+    ASSERT_NE(end, std::string::npos);
+    const int lines = static_cast<int>(std::count(whole.begin(), whole.end(), '\n')) + 1;
+    for (size_t cut = 0; cut < end + 9; cut += 37) {
+        const std::string part = whole.substr(0, cut);
+        RegMap map;
+        RegMapError error;
+        ASSERT_FALSE(ReadRegisterMap(Write("cut.svd", part), &map, &error)) << cut;
+        EXPECT_FALSE(error.reason.empty()) << cut;
+        EXPECT_GE(error.line, 1) << cut;
+        EXPECT_LE(error.line, lines) << cut;
+        EXPECT_TRUE(map.empty()) << cut;
+    }
+    RegMap map;
+    RegMapError error;
+    EXPECT_TRUE(ReadRegisterMap(Write("cut.svd", whole.substr(0, end + 9)), &map, &error))
+        << error.reason;
+}
 
 // --- finding a chip's map --------------------------------------------------------------------
 
