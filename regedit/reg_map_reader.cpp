@@ -1,12 +1,13 @@
 #include "regedit/reg_map_reader.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
 #include <optional>
 
+#include "files/regular_file_reader.h"
 #include "link/format_text.h"
 #include "ui/log_route.h"
 
@@ -526,13 +527,17 @@ std::string ExecutableFolder() {
 
 bool ReadRegisterMap(const std::string& path, RegMap* map, RegMapError* error) {
     *map = RegMap();
-    QFile file(QString::fromLocal8Bit(path.c_str()));
-    if (QFileInfo(file.fileName()).isDir() || !file.open(QIODevice::ReadOnly)) {
+    // A regular file only: a FIFO or a device named like a map never holds the page up.
+    std::string text;
+    if (!ReadRegularFile(path, &text)) {
         error->line = 0;
         error->reason = "the file cannot be opened";
         return false;
     }
-    SvdParser parser(&file, map);
+    QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    SvdParser parser(&buffer, map);
     if (!parser.Parse(error)) {
         *map = RegMap();
         return false;

@@ -2,6 +2,7 @@
 // the maps shipped with the program, and where a chip's map is found.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -257,6 +258,10 @@ TEST_F(MapFiles, AFileThatDoesNotOpenIsRefusedWithoutALine) {
     EXPECT_EQ(error.reason, "the file cannot be opened");
     fs::create_directories(dir_ / "folder.svd");
     EXPECT_FALSE(ReadRegisterMap((dir_ / "folder.svd").string(), &map, &error));
+    EXPECT_EQ(error.reason, "the file cannot be opened");
+    // A FIFO never holds the reader up waiting for a writer.
+    ASSERT_EQ(::mkfifo((dir_ / "PV9142.svd").c_str(), 0600), 0);
+    EXPECT_FALSE(ReadRegisterMap((dir_ / "PV9142.svd").string(), &map, &error));
     EXPECT_EQ(MapRefusalText("x.svd", error),
               "Register map x.svd refused: the file cannot be opened");
 }

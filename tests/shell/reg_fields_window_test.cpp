@@ -17,7 +17,7 @@
 #include "regedit/write_journal.h"
 #include "scan/scan_chart.h"
 #include "scan/scan_page.h"
-#include "shell/ini_file.h"
+#include "files/ini_file.h"
 #include "shell/log_page.h"
 #include "shell/owner_window.h"
 #include "shell_fixture.h"
