@@ -67,10 +67,11 @@ std::string DescribeRegister(const RegDef& reg, uint8_t registerValue) {
         const uint32_t value = ExtractField(registerValue, field);
         text +=
             "\n" + FieldBitsText(field) + " " + field.name + " = " + FieldValueText(field, value);
+        // What the value means where the map says, else what the field is.
         const RegEnumValue* e = FindEnumValue(field, value);
         if (e != nullptr && !e->description.empty()) {
             text += ": " + e->description;
-        } else if (e == nullptr && !field.description.empty()) {
+        } else if (!field.description.empty()) {
             text += ": " + field.description;
         }
     }

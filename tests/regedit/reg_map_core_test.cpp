@@ -59,6 +59,7 @@ TEST(RegFieldBits, ExtractAndInsertTouchOnlyTheFieldsBits) {
 
 TEST(RegFieldBits, ValuesReadAsTheirEnumeratedNamesWhereTheMapHasThem) {
     RegField mode = Field("MODE", 1, 2);
+    mode.description = "Drive";
     mode.values = {{"OFF", "Mode off", 0, 0}, {"FAST", "", 2, 0}};
     EXPECT_EQ(FieldValueText(mode, 0), "OFF");
     EXPECT_EQ(FieldValueText(mode, 2), "FAST");
@@ -72,6 +73,9 @@ TEST(RegFieldBits, ValuesReadAsTheirEnumeratedNamesWhereTheMapHasThem) {
     EXPECT_EQ(FieldLines(Register("DATA", 0x10), 0x0A), std::vector<std::string>{"DATA = 0A"});
     EXPECT_EQ(DescribeRegister(reg, 0xC1),
               "1B0 CTRL = C1\nControl\n[0] EN = 1\n[2:1] MODE = OFF: Mode off\n[7:4] LEVEL = C");
+    // A value the map names without saying what it means: what the field is.
+    EXPECT_EQ(DescribeRegister(reg, 0xC5),
+              "1B0 CTRL = C5\nControl\n[0] EN = 1\n[2:1] MODE = FAST: Drive\n[7:4] LEVEL = C");
 }
 
 // --- the map's checks ------------------------------------------------------------------------
