@@ -171,6 +171,21 @@ TEST_F(RegFieldsTest, ThePanelStandsUnderTheButtonsAndMovesNoControl) {
     }
 }
 
+// A page made larger, its buttons moved down with its bottom edge: the strip follows them.
+TEST_F(RegFieldsTest, ThePanelFollowsTheButtonsWhenThePageGrows) {
+    Build();
+    const QRect before = panel_->geometry();
+    page_->resize(page_->width() + 200, page_->height() + 150);
+    EXPECT_EQ(panel_->width(), before.width() + 200);
+    EXPECT_EQ(panel_->y(), before.y());
+    for (QPushButton* b : page_->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        b->move(b->x(), b->y() + 150);
+    }
+    EXPECT_EQ(panel_->y(), before.y() + 150);
+    EXPECT_EQ(panel_->geometry().bottom(), page_->height() - 3);
+    EXPECT_EQ(panel_->height(), before.height());
+}
+
 TEST_F(RegFieldsTest, TheSelectedRegisterIsListedAndUnnamedOnesStayHex) {
     Build();
     EXPECT_EQ(panel_->shownRegister(), nullptr) << "nothing selected yet";
