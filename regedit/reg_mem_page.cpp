@@ -106,6 +106,8 @@ RegMemPage::RegMemPage(ChipDevice& chip, LogRoute* log, MessageCallback messages
 }
 
 RegMemPage::~RegMemPage() {
+    // The fields panel watches the register pages: it goes before they do.
+    delete fieldsPanel_;
     // The tab host goes with the widget base, after this object: removing its tabs then must
     // not reach a page that no longer is one.
     disconnect(pageTabs_->tabBar(), nullptr, this, nullptr);
