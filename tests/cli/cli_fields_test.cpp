@@ -59,6 +59,21 @@ TEST_F(CliBench, FieldsFailsWithTheReasonForABadMapOrARegisterItDoesNotName) {
     EXPECT_EQ(bad.err,
               "Register map " + own + " refused, line 2: register R at 0x200 lies past 0x1FF\n");
 
+    // A chip no map is shipped for.
+    UseBench(
+        "[Adapter0]\ndescription = FT2232H MiniModule A\n"
+        "[Chip0]\nadapter = 0\naddress = 0x2E\nmodel = 9144\n");
+    const CliResult none = Run({"fields", "2E", "A0"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(
+        none.err.rfind("No register map PV9144.svd in " + fs::canonical(dir_).string() + " or ", 0),
+        0u)
+        << none.err;
+    UseBench(
+        "[Adapter0]\ndescription = FT2232H MiniModule A\n"
+        "[Chip0]\nadapter = 0\naddress = 0x2E\nmodel = 9146\n");
+
     const CliResult unnamed = Run({"fields", "2E", "C0"});
     EXPECT_EQ(unnamed.status, 1);
     EXPECT_EQ(unnamed.out, "");
