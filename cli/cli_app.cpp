@@ -11,6 +11,8 @@
 #include "files/regular_file_reader.h"
 #include "link/error_text.h"
 #include "link/format_text.h"
+#include "link/ftd2xx_binding.h"
+#include "pvtool_version.h"
 #include "regedit/reg_dump_file.h"
 #include "regedit/reg_field_bits.h"
 #ifdef PVTOOL_CLI_MAPS
@@ -84,7 +86,7 @@ std::string OverallHelp(const std::vector<CliApp::Command>& commands) {
         "%s"
         "REG, COUNT and VALUE are hexadecimal too, with or without 0x; the scan's N and MS\n"
         "are decimal.\n"
-        "'%s COMMAND --help' describes a command.\n"
+        "'%s COMMAND --help' describes a command; --version prints the version.\n"
         "\n"
         "Exit status: 0 done; 1 the adapter, the chip or a file failed (the reason on stderr);\n"
         "2 bad usage.\n",
@@ -93,8 +95,11 @@ std::string OverallHelp(const std::vector<CliApp::Command>& commands) {
 }
 
 std::string CommandHelp(const CliApp::Command& command) {
-    return FormatText("Usage: %s %s %s\n\n%s\n%s", kProgram, command.name, command.synopsis,
-                      command.details, kAddrHelp);
+    // ADDR is explained to the commands that take one.
+    const bool takesAddress = std::strncmp(command.synopsis, "ADDR", 4) == 0;
+    return FormatText("Usage: %s %s%s%s\n\n%s%s%s", kProgram, command.name,
+                      *command.synopsis != '\0' ? " " : "", command.synopsis, command.details,
+                      takesAddress ? "\n" : "", takesAddress ? kAddrHelp : "");
 }
 
 }  // namespace
@@ -172,6 +177,10 @@ int CliApp::Run(const std::vector<std::string>& args) {
         out_ << OverallHelp(Commands());
         return kCliOk;
     }
+    if (args[0] == "--version" || args[0] == "-v") {
+        out_ << kProgram << ' ' << PVTOOL_VERSION << '\n';
+        return kCliOk;
+    }
     for (const Command& command : Commands()) {
         if (args[0] == command.name) {
             command_ = &command;
@@ -217,7 +226,8 @@ int CliApp::Fail(const std::string& reason) {
 bool CliApp::OpenChip() {
     if (chip_.Open(FAMILY_PV914X, address_) == 0) {
         const char* reason = chip_.GetErrorText();
-        Fail(FormatText("Failed to open PV for I2C addr 0x%X\n\n%s", address_, reason));
+        Fail(FormatText("Failed to open PV for I2C addr 0x%X\n\n%s%s", address_, reason,
+                        TakeAdapterSearchAdvice().c_str()));
         return false;
     }
     return true;
@@ -226,7 +236,7 @@ bool CliApp::OpenChip() {
 int CliApp::Adapters(const std::vector<std::string>&) {
     std::vector<AdapterInfo> adapters;
     if (!ListAdapters(&adapters)) {
-        return Fail(GetErrorText());
+        return Fail(GetErrorText() + TakeAdapterSearchAdvice());
     }
     for (const AdapterInfo& a : adapters) {
         if (!a.opened) {
@@ -418,8 +428,9 @@ int CliApp::Scan(const std::vector<std::string>& args) {
                                                      : "unknown argument \"" + name + "\"");
         }
         if (name == "--seconds") {
-            if (!ParseSeconds(value, &options.seconds)) {
-                return BadUsage("--seconds \"" + value + "\" is not a number of seconds above 0");
+            if (!ParseSeconds(value, kMaxScanSeconds, &options.seconds)) {
+                return BadUsage("--seconds \"" + value +
+                                "\" is not a number of seconds above 0, at most 100000000");
             }
             haveSeconds = true;
         } else if (name == "--period") {

@@ -89,8 +89,13 @@ void RegPageWnd::refreshPage() {
 
 void RegPageWnd::OnEditCommitted(int row, int listColumn) {
     RegGrid::CommittedEdit edit;
-    const bool taken = grid_->takeCommittedEdit(row, listColumn, &edit);
-    if (listColumn > 0 && (listColumn - 1) + kBytesPerRow * row >= count_) {
+    const int position = (listColumn - 1) + kBytesPerRow * row;
+    // What the register was last seen to hold: the cell's value when no press recorded one.
+    const unsigned known = listColumn > 0 && row >= 0 && position < count_
+                               ? values_[static_cast<size_t>(position)]
+                               : 0;
+    const bool taken = grid_->takeCommittedEdit(row, listColumn, &edit, known);
+    if (listColumn > 0 && position >= count_) {
         // Past the page's last register (a short last row): there is nothing to write, and
         // the cell goes back to empty rather than showing a value no register holds.
         grid_->clearCell(row, listColumn - 1);

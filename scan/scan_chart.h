@@ -144,6 +144,7 @@ private:
     // readout's box with what it was drawn for.
     static constexpr int kReadoutRefreshMs = 100;
     std::vector<QImage> markerLooks_;
+    int markerTagHeight_ = 0;  // the tag's rows at the top of each look
     QImage readoutBox_;
     int readoutColumn_ = -1;
     uint32_t readoutBoxSeries_ = 0;

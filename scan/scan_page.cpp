@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSaveFile>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <chrono>
 
@@ -189,11 +190,13 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     list_->EnableSortHeader(false);
     ResetList();
 
-    connect(start_, &QPushButton::clicked, this, &ScanPage::OnStart);
-    connect(autoScroll_, &QCheckBox::clicked, this, [this](bool on) { chart_->SetAutoScroll(on); });
+    // toggled, not clicked: the work follows the box's state however it changed (pointer,
+    // keyboard, an accessibility action or setChecked), once per change.
+    connect(start_, &QPushButton::toggled, this, &ScanPage::OnStart);
+    connect(autoScroll_, &QCheckBox::toggled, this, [this](bool on) { chart_->SetAutoScroll(on); });
     connect(maxScale_, &QComboBox::currentIndexChanged, this, &ScanPage::ApplyMaxScale);
-    connect(selectEnabled_, &QCheckBox::clicked, this, &ScanPage::OnSelectEnabled);
-    connect(logToFile_, &QCheckBox::clicked, this, &ScanPage::OnLogToFile);
+    connect(selectEnabled_, &QCheckBox::toggled, this, &ScanPage::OnSelectEnabled);
+    connect(logToFile_, &QCheckBox::toggled, this, &ScanPage::OnLogToFile);
     connect(rebaseline_, &QPushButton::clicked, this, [this] {
         if (chip_.Rebaseline() != 0) {
             AddMarker(MARKER_REBASELINE);
@@ -292,7 +295,6 @@ void ScanPage::OnSelectEnabled(bool on) {
 
 void ScanPage::OnStart(bool on) {
     if (!on) {
-        start_->setChecked(false);
         logToFile_->setEnabled(true);
         logPeriod_->setEnabled(true);
         scanTimer_->Stop();
@@ -306,7 +308,11 @@ void ScanPage::OnStart(bool on) {
     const bool logging = logToFile_->isChecked();
     const int periodMs = logging ? LogPeriodMs() : 0;
     if (periodMs < 0) {
-        start_->setChecked(false);
+        {
+            // Only the box goes back: there was no run to stop.
+            const QSignalBlocker quiet(start_);
+            start_->setChecked(false);
+        }
         ShowMessage(
             FormatText("Log period \"%s\" is not a period from 20 ms to 1 min.\n\n"
                        "Choose an entry, or type a period such as \"250 ms\", "
@@ -320,20 +326,17 @@ void ScanPage::OnStart(bool on) {
     chart_->Clear();
     ResetList();
     readFailures_.Reset();
+    scanFresh_ = false;  // until this run's first good tick
     AddMarker(MARKER_START);
     loopHealth_.Start(tickClock_(), kScanPeriodMs);
     loopHealthLine_->clear();  // until this run's first second
     measure_->setEnabled(true);
     scanTimer_->Start(kScanPeriodMs);
     if (logging) {
-        std::vector<int> enabled;
-        for (int i = 0; i < std::min<int>(chip_.portCount, kMaxPorts); ++i) {
-            if (chip_.IsPortEnabled(i, 0) != 0) {
-                enabled.push_back(i);
-            }
-        }
         csv_.BeginRun();
-        WriteCsvLine(CsvHeaderLine(enabled));
+        // The titles of the ports the data lines carry: the ticked ones.
+        csvPorts_ = TickedPorts();
+        WriteCsvLine(CsvHeaderLine(csvPorts_));
         logTimer_->Start(periodMs);
     }
 }
@@ -344,9 +347,15 @@ void ScanPage::OnLogToFile(bool on) {
         return;
     }
     const std::string name = CsvFileName(clock_());
-    fileName_->setText(QString::fromLocal8Bit(name.c_str()));
-    if (!csv_.Open(name)) {
-        logToFile_->setChecked(false);
+    const bool opened = csv_.OpenUnshared(name);
+    // The name taken: another log may hold the first choice.
+    fileName_->setText(QString::fromLocal8Bit((opened ? csv_.path() : name).c_str()));
+    if (!opened) {
+        {
+            // Only the box goes back: there is no file to close.
+            const QSignalBlocker quiet(logToFile_);
+            logToFile_->setChecked(false);
+        }
         ShowMessage("Failed to create " + name);
     }
 }
@@ -365,6 +374,7 @@ void ScanPage::OnScanTick() {
 
     const bool scanRead = chip_.ReadScan(snr_, rawCount_, threshold_, referenceCopy_) != 0;
     const bool statusRead = chip_.ReadButtonStatus(buttonOn_) != 0;
+    scanFresh_ = scanRead && statusRead;
     if (!scanRead || !statusRead) {
         // Fetched on every failure, so the error text does not pile up tick after tick.
         const std::string reason = chip_.GetErrorText();
@@ -414,13 +424,19 @@ void ScanPage::OnScanTick() {
 }
 
 void ScanPage::OnLogTick() {
+    if (!scanFresh_) {
+        // The arrays hold an older tick's values: a gap in the time stamps, not repeats.
+        return;
+    }
+    const std::vector<int> ticked = TickedPorts();
+    if (ticked != csvPorts_) {
+        // Every value stays under its own port's title.
+        csvPorts_ = ticked;
+        WriteCsvLine(CsvHeaderLine(csvPorts_));
+    }
     std::vector<CsvPortValues> ports;
-    const int rows = std::min(portCount_, list_->GetRowCount());
-    for (int i = 0; i < rows; ++i) {
-        if (list_->GetRowCheck(i)) {
-            ports.push_back(
-                {buttonOn_[i], snr_[i], rawCount_[i], threshold_[i] - referenceCopy_[i]});
-        }
+    for (int i : ticked) {
+        ports.push_back({buttonOn_[i], snr_[i], rawCount_[i], threshold_[i] - referenceCopy_[i]});
     }
     WriteCsvLine(CsvDataLine(clock_(), ports));
 }

@@ -9,6 +9,7 @@
 
 #include "files/ini_file.h"
 #include "link/format_text.h"
+#include "link/ftd2xx_binding.h"
 #include "regedit/reg_mem_page.h"
 #include "regedit/startup_reg_loader.h"
 #include "scan/scan_page.h"
@@ -55,8 +56,9 @@ MainWindow::MainWindow(IniFile& ini, int slot, OwnerWindow* owner, MessageSink m
     // Only the low byte goes to the chip; a failure shows the value as configured.
     if (chip_.Open(FAMILY_PV914X, static_cast<uint8_t>(slaveAddress_ & 0xFF)) == 0) {
         const char* reason = chip_.GetErrorText();
-        messages_(FormatText("Failed to open PV for I2C addr 0x%X\n\n%s",
-                             static_cast<unsigned>(slaveAddress_), reason));
+        messages_(FormatText("Failed to open PV for I2C addr 0x%X\n\n%s%s",
+                             static_cast<unsigned>(slaveAddress_), reason,
+                             TakeAdapterSearchAdvice().c_str()));
         return;
     }
     InitWindow();

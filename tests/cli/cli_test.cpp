@@ -6,10 +6,12 @@
 
 #include <chrono>
 #include <ctime>
+#include <regex>
 #include <sstream>
 
 #include "cli_bench.h"
 #include "scan/scan_csv_lines.h"
+#include "tests/link/adapter_advice.h"
 
 namespace {
 
@@ -33,6 +35,18 @@ TEST_F(CliBench, HelpListsEveryCommand) {
         EXPECT_EQ(own.err, "");
     }
     EXPECT_EQ(Trace(), "") << "help opens no adapter";
+}
+
+TEST_F(CliBench, VersionIsPrintedWithoutAnAdapter) {
+    for (const char* flag : {"--version", "-v"}) {
+        const CliResult version = Run({flag});
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.err, "");
+        EXPECT_TRUE(std::regex_match(
+            version.out, std::regex("pvtool-cli [0-9]+\\.[0-9]+\\.[0-9]+( \\(git [^)]+\\))?\n")))
+            << version.out;
+    }
+    EXPECT_EQ(Trace(), "") << "the version opens no adapter";
 }
 
 TEST_F(CliBench, NoCommandShowsTheHelpOnStderr) {
@@ -106,10 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "pvtool-cli scan: --seconds is missing"},
         UsageCase{"ScanForNoTime",
                   {"scan", "2C", "--seconds", "0"},
-                  "pvtool-cli scan: --seconds \"0\" is not a number of seconds above 0"},
+                  "pvtool-cli scan: --seconds \"0\" is not a number of seconds above 0, at most "
+                  "100000000"},
         UsageCase{"ScanSecondsNotANumber",
                   {"scan", "2C", "--seconds=1s"},
-                  "pvtool-cli scan: --seconds \"1s\" is not a number of seconds above 0"},
+                  "pvtool-cli scan: --seconds \"1s\" is not a number of seconds above 0, at most "
+                  "100000000"},
         // the page's bounds: 20 ms to 1 min
         UsageCase{"ScanPeriodTooShort",
                   {"scan", "2C", "--seconds", "1", "--period", "19"},
@@ -194,7 +210,14 @@ TEST_P(CliFailure, SaysWhyOnStderrAndExits1) {
     fs::create_directory(Path("folder"));
     const CliResult r = Run(c.args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, c.err);
+    std::string err = c.err;
+    // "%" stands for the advice after a search that found the library but no device.
+    if (const size_t at = err.find('%'); at != std::string::npos) {
+        err.replace(
+            at, 1,
+            advice::ListsNothing(advice::LoadedPathOf(reinterpret_cast<void*>(&pvsim_configure))));
+    }
+    EXPECT_EQ(r.err, err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,9 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     {"id", "2C"},
                     "Failed to open PV for I2C addr 0x2C\n\n"
-                    "ERROR: No USB to SPI/I2C device(s) found\n"},
+                    "ERROR: No USB to SPI/I2C device(s) found\n%"},
         FailureCase{
-            "NoDeviceToList", "", {"adapters"}, "ERROR: No USB to SPI/I2C device(s) found\n"},
+            "NoDeviceToList", "", {"adapters"}, "ERROR: No USB to SPI/I2C device(s) found\n%"},
         FailureCase{"NoAcceptedAdapter",
                     "[Adapter0]\ndescription = FT2232H MiniModule B\n",
                     {"read", "2C", "0"},

@@ -103,6 +103,37 @@ TEST_F(LinkBench, OpenChannelCannotBeOpenedTwice) {
     EXPECT_EQ(Ftd2xx().FT_Close(second), FT_OK);
 }
 
+// libftdi1 hands a bulk-in transfer out in pieces: the first ask brings one byte and leaves
+// the rest in its buffer. The queue status still counts the whole reply at the first look,
+// and one read takes it, so an access costs one poll rather than one per byte.
+TEST_F(LinkBench, ReplyOfManyBytesIsCountedWholeAtTheFirstLook) {
+    FT_DWORD count = 0;
+    ASSERT_EQ(FtListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
+    FT_HANDLE handle = nullptr;
+    ASSERT_EQ(FtOpen(0, &handle), FT_OK);
+    ASSERT_EQ(Ftd2xx().FT_SetBitMode(handle, 0, 0x02), FT_OK);  // MPSSE
+    // 300 reads of the low pins, then send what there is at once.
+    std::vector<unsigned char> commands(300, 0x81);
+    commands.push_back(0x87);
+    FT_DWORD written = 0;
+    ASSERT_EQ(Ftd2xx().FT_Write(handle, commands.data(), static_cast<FT_DWORD>(commands.size()),
+                                &written),
+              FT_OK);
+    ASSERT_EQ(written, commands.size());
+    pvsim_clear_records();
+    FT_DWORD waiting = 0;
+    ASSERT_EQ(Ftd2xx().FT_GetQueueStatus(handle, &waiting), FT_OK);
+    EXPECT_EQ(waiting, 300u);
+    std::vector<unsigned char> replies(400);
+    FT_DWORD got = 0;
+    ASSERT_EQ(Ftd2xx().FT_Read(handle, replies.data(), 400, &got), FT_OK);
+    EXPECT_EQ(got, 300u) << "all of it, and nothing more";
+    EXPECT_EQ(pvsim_calls("usb_bulk_in"), 1) << "one transfer brought it";
+    EXPECT_EQ(Ftd2xx().FT_GetQueueStatus(handle, &waiting), FT_OK);
+    EXPECT_EQ(waiting, 0u);
+    EXPECT_EQ(Ftd2xx().FT_Close(handle), FT_OK);
+}
+
 // --- choosing the library ---------------------------------------------------------------------
 
 std::string Missing(const char* file) {
@@ -166,7 +197,9 @@ TEST_F(LibraryChoice, LibFtdi1LackingAFunctionIsUnloaded) {
 struct EnvironmentCase {
     const char* value;  // nullptr: unset
     bool opens;
-    const char* text;  // what the failed search leaves after the vendor library's failure
+    const char* text;    // what the failed search leaves after the vendor library's failure
+    bool vendorTried;    // whether that failure comes first
+    const char* advice;  // how the advice starts, on a failed search
 };
 
 class LibraryFromEnvironment : public LibraryChoice,
@@ -177,19 +210,33 @@ TEST_P(LibraryFromEnvironment, PicksTheLibrary) {
     if (GetParam().value != nullptr) {
         setenv("PVTOOL_ADAPTER_LIBRARY", GetParam().value, 1);
     }
+    TakeAdapterSearchAdvice();
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), GetParam().opens ? 1 : 0);
-    EXPECT_EQ(TakeErrorText(), GetParam().opens ? "" : LoadFailure(vendor_) + GetParam().text);
+    const std::string failure = GetParam().vendorTried ? LoadFailure(vendor_) : "";
+    EXPECT_EQ(TakeErrorText(), GetParam().opens ? "" : failure + GetParam().text);
+    const std::string advice = TakeAdapterSearchAdvice();
+    if (*GetParam().advice == '\0') {
+        EXPECT_EQ(advice, "");
+    } else {
+        EXPECT_EQ(advice.rfind(GetParam().advice, 0), 0u) << advice;
+    }
+    unsetenv("PVTOOL_ADAPTER_LIBRARY");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, LibraryFromEnvironment,
-    testing::Values(EnvironmentCase{nullptr, true, ""}, EnvironmentCase{"", true, ""},
-                    // the vendor library alone: libftdi1 is not tried
-                    EnvironmentCase{"ftd2xx", false, "ERROR: No USB to SPI/I2C device(s) found\n"},
-                    EnvironmentCase{"libftdi1", true, ""},
-                    // an unknown value is taken as unset
-                    EnvironmentCase{"d2xx", true, ""}));
+    testing::Values(
+        EnvironmentCase{nullptr, true, "", true, ""}, EnvironmentCase{"", true, "", true, ""},
+        // the vendor library alone: libftdi1 is not tried
+        EnvironmentCase{"ftd2xx", false, "ERROR: No USB to SPI/I2C device(s) found\n", true,
+                        "Adapter library not loaded: "},
+        EnvironmentCase{"libftdi1", true, "", true, ""},
+        // an unknown value loads nothing, and the advice names the two the program takes
+        EnvironmentCase{"d2xx", false, "ERROR: No USB to SPI/I2C device(s) found\n", false,
+                        "PVTOOL_ADAPTER_LIBRARY is \"d2xx\", which is neither ftd2xx nor "
+                        "libftdi1: set it to one of them, or unset it to try both. No adapter "
+                        "library was tried.\n"}));
 
 }  // namespace
 }  // namespace linktest

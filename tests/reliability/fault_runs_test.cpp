@@ -27,6 +27,7 @@
 #include "scan/scan_csv_lines.h"
 #include "scan/scan_page.h"
 #include "shell/tool_app.h"
+#include "tests/link/adapter_advice.h"
 #include "ui/tab_page_host.h"
 
 namespace {
@@ -344,18 +345,24 @@ TEST_P(FaultDuringStartup, SaysWhyAndOpensWhatItCan) {
 }
 
 const std::string kBoth[] = {OpenFailed(0x2C), OpenFailed(0x2E)};
+// What follows the link's text when the library listed nothing, or could not be bound.
+const std::string kListsNothing =
+    kNoDevice +
+    advice::ListsNothing(advice::LoadedPathOf(reinterpret_cast<void*>(&pvsim_configure)));
+const std::string kLacking =
+    kNoDevice + advice::LacksAFunction(PV_SIM_NOSDC_PATH) + advice::kInstall;
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultDuringStartup,
     ::testing::Values(
         StartupCase{"NoDevice",
                     Adapter("no_device", 1),
-                    {kBoth[0] + kNoDevice, kBoth[1] + kNoDevice},
+                    {kBoth[0] + kListsNothing, kBoth[1] + kListsNothing},
                     false,
                     false},
         StartupCase{"ListRefused",
                     Adapter("list_status", 4),
-                    {kBoth[0] + kNoDevice, kBoth[1] + kNoDevice},
+                    {kBoth[0] + kListsNothing, kBoth[1] + kListsNothing},
                     false,
                     false},
         // The vendor library without FT_SetDataCharacteristics: unloaded again, no message of
@@ -365,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
                         SetAdapterLibraryChoice(AdapterLibraryChoice::Ftd2xxOnly);
                         SetFtd2xxLibraryName(PV_SIM_NOSDC_PATH);
                     },
-                    {kBoth[0] + kNoDevice, kBoth[1] + kNoDevice},
+                    {kBoth[0] + kLacking, kBoth[1] + kLacking},
                     false,
                     false},
         StartupCase{"AdapterBusy",
@@ -609,6 +616,7 @@ protected:
                 ScanPage* page = window_->scanPage();
                 const int samples = page->chart()->SampleCount();
                 bool failing = false;
+                int goodTicks = 0;
                 for (int tick = 0; tick < 4; ++tick) {
                     if (tick == 3) {
                         Set(fault, 0);
@@ -629,8 +637,10 @@ protected:
                         log.push_back("Scan reading again");
                     }
                     failing = !text.empty();
+                    goodTicks += failing ? 0 : 1;
                 }
-                // Every tick went on the chart and every log tick into the file, whole.
+                // Every tick went on the chart; the file has a line, whole, for each log tick
+                // after a good scan tick, none repeating the values of an older one.
                 EXPECT_EQ(page->chart()->SampleCount(), samples + 4);
                 const std::string csv = ReadFile(dir_ / csvName_);
                 EXPECT_EQ(csv.rfind("an earlier run\r\n  Time , ,  Btn Status , ", 0), 0u);
@@ -638,7 +648,7 @@ protected:
                 for (size_t at = 0; (at = csv.find("\r\n", at)) != std::string::npos; at += 2) {
                     ++lines;
                 }
-                EXPECT_EQ(lines, 1u + 1u + 4u);
+                EXPECT_EQ(lines, 1u + 1u + static_cast<size_t>(goodTicks));
                 EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
                 break;
             }

@@ -1,12 +1,16 @@
 #include "shell/tool_app.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <filesystem>
+#include <fstream>
 
 #include "shell/log_page.h"
 #include "shell_fixture.h"
+#include "tests/link/adapter_advice.h"
 
 namespace {
 
@@ -47,6 +51,114 @@ TEST_F(ToolAppTest, IniPathIsADirectory) {
     ToolApp app(Collect());
     EXPECT_FALSE(app.InitInstance());
     EXPECT_EQ(messages_, Lines{IniPath() + " not found."});
+}
+
+// --- started outside a bench folder, as from the desktop menu -----------------------------------
+
+class BenchFolderTest : public ToolAppTest {
+protected:
+    void SetUp() override {
+        ToolAppTest::SetUp();
+        start_ = dir_ / "home";
+        bench_ = dir_ / "bench";
+        std::filesystem::create_directories(start_);
+        std::filesystem::create_directories(bench_);
+        std::ofstream(bench_ / "PVTool.ini") << "[Common]\ni2c_adr0=0x2C\n";
+        std::filesystem::current_path(start_);
+    }
+
+    // A chooser that gives the answers in turn (then cancels) and records where it opened.
+    BenchFolderChooser Answers(std::vector<std::filesystem::path> answers) {
+        return [this, answers](const QString& start) {
+            asked_.push_back(start.toStdString());
+            const size_t turn = asked_.size() - 1;
+            return turn < answers.size() ? QString::fromStdString(answers[turn].string())
+                                         : QString();
+        };
+    }
+    std::string Remembered() const {
+        return Settings()->value("BenchFolder").toString().toStdString();
+    }
+
+    std::filesystem::path start_;
+    std::filesystem::path bench_;
+    std::vector<std::string> asked_;
+};
+
+TEST_F(BenchFolderTest, AChosenFolderOpensThatBenchAndIsRemembered) {
+    ToolApp app(Collect(), Answers({bench_}));
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(messages_, Lines{(start_ / "PVTool.ini").string() + " not found."});
+    EXPECT_EQ(asked_, std::vector<std::string>{QDir::homePath().toStdString()});
+    EXPECT_EQ(std::filesystem::current_path(), bench_);
+    EXPECT_EQ(app.ini().GetPath(), (bench_ / "PVTool.ini").string());
+    ASSERT_EQ(OpenWindows().size(), 1u);
+    EXPECT_EQ(LogTexts(WindowOfSlot(0)).back(),
+              "Load regs from " + (bench_ / "PVTool.ini").string());
+    EXPECT_EQ(Remembered(), bench_.string());
+}
+
+TEST_F(BenchFolderTest, TheRememberedFolderOpensWithoutAsking) {
+    Settings()->setValue("BenchFolder", QString::fromStdString(bench_.string()));
+    ToolApp app(Collect(), Answers({}));
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(asked_.empty());
+    EXPECT_EQ(std::filesystem::current_path(), bench_);
+    EXPECT_EQ(OpenWindows().size(), 1u);
+}
+
+TEST_F(BenchFolderTest, AFolderWithPVToolIniIsUsedAsAlways) {
+    // The working directory's own file wins over the one remembered.
+    std::ofstream(start_ / "PVTool.ini") << "[Common]\ni2c_adr1=0x2E\n";
+    Settings()->setValue("BenchFolder", QString::fromStdString(bench_.string()));
+    ToolApp app(Collect(), Answers({}));
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_TRUE(asked_.empty());
+    EXPECT_EQ(std::filesystem::current_path(), start_);
+    ASSERT_EQ(OpenWindows().size(), 1u);
+    EXPECT_NE(WindowOfSlot(1), nullptr);
+}
+
+TEST_F(BenchFolderTest, AFolderWithoutTheFileIsSaidAndAskedAgain) {
+    // A remembered folder that lost its file: the dialog opens there.
+    const std::filesystem::path empty = dir_ / "empty";
+    std::filesystem::create_directories(empty);
+    Settings()->setValue("BenchFolder", QString::fromStdString(empty.string()));
+    ToolApp app(Collect(), Answers({empty, bench_}));
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(messages_, (Lines{(start_ / "PVTool.ini").string() + " not found.",
+                                (empty / "PVTool.ini").string() + " not found."}));
+    EXPECT_EQ(asked_, (std::vector<std::string>{empty.string(), empty.string()}));
+    EXPECT_EQ(std::filesystem::current_path(), bench_);
+    EXPECT_EQ(Remembered(), bench_.string());
+}
+
+TEST_F(BenchFolderTest, CancelEndsAfterTheMessage) {
+    ToolApp app(Collect(), Answers({}));
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(messages_, Lines{(start_ / "PVTool.ini").string() + " not found."});
+    EXPECT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(std::filesystem::current_path(), start_);
+    EXPECT_EQ(Remembered(), "");
+}
+
+TEST_F(BenchFolderTest, AChosenIniNamingNoChipIsSaidAndNotRemembered) {
+    std::ofstream(bench_ / "PVTool.ini") << "[Common]\nother=2C\n";
+    ToolApp app(Collect(), Answers({bench_}));
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(messages_, (Lines{(start_ / "PVTool.ini").string() + " not found.",
+                                "No i2c_adr0 or i2c_adr1 found in INI."}));
+    EXPECT_EQ(Remembered(), "");
+}
+
+TEST(BenchFolderDialog, AsksForAFolderWhereItWasLeft) {
+    QFileDialog dialog;
+    SetUpBenchFolderDialog(dialog, QDir::tempPath());
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
+    EXPECT_TRUE(dialog.testOption(QFileDialog::ShowDirsOnly));
+    EXPECT_EQ(dialog.directory().absolutePath(), QDir(QDir::tempPath()).absolutePath());
+    EXPECT_TRUE(dialog.windowTitle().contains("PVTool.ini"));
 }
 
 TEST_F(ToolAppTest, NeitherSlotConfigured) {
@@ -126,8 +238,10 @@ TEST_F(ToolAppTest, NoAdapterGivesTheLinkReason) {
     ToolApp app(Collect());
     EXPECT_FALSE(app.InitInstance());
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0],
-              "Failed to open PV for I2C addr 0x2C\n\nERROR: No USB to SPI/I2C device(s) found\n");
+    EXPECT_EQ(
+        messages_[0],
+        "Failed to open PV for I2C addr 0x2C\n\nERROR: No USB to SPI/I2C device(s) found\n" +
+            advice::ListsNothing(advice::LoadedPathOf(reinterpret_cast<void*>(&pvsim_configure))));
 }
 
 TEST_F(ToolAppTest, AddressWiderThanAByteReachesTheChipAsItsLowByte) {
