@@ -38,6 +38,7 @@ private:
     int Probe(const std::vector<std::string>& args);
     int Id(const std::vector<std::string>& args);
     int Read(const std::vector<std::string>& args);
+    int Fields(const std::vector<std::string>& args);
     int Write(const std::vector<std::string>& args);
     int Dump(const std::vector<std::string>& args);
     int Load(const std::vector<std::string>& args);

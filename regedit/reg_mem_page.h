@@ -17,6 +17,7 @@
 class ChipDevice;
 class LogRoute;
 class QPushButton;
+class RegFieldsPanel;
 class RegPageWnd;
 class TabPageHost;
 
@@ -56,6 +57,8 @@ public:
     WriteJournal& journal() { return journal_; }
     // The open list of the last comparison; nullptr once it is closed.
     RegCompareDlg* compareView() const { return compareView_; }
+    // The register and field names of the chip's map, under the buttons.
+    RegFieldsPanel* fieldsPanel() const { return fieldsPanel_; }
 
     // The 1,000 ms timer's work: refreshes the current register page while this page is
     // visible (its tab is the chip window's current one and the window is shown).
@@ -102,4 +105,5 @@ private:
     WriteJournal journal_;
     QPointer<RegCompareDlg> compareView_;
     GrowingPlaces places_;
+    RegFieldsPanel* fieldsPanel_ = nullptr;
 };

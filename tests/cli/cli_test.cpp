@@ -17,8 +17,8 @@ namespace {
 
 using namespace clitest;
 
-const char* const kCommands[] = {"adapters", "probe", "id",      "read", "write",
-                                 "dump",     "load",  "loadreg", "scan"};
+const char* const kCommands[] = {"adapters", "probe", "id",   "read",    "fields",
+                                 "write",    "dump",  "load", "loadreg", "scan"};
 
 // --- help and usage --------------------------------------------------------------------------
 
