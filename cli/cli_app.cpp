@@ -15,6 +15,10 @@
 #include "link/my_ft_spi.h"
 #include "pvtool_version.h"
 #include "regedit/reg_dump_file.h"
+#include "regedit/reg_field_bits.h"
+#ifdef PVTOOL_CLI_MAPS
+#include "regedit/reg_map_reader.h"
+#endif
 #include "regedit/reg_section_loader.h"
 #include "scan/scan_csv_log.h"
 #include "scan/scan_page_rules.h"
@@ -114,6 +118,12 @@ const std::vector<CliApp::Command>& CliApp::Commands() {
          "(another program has it, or it is gone); one marked \"unknown\" opened but gave no\n"
          "description.\n",
          0, 0, &CliApp::Adapters},
+        {"probe", "", "the slave addresses that answer on the adapter's I2C bus",
+         "Sends an address-only transaction (START, the address byte of a write, STOP) to\n"
+         "each 7-bit address from 08 to 77, all in one exchange, and prints the slave address\n"
+         "byte of each one that acknowledges, as PVTool.ini names a chip (2C), one per line.\n"
+         "No register is read or written.\n",
+         0, 0, &CliApp::Probe},
         {"id", "ADDR", "open the chip at ADDR, print its chip ID and port count",
          "Opens and identifies the chip as PVTool does (its low-power mode is switched off)\n"
          "and prints two lines: the chip ID (hexadecimal) and the number of scan ports\n"
@@ -123,6 +133,16 @@ const std::vector<CliApp::Command>& CliApp::Commands() {
          "Reads COUNT registers (default 1) from register REG and prints each value as two\n"
          "hexadecimal digits, one register per line. REG and COUNT are hexadecimal.\n",
          2, 3, &CliApp::Read},
+        {"fields", "ADDR REG", "the fields of register REG by name, from the chip's register map",
+         "Reads register REG and prints each of its fields as NAME = VALUE, in bit order, as\n"
+         "the chip's register map names them (PV9142.svd for a chip with ID 9142: the one in\n"
+         "the working folder, where PVTool.ini is, or else the one installed with pvtool-cli).\n"
+         "VALUE is the name the map gives the field's value, or else the value in hexadecimal;\n"
+         "a register the map gives no fields prints as its NAME = the whole value. A register\n"
+         "the map does not name, no map or a map that is refused fail with exit status 1.\n"
+         "A pvtool-cli built without Qt reads no maps: there this command fails with exit\n"
+         "status 1.\n",
+         2, 2, &CliApp::Fields},
         {"write", "ADDR REG VALUE...", "write VALUEs into REG, REG+1, ...; print them read back",
          "Writes each VALUE into the next register from REG on, as the register editor writes a\n"
          "typed cell: the low byte of a 16-bit pair (even register up to 7F) is followed by a\n"
@@ -267,6 +287,17 @@ int CliApp::Adapters(const std::vector<std::string>&) {
     return kCliOk;
 }
 
+int CliApp::Probe(const std::vector<std::string>&) {
+    std::vector<uint8_t> answering;
+    if (!I2cProbeBus(&answering)) {
+        return Fail(GetErrorText() + TakeAdapterSearchAdvice());
+    }
+    for (uint8_t slave : answering) {
+        out_ << FormatText("%02X\n", slave);
+    }
+    return kCliOk;
+}
+
 int CliApp::Id(const std::vector<std::string>&) {
     if (!OpenChip()) {
         return kCliFailure;
@@ -296,6 +327,46 @@ int CliApp::Read(const std::vector<std::string>& args) {
         out_ << FormatText("%02X\n", value);
     }
     return kCliOk;
+}
+
+int CliApp::Fields(const std::vector<std::string>& args) {
+    uint16_t reg = 0;
+    if (!ParseRegisterAddress(args[1], &reg)) {
+        return BadUsage("REG \"" + args[1] + "\" is not a hexadecimal register address");
+    }
+#ifndef PVTOOL_CLI_MAPS
+    return Fail("Register maps are not available in this build of pvtool-cli (built without Qt)");
+#else
+    if (!OpenChip()) {
+        return kCliFailure;
+    }
+    const std::vector<std::string> folders = DefaultMapFolders();
+    const std::string path = FindRegisterMap(chip_.chipId, folders);
+    if (path.empty()) {
+        std::string where;
+        for (const std::string& folder : folders) {
+            where += (where.empty() ? "" : " or ") + folder;
+        }
+        return Fail("No register map " + RegisterMapFileName(chip_.chipId) + " in " + where);
+    }
+    RegMap map;
+    RegMapError error;
+    if (!ReadRegisterMap(path, &map, &error)) {
+        return Fail(MapRefusalText(path, error));
+    }
+    const RegDef* def = map.Find(reg);
+    if (def == nullptr) {
+        return Fail(FormatText("Register %X is not in the register map %s", reg, path.c_str()));
+    }
+    uint8_t value = 0;
+    if (chip_.ReadRegisters(reg, &value, 1) == 0) {
+        return Fail(chip_.GetErrorText());
+    }
+    for (const std::string& line : FieldLines(*def, value)) {
+        out_ << line << '\n';
+    }
+    return kCliOk;
+#endif
 }
 
 int CliApp::Write(const std::vector<std::string>& args) {

@@ -295,3 +295,28 @@ int CMyFtI2c::SwitchToHardwareMode(uint8_t slave) {
     SetClock(kBusClockKHz, true);
     return result;
 }
+
+int CMyFtI2c::ProbeSlaves(const uint8_t* slaves, int count, uint8_t* answered) {
+    ResetAccess();
+    for (int i = 0; i < count; ++i) {
+        Start();
+        WriteByte(slaves[i]);
+        Stop();
+    }
+    // Not Execute: a slave that does not answer is a result here, not a failure.
+    const int n = replyKinds.Length();
+    replies.resize(static_cast<size_t>(n));
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!Resync() || !Write(command.Data(), command.Length())) {
+            return 0;
+        }
+        if (n > 0 && !ReadExact(replies.data(), n)) {
+            return 0;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        answered[i] = (replies[static_cast<size_t>(i)] & 0x01) == 0 ? 1 : 0;
+    }
+    return 1;
+}

@@ -36,6 +36,11 @@ public:
     // Register address 0x5AA5 at 20 kHz puts the chip into hardware mode; the clock is back
     // at 200 kHz afterwards whatever the outcome.
     int SwitchToHardwareMode(uint8_t slave);
+    // Address-only transactions (START, the slave byte of a write, STOP) to count slaves, all
+    // in one stream: one USB write, one read, one acknowledge reply per slave. answered[i] = 1
+    // where slaves[i] acknowledged. A chip sees its address and a STOP, nothing it acts on.
+    // Fails only when the exchange itself fails; then answered is not written.
+    int ProbeSlaves(const uint8_t* slaves, int count, uint8_t* answered);
 
     // The primitives append to the command buffer and change the low pin byte; nothing is sent.
     void SetSda(int level);

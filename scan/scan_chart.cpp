@@ -63,6 +63,21 @@ ScanChart::ScanChart(QWidget* parent) : QFrame(parent) {
 ScanChart::~ScanChart() = default;
 
 void ScanChart::Attach() {
+    Layout();
+    fullRedraws_ = 0;
+    shifts_ = 0;
+}
+
+void ScanChart::resizeEvent(QResizeEvent* e) {
+    QFrame::resizeEvent(e);
+    // Before Attach the size is not the chart's yet.
+    if (!image_.isNull() &&
+        contentsRect().size() != QSize(plot_.width(), plot_.height() + kScrollBarHeight)) {
+        Layout();
+    }
+}
+
+void ScanChart::Layout() {
     const QRect client = contentsRect();
     plot_ = QRect(client.left(), client.top(), client.width(),
                   std::max(client.height() - kScrollBarHeight, 0));
@@ -73,20 +88,23 @@ void ScanChart::Attach() {
     scale_.SetHeight(plot_.height());
     MeasureLabels();
 
-    delete scrollBar_;
-    scrollBar_ = new ChartScrollBar(this);
-    DialogUnits::SetControlId(scrollBar_, kScrollBarId);
+    if (scrollBar_ == nullptr) {
+        scrollBar_ = new ChartScrollBar(this);
+        DialogUnits::SetControlId(scrollBar_, kScrollBarId);
+        scrollBar_->SetNotify(this, WM_CHART_SCROLL);
+        scrollBar_->installEventFilter(this);  // the pointer on the bar is off the plot
+        scrollBar_->setSingleStep(1);
+    }
     scrollBar_->setGeometry(client.left(), client.bottom() + 1 - kScrollBarHeight, client.width(),
                             kScrollBarHeight);
-    scrollBar_->SetNotify(this, WM_CHART_SCROLL);
-    scrollBar_->installEventFilter(this);  // the pointer on the bar is off the plot
-    scrollBar_->setSingleStep(1);
-    SetScrollState(SampleCount(), scrollPos_);
+    // A plot of another width: the view stays within the history, at its end with auto-scroll.
+    const int n = SampleCount();
+    const int limit = std::max(n - W(), 0);
+    scrollPos_ = autoScroll_ && n > W() ? limit : std::min(scrollPos_, limit);
+    SetScrollState(n, scrollPos_);
     scrollBar_->show();
 
     Redraw();
-    fullRedraws_ = 0;
-    shifts_ = 0;
 }
 
 void ScanChart::SetColors(const int* colors, int count) {

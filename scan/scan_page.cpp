@@ -225,12 +225,41 @@ ScanPage::~ScanPage() {
 
 void ScanPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    FitList();
+    places_.Apply(size());
+}
+
+void ScanPage::FitList() {
     // The tab host's display area is less tall than the page's layout: the list ends a
     // margin above the page's bottom edge rather than under it.
     const DialogUnits units(font());
     QRect place = units.ToPixels(kList);
     place.setHeight(std::min(place.height(), height() - place.top() - units.ToPixelsY(kMargin)));
     list_->setGeometry(place);
+}
+
+void ScanPage::TakeDefaultLayout() {
+    // A hidden page has its resize still to come: the list as it fits the present size.
+    FitList();
+    if (!places_.HasDefaults()) {
+        const QRect chart = chart_->geometry();
+        places_.Add(chart_, GrowingPlaces::kFills);
+        places_.Add(list_, {1, 0, 1, 1});
+        for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child == chart_ || child == list_ || child->isWindow()) {
+                continue;
+            }
+            const QRect place = child->geometry();
+            if (place.top() > chart.bottom()) {
+                // Under the chart; a line as wide as the chart grows with it.
+                places_.Add(child, place.width() >= chart.width() ? GrowingPlaces::Share{0, 1, 1, 1}
+                                                                  : GrowingPlaces::kFollowsBottom);
+            } else if (place.left() > chart.right()) {
+                places_.Add(child, GrowingPlaces::kFollowsRight);  // above the list
+            }
+        }
+    }
+    places_.TakeDefaults(size());
 }
 
 void ScanPage::ShowMessage(const std::string& text) {

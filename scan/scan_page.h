@@ -19,6 +19,7 @@
 #include "scan/scan_settings.h"
 #include "scan/snr_measurement.h"
 #include "ui/file_request.h"
+#include "ui/growing_places.h"
 
 class ConfigListCtrl;
 class LogRoute;
@@ -108,6 +109,11 @@ public:
     PageTimer* scanTimer() const { return scanTimer_.get(); }
     PageTimer* logTimer() const { return logTimer_.get(); }
 
+    // The page's present size and places are its default layout from now on; made larger, the
+    // chart takes the extra width and height, the list the extra height beside it, and the
+    // controls under the chart move down with it.
+    void TakeDefaultLayout();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -174,4 +180,9 @@ private:
     // another's; the next ticks set the timer back to the period, in the phase asked for.
     bool retiming_ = false;
     int64_t retimeDueMs_ = 0;  // the time of the next tick while retiming
+
+    GrowingPlaces places_;
+
+    // The list at its layout's place, ending a margin above the page's bottom edge.
+    void FitList();
 };

@@ -23,6 +23,8 @@ const Entry Faults[] = {
     {"stray_reply", Fault::StrayReply, false},
     {"stray_reply_behind", Fault::StrayReplyBehind, false},
     {"library_version", Fault::LibraryVersion, false},
+    {"replug_ms", Fault::ReplugMs, false},
+    {"replug_last", Fault::ReplugLast, false},
     {"nack_address", Fault::NackAddress, true},
     {"nack_after", Fault::NackAfter, true},
 };

@@ -24,6 +24,8 @@ enum class Fault {
     StrayReply,
     StrayReplyBehind,
     LibraryVersion,
+    ReplugMs,
+    ReplugLast,
     // chip faults
     NackAddress,
     NackAfter,

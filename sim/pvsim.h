@@ -39,10 +39,16 @@ int pvsim_chip_write(int slave_byte, int reg, const unsigned char* src, int coun
  *                   only at the FT_Write after it, ahead of that write's own (a reply that comes
  *                   after the reader gave up); once
  *   "no_device"     the adapter list is empty: FT_ListDevices counts 0, FT_Open finds nothing
+ *   "replug_ms"     an unplugged adapter comes back this many ms of simulated time after it went
+ *   "replug_last"   1: it comes back listed after every other device (another device index)
  * Chip faults (pvsim_chip_fault):
  *   "nack_address"  the chip does not acknowledge its address
  *   "nack_after"    the chip acknowledges this many more bytes, then none */
 int pvsim_set_fault(const char* name, long value);
+/* Plugs every unplugged adapter back in, as a new device: handles of the old one stay dead
+ * (FT_Close frees them) and it can be opened again. last = 0: listed at its old place; 1: after
+ * every other device, at another index. Returns how many came back. */
+int pvsim_replug(int last);
 int pvsim_chip_fault(int slave_byte, const char* name, long value);
 
 /* Records since the last reset or pvsim_clear_records. */

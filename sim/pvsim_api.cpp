@@ -55,6 +55,10 @@ int pvsim_set_fault(const char* name, long value) {
     return name && bench().setFault(name, value) ? 1 : 0;
 }
 
+int pvsim_replug(int last) {
+    return bench().replug(last != 0);
+}
+
 int pvsim_chip_fault(int slave_byte, const char* name, long value) {
     return name && bench().chipFault(slave_byte, name, value) ? 1 : 0;
 }

@@ -241,4 +241,17 @@ TEST(ChipDevice, ClosedChipFailsRegisterAccess) {
     chip.Close();  // safe when closed
 }
 
+TEST(ChipDevice, ClosedChipSaysWhyItFails) {
+    ChipDevice chip;
+    ClearErrorText();
+    uint8_t byte = 0;
+    EXPECT_EQ(chip.ReadRegisters(0xA0, &byte, 1), 0);
+    EXPECT_STREQ(GetErrorText(), "No connection to the chip.\n");
+    EXPECT_EQ(chip.WriteRegisters(0xA0, &byte, 1), 0);
+    EXPECT_STREQ(GetErrorText(), "No connection to the chip.\n");
+    int32_t raw[kMaxPorts] = {};
+    EXPECT_EQ(chip.ReadRawCounts(raw), 0);
+    EXPECT_STRNE(GetErrorText(), "");
+}
+
 }  // namespace

@@ -17,8 +17,8 @@ namespace {
 
 using namespace clitest;
 
-const char* const kCommands[] = {"adapters", "id",   "read",    "write",
-                                 "dump",     "load", "loadreg", "scan"};
+const char* const kCommands[] = {"adapters", "probe", "id",   "read",    "fields",
+                                 "write",    "dump",  "load", "loadreg", "scan"};
 
 // --- help and usage --------------------------------------------------------------------------
 
@@ -159,6 +159,37 @@ TEST_F(CliBench, AdaptersListsWhatTheLibraryListsAndWhichPVToolTakes) {
               "0\t8\tno\tDual RS232-HS A\n1\t-\tbusy\t\n2\t8\tyes\tUSB -> SPI Tessel Writer A\n");
     // each device opened to be described, and closed again
     EXPECT_EQ(Trace(), "open 0 Dual RS232-HS A\nclose\nopen 2 USB -> SPI Tessel Writer A\nclose\n");
+}
+
+TEST_F(CliBench, ProbePrintsTheAnsweringSlaveBytesAndTouchesNoRegister) {
+    const std::vector<uint8_t> a = ChipImage(kChipA);
+    const std::vector<uint8_t> b = ChipImage(kChipB);
+    const CliResult r = Run({"probe"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "2C\n2E\n");
+    EXPECT_EQ(r.err, "");
+    // one stream of 112 address-only transactions, after the adapter's set-up
+    ReplayLastRun();
+    EXPECT_EQ(ChipImage(kChipA), a);
+    EXPECT_EQ(ChipImage(kChipB), b);
+
+    UseBench(
+        "[Adapter0]\ndescription = FT2232H MiniModule A\n"
+        "[Chip0]\nadapter = 0\naddress = 0x10\n[Chip1]\nadapter = 0\naddress = 0xEE\n"
+        "[Chip2]\nadapter = 0\naddress = 0xF0\n[Chip3]\nadapter = 0\naddress = 0x50\n"
+        "[Faults]\n0x50.nack_address = 1\n");
+    // 0x10 and 0xEE are 7-bit 08 and 77, the ends of the range; 0xF0 (78) lies past it
+    EXPECT_EQ(Run({"probe"}).out, "10\nEE\n");
+}
+
+TEST_F(CliBench, ProbeWithoutAnAdapterSaysWhy) {
+    UseBench("");
+    const CliResult r = Run({"probe"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    // the link's text, then the adapter search's advice
+    EXPECT_EQ(r.err.rfind("ERROR: No USB to SPI/I2C device(s) found\n", 0), 0u) << r.err;
+    EXPECT_EQ(Run({"probe", "2C"}).status, 2);
 }
 
 TEST_F(CliBench, IdPrintsChipIdAndPortCount) {

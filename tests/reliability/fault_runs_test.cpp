@@ -39,6 +39,8 @@ const std::string kNoAck = "No ACK!\n";
 const std::string kTimeout = "ReadExact() timeout!\n";
 const std::string kModeSwitch =
     "SetAdr() failed !\nSwitch to h/w mode failed, check bus connection, I2C addr.\n";
+// What follows a chip of the bench that stopped acknowledging: the other one still answers.
+const std::string kOthersAnswer = "Answering on this bus: 0x2E";
 
 std::string WriteFailed(int status, int written) {
     return FormatText("FT_Write() failed -- (%d), bytes-written %d\n", status, written);
@@ -396,19 +398,20 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         StartupCase{"NoAckAtAddress",
                     Chip(0x2C, "nack_address", 1),
-                    {kBoth[0] + kNoAck + kModeSwitch},
+                    {kBoth[0] + kNoAck + kModeSwitch + kOthersAnswer},
                     false,
                     true},
         // The mode switch's four bytes acknowledged, then the chip ID's read fails.
         StartupCase{"NoAckInTheChipIdRead",
                     Chip(0x2C, "nack_after", 4),
-                    {kBoth[0] + kNoAck + ReadRegsFailed(0xFD, 1)},
+                    {kBoth[0] + kNoAck + ReadRegsFailed(0xFD, 1) + kOthersAnswer},
                     false,
                     true},
         // Mode switch and chip ID (4 + 7 + 7 bytes), then the sleep register's read fails.
         StartupCase{"NoAckInTheSleepStep",
                     Chip(0x2C, "nack_after", 18),
-                    {kBoth[0] + kNoAck + ReadRegsFailed(0xA0, 1) + "Fail to disable sleep mode.\n"},
+                    {kBoth[0] + kNoAck + ReadRegsFailed(0xA0, 1) + "Fail to disable sleep mode.\n" +
+                     kOthersAnswer},
                     false,
                     true},
         // The mode switch waits out the time-out, and so does the resync of the clock change
@@ -687,6 +690,20 @@ TEST_P(FaultDuringAction, ReportsAndGoesOn) {
             break;
         }
     }
+
+    // Whatever the fault left behind, one "Reconnect" (once a pulled adapter is back) opens
+    // adapter and chip again, and the chip answers.
+    if (fault.gone) {
+        ASSERT_EQ(pvsim_replug(0), 1);
+    }
+    const size_t logBeforeReconnect = LogCount(window_);
+    window_->Reconnect();
+    EXPECT_EQ(LogTexts(window_, logBeforeReconnect),
+              (std::vector<std::string>{"Found device 9142, I2C 0x2C", "Disable sleep mode OK"}));
+    uint8_t id[2] = {};
+    EXPECT_EQ(window_->chip().ReadRegisters(0xFD, id, 2), 1) << window_->chip().GetErrorText();
+    EXPECT_EQ(id[0], 0x91);
+    EXPECT_EQ(ErrorTextSize(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -205,7 +205,8 @@ TEST_F(RealBinary, ScanRunWithLoggingOutlivesAChipThatStopsAnswering) {
     EXPECT_EQ(process_.exitCode(), 0);
     EXPECT_EQ(Seen(),
               (std::vector<std::string>{
-                  "message: Failed to open PV for I2C addr 0x2C\\n\\nNo ACK!\\n" + kModeSwitch,
+                  "message: Failed to open PV for I2C addr 0x2C\\n\\nNo ACK!\\n" + kModeSwitch +
+                      "Answering on this bus: 0x2E",
                   "log 0x2E: Found device 9146, I2C 0x2E",
                   "log 0x2E: Disable sleep mode OK",
                   "log 0x2E: Load regs from " + IniPath(),

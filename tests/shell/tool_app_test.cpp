@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "link/error_text.h"
+#include "link/i2c_connection.h"
 #include "shell/log_page.h"
 #include "shell_fixture.h"
 #include "tests/link/adapter_advice.h"
@@ -212,11 +214,81 @@ TEST_F(ToolAppTest, OneChipFailsTheOtherSlotStillOpens) {
     ASSERT_TRUE(app.InitInstance());
     // The link's reason follows the blank line.
     EXPECT_EQ(messages_, Lines{"Failed to open PV for I2C addr 0x2C\n\nNo ACK!\nSetAdr() failed !\n"
-                               "Switch to h/w mode failed, check bus connection, I2C addr.\n"});
+                               "Switch to h/w mode failed, check bus connection, I2C addr.\n"
+                               "Answering on this bus: 0x2E"});
     ASSERT_EQ(OpenWindows().size(), 1u);
     EXPECT_EQ(OpenWindows().front()->slot(), 1);
     Drain();
     EXPECT_EQ(app.owner()->windowCount(), 1);
+}
+
+// After a chip that did not acknowledge, the message names who does answer on the bus.
+struct BusAnswerCase {
+    const char* name;
+    const char* bench;  // nullptr: the default one (chips at 0x2C and 0x2E)
+    const char* ini;
+    const char* tail;   // what the message ends with (nullptr: the probe's line is absent)
+    const char* holds;  // the reason the message holds
+};
+
+class StartupBusAnswer : public ShellFixture,
+                         public ::testing::WithParamInterface<BusAnswerCase> {};
+
+TEST_P(StartupBusAnswer, FollowsTheFailureMessage) {
+    const BusAnswerCase& c = GetParam();
+    if (c.bench != nullptr) {
+        ASSERT_EQ(pvsim_configure(c.bench), 1);
+    }
+    WriteIni(c.ini);
+    ToolApp app(Collect());
+    EXPECT_FALSE(app.InitInstance());
+    ASSERT_EQ(messages_.size(), 1u);
+    const std::string& m = messages_[0];
+    EXPECT_NE(m.find(c.holds), std::string::npos) << m;
+    if (c.tail != nullptr) {
+        const std::string tail = c.tail;
+        ASSERT_GE(m.size(), tail.size()) << m;
+        EXPECT_EQ(m.substr(m.size() - tail.size()), tail) << m;
+    } else {
+        EXPECT_EQ(m.find("on this bus"), std::string::npos) << m;
+    }
+    EXPECT_EQ(ErrorTextSize(), 0u) << "the probe leaves no text behind";
+    EXPECT_EQ(I2cConnectionCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartupBusAnswer,
+    ::testing::Values(
+        // a wrong address in PVTool.ini: both chips of the bench answer elsewhere
+        BusAnswerCase{"WrongAddress", nullptr, "[Common]\ni2c_adr0=0x2A\n",
+                      "I2C addr.\nAnswering on this bus: 0x2C, 0x2E", "\n\nNo ACK!\n"},
+        // nothing on the bus: the wiring or the power
+        BusAnswerCase{"EmptyBus", "[Adapter0]\ndescription = FT2232H MiniModule A\n",
+                      "[Common]\ni2c_adr0=0x2C\n",
+                      "I2C addr.\nNothing answers on this bus: check the wiring and the power.",
+                      "\n\nNo ACK!\n"},
+        // no adapter: nothing to probe, the Part's text alone
+        BusAnswerCase{"NoAdapter", "", "[Common]\ni2c_adr0=0x2C\n", nullptr,
+                      "\n\nERROR: No USB to SPI/I2C device(s) found\n"},
+        // the chip answered with another family's ID: the address is right, no probe
+        BusAnswerCase{"BadChipId",
+                      "[Adapter0]\ndescription = FT2232H MiniModule A\n"
+                      "[Chip0]\nadapter = 0\naddress = 0x2C\nmodel = 9350\n",
+                      "[Common]\ni2c_adr0=0x2C\n", nullptr, "0x914X expected.\n"}),
+    [](const ::testing::TestParamInfo<BusAnswerCase>& info) { return info.param.name; });
+
+TEST_F(ToolAppTest, ASuccessfulStartUpProbesNothing) {
+    WriteIni("[Common]\ni2c_adr0=0x2C\n");
+    ToolApp app(Collect());
+    ASSERT_TRUE(app.InitInstance());
+    // an address-only transaction would stand as "S xx P" in what the slaves saw
+    const std::string log = pvsim_bus_log();
+    EXPECT_EQ(log.find("S 10~ P"), std::string::npos);
+    EXPECT_EQ(log.find("S 2E P"), std::string::npos) << log.substr(0, 200);
+    for (MainWindow* window : OpenWindows()) {
+        window->close();
+    }
+    Drain();
 }
 
 TEST_F(ToolAppTest, BothChipsFailTheProgramEnds) {
