@@ -6,6 +6,7 @@
 #include "link/error_text.h"
 #include "link/link_clock.h"
 #include "link/mpsse.h"
+#include "link/stream_bus_time.h"
 
 using namespace mpsse;
 
@@ -23,6 +24,9 @@ constexpr int kHighSpeedBaseKHz = 30000;
 constexpr int kBaseKHz = 6000;
 constexpr int kOpenClockKHz = 6000;
 constexpr uint32_t kReplyTimeoutMs = 5000;
+// What a sleep of the known bus time leaves for the sleep's own lateness, so that it wakes
+// before the replies even with no USB latency.
+constexpr int64_t kBusSleepMarginUs = 100;
 // Time the writer adapter needs to follow its control line.
 constexpr int kWriterSettleMs = 20;
 // FT_GetDeviceInfo fills serial number and description into buffers of this size.
@@ -174,7 +178,20 @@ int CMyFtSpi::Write(const uint8_t* data, int length) {
         outOfStep = handle != nullptr ? 1 : 0;
         return 0;
     }
+    unreadBusUs = StreamBusUs(data, length, clockKHz, highSpeed ? kHighSpeedBaseKHz : kBaseKHz);
     return 1;
+}
+
+void CMyFtSpi::RestBeforeLook(int64_t& busUs, uint32_t elapsedMs) {
+    if (!g_restingWait) {
+        return;
+    }
+    // The replies cannot come before the bus has clocked the stream sent: one sleep for most
+    // of that, never past the bound, then the short rests.
+    const int64_t boundLeftUs = (int64_t{kReplyTimeoutMs} - int64_t{elapsedMs}) * 1000;
+    const int64_t sleepUs = std::min(busUs - kBusSleepMarginUs, boundLeftUs);
+    busUs = 0;
+    LinkClock::SleepUs(sleepUs > kRestUs ? static_cast<int>(sleepUs) : kRestUs);
 }
 
 int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
@@ -185,6 +202,8 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
     const Ftd2xxBinding& ft = Ftd2xx();
     FT_DWORD remaining = static_cast<FT_DWORD>(n);
     repliesLeftOver = 0;
+    int64_t busUs = unreadBusUs;
+    unreadBusUs = 0;
     for (;;) {
         FT_DWORD waiting = 0;
         if (ft.FT_GetQueueStatus(handle, &waiting) == FT_OK && waiting > 0) {
@@ -199,14 +218,13 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
         if (remaining == 0) {
             return 1;
         }
-        if (LinkClock::NowMs() - start >= kReplyTimeoutMs) {
+        const uint32_t elapsedMs = LinkClock::NowMs() - start;
+        if (elapsedMs >= kReplyTimeoutMs) {
             ReportError("ReadExact() timeout!\n");
             outOfStep = 1;  // the missing replies may still come
             return 0;
         }
-        if (g_restingWait) {
-            LinkClock::SleepUs(kRestUs);
-        }
+        RestBeforeLook(busUs, elapsedMs);
     }
 }
 
@@ -280,6 +298,8 @@ int CMyFtSpi::AwaitProbeEcho(const uint8_t probe[2]) {
     const uint8_t echo[4] = {BadCommandReply, probe[0], BadCommandReply, probe[1]};
     const Ftd2xxBinding& ft = Ftd2xx();
     const uint32_t start = LinkClock::NowMs();
+    int64_t busUs = unreadBusUs;
+    unreadBusUs = 0;
     uint8_t last[4] = {};
     unsigned seen = 0;
     uint8_t chunk[256];
@@ -300,10 +320,12 @@ int CMyFtSpi::AwaitProbeEcho(const uint8_t probe[2]) {
                 }
             }
         }
-        if (LinkClock::NowMs() - start >= kReplyTimeoutMs) {
+        const uint32_t elapsedMs = LinkClock::NowMs() - start;
+        if (elapsedMs >= kReplyTimeoutMs) {
             ReportError("ReadExact() timeout!\n");
             return 0;
         }
+        RestBeforeLook(busUs, elapsedMs);
     }
 }
 

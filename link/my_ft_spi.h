@@ -40,8 +40,10 @@ public:
     // (RepliesLeftOver).
     int ReadExact(uint8_t* dst, int n);
     // How every adapter object waits for replies, process-wide: busy polling (the default), or
-    // a rest of kRestUs between looks at the queue, which leaves the processor to others for
-    // a little more wall time per access. The bound and the texts are the same.
+    // a rest between looks at the queue, which leaves the processor to others for a little
+    // more wall time per access: after the first look the bus time the stream sent needs at
+    // its clock (StreamBusUs, less a margin), then kRestUs. The looks, the bound and the texts
+    // are the same; Resync's wait for its echo waits the same way.
     static void SetRestingWait(int on);
     static int RestingWait();
     static constexpr int kRestUs = 20;
@@ -111,9 +113,15 @@ private:
     void AppendHighSpeedSetup(CmdBuffer& buffer);
     void AppendClock(CmdBuffer& buffer, int kHz);
     int AwaitProbeEcho(const uint8_t probe[2]);
+    // The resting wait's pause after a look that left replies outstanding, elapsedMs into the
+    // wait: first most of busUs (the bus time of the stream last sent; then 0), never past
+    // the bound, after that kRestUs.
+    void RestBeforeLook(int64_t& busUs, uint32_t elapsedMs);
 
     int outOfStep = 0;
     int repliesLeftOver = 0;
+    // Bus time of the stream last written, until a wait for replies takes it.
+    int64_t unreadBusUs = 0;
     // Resyncs so far; the next probe is made from it.
     unsigned probeCount = 0;
 };

@@ -208,7 +208,9 @@ TEST_F(I2cBench, AccessWaitsForRepliesThatTakeTheirTime) {
 }
 
 // The resting wait looks at the queue as often as the busy poll on the same clock, with one
-// rest between two looks and none after the last; the streams and the bytes are the same.
+// rest between two looks and none after the last: the first most of the stream's bus time,
+// which the replies cannot beat, the next the short rest. The streams and the bytes are the
+// same.
 TEST_F(I2cBench, RestingWaitRestsBetweenLooksOnly) {
     const std::vector<uint8_t> expected = Pattern(42, 5);
     ASSERT_EQ(pvsim_chip_write(kChip, 0x0100, expected.data(), 42), 1);
@@ -225,9 +227,17 @@ TEST_F(I2cBench, RestingWaitRestsBetweenLooksOnly) {
         EXPECT_EQ(conn.Read(0x0100, got.data(), 42), 1) << TakeErrorText();
         EXPECT_EQ(got, expected);
         EXPECT_EQ(pvsim_calls(kBackend.queueLook), 3) << resting;
-        const std::vector<int> rests = resting ? std::vector<int>{20, 20} : std::vector<int>{};
-        EXPECT_EQ(g_sleepsUs, rests);
         streams[resting] = WrittenStreams();
+        if (!resting) {
+            EXPECT_TRUE(g_sleepsUs.empty());
+            continue;
+        }
+        ASSERT_EQ(g_sleepsUs.size(), 2u);
+        // The engine's bus time also counts its command bytes (a few tens of microseconds).
+        const double busUs = pvsim_last_write_bus_time_us();
+        EXPECT_LE(g_sleepsUs[0], busUs - 100);
+        EXPECT_GE(g_sleepsUs[0], busUs - 200);
+        EXPECT_EQ(g_sleepsUs[1], CMyFtSpi::kRestUs);
     }
     EXPECT_EQ(streams[1], streams[0]);
     ExpectNoViolation();
@@ -249,6 +259,43 @@ TEST_F(I2cBench, RestingWaitTimesOutAsTheBusyPoll) {
     EXPECT_EQ(pvsim_calls(kBackend.queueLook), 20);
     EXPECT_EQ(g_sleepsUs.size(), 19u);
     pvsim_set_fault("no_reply", 0);
+}
+
+// A stream whose bus time is longer than the bound (a 2,000-byte read at 1 kHz, 16 s): the
+// sleep stops at the bound, the wait times out after the same looks with the same text, and
+// the stream is the busy poll's.
+TEST_F(I2cBench, BusTimeSleepStopsAtTheBound) {
+    std::vector<std::string> streams[2];
+    int looks[2] = {};
+    for (int resting = 0; resting < 2; ++resting) {
+        CMyFtSpi adapter;
+        ASSERT_EQ(adapter.Open(), 1) << TakeErrorText();
+        ASSERT_EQ(adapter.SetClock(1), 1) << TakeErrorText();
+        CMyFtSpi::SetRestingWait(resting);
+        ASSERT_EQ(pvsim_set_fault("no_reply", 1), 1);
+        pvsim_clear_records();
+        g_sleepsUs.clear();
+        CmdBuffer stream;
+        stream.Append({mpsse::BytesInFallingEdge, 0xCF, 0x07, mpsse::SendImmediate});
+        ASSERT_EQ(adapter.Write(stream.Data(), stream.Length()), 1);
+        std::vector<uint8_t> got(2000);
+        EXPECT_EQ(adapter.ReadExact(got.data(), 2000), 0);
+        EXPECT_EQ(TakeErrorText(), "ReadExact() timeout!\n");
+        looks[resting] = pvsim_calls(kBackend.queueLook);
+        streams[resting] = WrittenStreams();
+        pvsim_set_fault("no_reply", 0);
+        if (resting) {
+            ASSERT_FALSE(g_sleepsUs.empty());
+            // FakeTick moves on 250 ms a reading: the first sleep is what the 5000 ms leave
+            // after the first look, and the rests after it are the short ones.
+            EXPECT_EQ(g_sleepsUs[0], 4'750'000);
+            for (size_t i = 1; i < g_sleepsUs.size(); ++i) {
+                EXPECT_EQ(g_sleepsUs[i], CMyFtSpi::kRestUs) << i;
+            }
+        }
+    }
+    EXPECT_EQ(looks[1], looks[0]);
+    EXPECT_EQ(streams[1], streams[0]);
 }
 
 TEST_F(I2cBench, RepliesInPiecesAreGathered) {

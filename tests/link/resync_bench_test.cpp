@@ -151,6 +151,44 @@ TEST_F(ResyncBench, ReplySlowerThanTheTimeOut) {
     pvsim_reply_timing(0);
 }
 
+// The resync's wait for its echo waits as the reply wait does: the same looks and streams
+// either way (each resync's own probe apart), and resting, one rest after every look but the
+// last of each wait.
+TEST_F(ResyncBench, ResyncWaitsAsTheReplyWait) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    std::vector<std::string> streams[2];
+    int looks[2] = {};
+    for (int resting = 0; resting < 2; ++resting) {
+        SCOPED_TRACE(resting);
+        PutOutOfStep(conn);
+        CMyFtSpi::SetRestingWait(resting);
+        pvsim_reply_timing(1);
+        LinkClock::SetTickSource(BenchTick);
+        ASSERT_EQ(pvsim_usb_latency_us(3000), 1);  // a few looks for the echo too
+        pvsim_clear_records();
+        g_sleepsUs.clear();
+        std::vector<uint8_t> got(kCount, 0xEE);
+        EXPECT_EQ(conn.Read(kReg, got.data(), kCount), 1) << TakeErrorText();
+        EXPECT_EQ(got, ChipBytes());
+        looks[resting] = pvsim_calls(kBackend.queueLook);
+        streams[resting] = WrittenStreams();
+        EXPECT_EQ(streams[resting].size(), 2u);  // the resync's, then the read's
+        EXPECT_GE(looks[resting], 6);
+        const size_t rests = resting ? static_cast<size_t>(looks[resting] - 2) : 0;
+        EXPECT_EQ(g_sleepsUs.size(), rests);
+        ASSERT_EQ(pvsim_usb_latency_us(125), 1);
+        pvsim_reply_timing(0);
+        LinkClock::SetTickSource(FakeTick);
+    }
+    EXPECT_EQ(looks[1], looks[0]);
+    // Each resync sends a probe of its own; the rest of the streams is the same.
+    ASSERT_EQ(streams[1].size(), streams[0].size());
+    EXPECT_EQ(streams[1][0].size(), streams[0][0].size());
+    EXPECT_EQ(streams[1][1], streams[0][1]);
+    ExpectNoViolation();
+}
+
 // A write cut after any number of bytes, in a read or in a write access.
 TEST_F(ResyncBench, ShortWriteAnywhereInTheStream) {
     Connection conn(kChip);
