@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,6 +49,12 @@ double ProcessCpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+double ThreadCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 int LoopSeconds() {
     const char* text = std::getenv("PV_LOOP_SECONDS");
     const int seconds = text != nullptr ? std::atoi(text) : 0;
@@ -57,6 +64,7 @@ int LoopSeconds() {
 // Wall time of the page's ticks, measured around the tick the timer calls.
 struct TickTimes {
     double totalUs = 0;
+    double cpuUs = 0;  // processor time of the ticks, reply waits and simulator included
     long ticks = 0;
 };
 
@@ -75,7 +83,9 @@ struct LoopPage {
             [this](QObject* owner, Qt::TimerType type, std::function<void()> tick) {
                 return MakeQtPageTimer(owner, type, [this, tick = std::move(tick)] {
                     const auto start = std::chrono::steady_clock::now();
+                    const double cpuStart = ThreadCpuUs();
                     tick();
+                    times.cpuUs += ThreadCpuUs() - cpuStart;
                     times.totalUs += timedbench::MicrosecondsSince(start);
                     ++times.ticks;
                 });
@@ -128,17 +138,20 @@ void BM_ScanLoop(benchmark::State& state) {
             page->times = {};
         }
         const double cpu0 = ProcessCpuSeconds();
+        const double simCpu0 = pvsim_write_cpu_us();
         const auto start = std::chrono::steady_clock::now();
         // The loop health counts from each Start.
         RunFor(seconds * 1000);
         const double wallS = timedbench::MicrosecondsSince(start) / 1e6;
         const double cpuS = ProcessCpuSeconds() - cpu0;
+        const double simCpuS = (pvsim_write_cpu_us() - simCpu0) / 1e6;
         state.SetIterationTime(wallS);
         long ticks = 0;
         long late = 0;
         int64_t worst = 0;
         double lateMs = 0;
         double tickUs = 0;
+        double tickCpuUs = 0;
         long timed = 0;
         for (auto& page : pages) {
             const LoopHealth& health = page->page->loopHealth();
@@ -147,12 +160,22 @@ void BM_ScanLoop(benchmark::State& state) {
             worst = std::max(worst, health.worstLateMs());
             lateMs += health.MeanLateMs() * health.ticks();
             tickUs += page->times.totalUs;
+            tickCpuUs += page->times.cpuUs;
 
             timed += page->times.ticks;
             page->page->startButton()->click();
         }
         state.counters["cpu_pct"] = 100.0 * cpuS / wallS;
         state.counters["cpu_pct_per_window"] = 100.0 * cpuS / wallS / windows;
+        // Where the processor time goes: the simulator's writes (a real adapter's engine does
+        // that work outside the host), the rest of the ticks (the reads with their waits, the
+        // list's cells, the chart sample), and everything else (the paints, the event loop).
+        state.counters["sim_cpu_pct_per_window"] = 100.0 * simCpuS / wallS / windows;
+        state.counters["net_cpu_pct_per_window"] = 100.0 * (cpuS - simCpuS) / wallS / windows;
+        // per tick: the tick net of the simulator's writes (all of which fall in ticks)
+        state.counters["tick_cpu_us"] = timed > 0 ? (tickCpuUs - simCpuS * 1e6) / timed : 0;
+        state.counters["other_cpu_us"] = timed > 0 ? (cpuS * 1e6 - tickCpuUs) / timed : 0;
+        state.counters["sim_cpu_us"] = timed > 0 ? simCpuS * 1e6 / timed : 0;
         state.counters["ticks"] = static_cast<double>(ticks);
         state.counters["rate_hz_per_window"] = static_cast<double>(timed) / wallS / windows;
         state.counters["late_pct"] = ticks > 0 ? 100.0 * late / ticks : 0;

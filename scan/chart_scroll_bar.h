@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QScrollBar>
 
@@ -11,7 +12,9 @@
 // The chart sets range and position with every sample, but on a long history the thumb moves
 // by a pixel only every few dozen samples; the bar repaints only when its look changes, and
 // when only the thumb moved, only where the thumb was and is, since drawing a styled scroll
-// bar whole costs more than the chart's own drawing of a sample.
+// bar whole costs more than the chart's own drawing of a sample. At rest (no part of it under
+// the pointer or pressed) it paints from two pictures the style drew once per look: the bar
+// without its thumb, and the thumb, so a thumb that moved costs two copies, not the style.
 class ChartScrollBar : public QScrollBar {
     Q_OBJECT
 
@@ -32,6 +35,7 @@ public:
 
 protected:
     void sliderChange(SliderChange change) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // What the bar's picture depends on besides its size and the mouse.
@@ -45,6 +49,8 @@ private:
     // Pixels round the thumb that a style may draw with it (a frame, a shadow).
     static constexpr int kThumbMargin = 2;
     void OnAction(int action);
+    // The two pictures for the bar's state now; false where the style must paint it.
+    bool CachedPictures(const QStyleOptionSlider& option);
     void Post(int code, int thumb);
 
     QPointer<QObject> notify_;
@@ -52,4 +58,27 @@ private:
     Look shown_{};
     int held_ = 0;
     int repaintsAsked_ = 0;
+    // What the pictures were drawn for: everything of the option but the thumb's place.
+    struct PictureKey {
+        QSize size;
+        int state = 0;
+        qint64 palette = 0;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        bool thumbAtStart = false;
+        bool thumbAtEnd = false;
+        qreal ratio = 0;
+        const QStyle* style = nullptr;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        bool operator==(const PictureKey&) const = default;
+    };
+    PictureKey pictureKey_;
+    QPixmap groove_;  // the bar as the style draws it without a thumb
+    QPixmap thumb_;   // the thumb's rectangle as the style drew it at one length
+    // Columns at each end of the thumb that are its own; those between are all alike, so a
+    // thumb of another length is the ends and the middle column stretched.
+    static constexpr int kThumbEnd = 6;
+    void DrawThumb(QPainter& painter, const QRect& thumb) const;
+    // The pixels a thumb's picture covers.
+    QRect ThumbArea(const QRect& thumb) const;
 };

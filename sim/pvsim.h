@@ -62,6 +62,10 @@ double pvsim_last_write_bus_time_us(void); /* bus time of the last FT_Write's st
 /* Simulated time the host spent polling FT_GetQueueStatus while replies were still on their
  * way: from the end of an FT_Write, or from a poll that found a reply missing, to the next poll. */
 double pvsim_reply_wait_us(void);
+/* Processor time of the calling threads spent inside FT_Write (ftdi_write_data): the engine
+ * executing the streams and the chips answering, which on a real adapter costs the host
+ * nothing (0 on Windows). */
+double pvsim_write_cpu_us(void);
 /* The trace lines (the PVSIM_TRACE format), newline-separated. */
 const char* pvsim_trace_text(void);
 /* What the slaves saw, space-separated: "S", "Sr", "P", a byte the master wrote as "%02X"

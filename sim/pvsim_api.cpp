@@ -109,6 +109,10 @@ double pvsim_reply_wait_us(void) {
     return bench().records().replyWaitUs();
 }
 
+double pvsim_write_cpu_us(void) {
+    return bench().records().writeCpuUs();
+}
+
 void pvsim_reply_timing(int on) {
     bench().setReplyTiming(on != 0);
 }

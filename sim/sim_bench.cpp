@@ -6,8 +6,23 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#ifndef _WIN32
+#include <time.h>
+#endif
 
 namespace {
+
+// Processor time of the calling thread, for what the simulator's writes cost the process (0
+// where there is no such clock).
+double threadCpuUs() {
+#ifdef _WIN32
+    return 0;
+#else
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+#endif
+}
 
 void copyText(char* dst, const std::string& text, std::size_t room) {
     if (!dst) {
@@ -392,6 +407,14 @@ FT_STATUS SimBench::setBitMode(FT_HANDLE handle, UCHAR mode) {
 
 FT_STATUS SimBench::write(FT_HANDLE handle, const std::uint8_t* data, DWORD length,
                           LPDWORD written) {
+    const double cpuStart = threadCpuUs();
+    const FT_STATUS status = writeStream(handle, data, length, written);
+    records_.addWriteCpu(threadCpuUs() - cpuStart);
+    return status;
+}
+
+FT_STATUS SimBench::writeStream(FT_HANDLE handle, const std::uint8_t* data, DWORD length,
+                                LPDWORD written) {
     if (written) {
         *written = 0;
     }

@@ -61,6 +61,8 @@ public:
     unsigned generation() const { return generation_; }
 
 private:
+    FT_STATUS writeStream(FT_HANDLE handle, const std::uint8_t* data, DWORD length,
+                          LPDWORD written);
     SimBench();
     void build(const BenchConfig& config);
     void applyFaults(const std::vector<FaultDesc>& faults);

@@ -13,7 +13,7 @@ void SimRecords::clear() {
         entry.second = 0;
     }
     bytesWritten_ = bytesRead_ = 0;
-    busTimeUs_ = lastWriteBusTimeUs_ = replyWaitUs_ = 0;
+    busTimeUs_ = lastWriteBusTimeUs_ = replyWaitUs_ = writeCpuUs_ = 0;
     trace_.clear();
     busLog_.clear();
     violations_.clear();

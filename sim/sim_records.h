@@ -37,6 +37,11 @@ public:
     void addReplyWait(double us) { replyWaitUs_ += us; }
     double replyWaitUs() const { return replyWaitUs_; }
 
+    // Processor time spent executing writes (the engine and the chips), which a real adapter
+    // spends outside the host.
+    void addWriteCpu(double us) { writeCpuUs_ += us; }
+    double writeCpuUs() const { return writeCpuUs_; }
+
     void traceLine(const std::string& line);
     void traceBytes(char kind, const std::uint8_t* data, std::size_t n);
     const std::string& traceText() const { return trace_; }
@@ -65,6 +70,7 @@ private:
     double busTimeUs_ = 0;
     double lastWriteBusTimeUs_ = 0;
     double replyWaitUs_ = 0;
+    double writeCpuUs_ = 0;
     std::string trace_;
     std::string busLog_;
     std::vector<std::string> violations_;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 #include <set>
@@ -494,6 +495,54 @@ TEST(ScanChartBarTest, RepaintsOnlyWhenItLooksDifferent) {
     Add(*chart, {0});
     chart->RemoveFirst(1500);
     expectShownAsDrawn("after a trim");
+}
+
+// The bar paints from pictures the style drew once; what it shows must be what the style
+// draws for the same state, pixel for pixel: thumbs of many lengths at both ends and between,
+// one bar object throughout (the pictures kept from one state to the next), narrow and wide,
+// disabled and right to left, the arrows' look at either end.
+TEST(ChartScrollBarTest, PaintsAsTheStyleDoes) {
+    struct Look {
+        int width;
+        bool enabled;
+        Qt::LayoutDirection direction;
+    };
+    const Look looks[] = {{369, true, Qt::LeftToRight},
+                          {120, true, Qt::LeftToRight},
+                          {2000, true, Qt::LeftToRight},
+                          {369, false, Qt::LeftToRight},
+                          {369, true, Qt::RightToLeft}};
+    // limit and page: a thumb of nearly the whole groove down to the style's shortest.
+    const std::pair<int, int> ranges[] = {{1, 300},     {50, 300},     {700, 300},
+                                          {19700, 300}, {200000, 300}, {0, 300}};
+    int compared = 0;
+    for (const Look& look : looks) {
+        ChartScrollBar bar;
+        QScrollBar plain(Qt::Horizontal);
+        for (QScrollBar* each : {static_cast<QScrollBar*>(&bar), &plain}) {
+            each->resize(look.width, 17);
+            each->setEnabled(look.enabled);
+            each->setLayoutDirection(look.direction);
+        }
+        for (const auto& [limit, page] : ranges) {
+            for (const int position : {0, 1, limit / 3, limit / 2, limit - 1, limit}) {
+                if (position < 0 || position > limit) {
+                    continue;
+                }
+                bar.SetState(limit, page, position);
+                plain.setRange(0, limit);
+                plain.setPageStep(page);
+                plain.setValue(position);
+                const QImage shown = bar.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+                const QImage drawn = plain.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+                ASSERT_EQ(shown, drawn)
+                    << "width " << look.width << " enabled " << look.enabled << " direction "
+                    << look.direction << " limit " << limit << " position " << position;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 100);
 }
 
 TEST_F(ScanChartScrollTest, RemoveFirst) {
