@@ -21,6 +21,12 @@ enum class Fault {
     NoReply,
     ReplyChunk,
     LateReply,
+    // faults of the USB device (the libusb face)
+    UsbGoneAfter,
+    BulkTimeout,
+    StringFail,
+    InterfaceBusy,
+    KernelDriver,
     // chip faults
     NackAddress,
     NackAfter,

@@ -85,6 +85,7 @@ void SimBench::build(const BenchConfig& config) {
         devices_[static_cast<std::size_t>(desc.adapter)]->addChip(desc, records_, clock_);
     }
     faults_ = FaultSet{};
+    counted_ = FaultSet{};
     writesCounted_ = 0;
     lateCounted_ = 0;
     for (const FaultDesc& fault : config.faults) {
@@ -103,6 +104,7 @@ bool SimBench::setFault(const std::string& name, long value) {
         return false;
     }
     faults_[*fault] = value;
+    counted_[*fault] = 0;
     if (*fault == Fault::UnplugAfter) {
         writesCounted_ = 0;
     }
@@ -183,6 +185,22 @@ std::vector<SimDevice*> SimBench::present() {
         }
     }
     return list;
+}
+
+bool SimBench::counts(Fault which, bool sticky) {
+    if (faults_[which] <= 0) {
+        return false;
+    }
+    const long n = ++counted_[which];
+    return sticky ? n >= faults_[which] : n == faults_[which];
+}
+
+void SimBench::unplugAll() {
+    for (auto& dev : devices_) {
+        if (dev->present) {
+            unplug(dev.get());
+        }
+    }
 }
 
 SimDevice* SimBench::device(FT_HANDLE handle) {

@@ -51,6 +51,14 @@ public:
     SimRecords& records() { return records_; }
     SimClock& clock() { return clock_; }
 
+    // The value of an adapter fault.
+    long fault(Fault which) const { return faults_[which]; }
+    // Counts one event toward a fault that acts on the n-th event after it was set: true on
+    // that event, and with sticky on every later one as well.
+    bool counts(Fault which, bool sticky);
+    // Every device is gone at once (the whole adapter left the USB).
+    void unplugAll();
+
     // The listed devices, in device-index order (empty under no_device).
     std::vector<SimDevice*> present();
     // Grows each time the bench is built afresh, so the libftdi1 face can tell stale devices.
@@ -73,6 +81,7 @@ private:
     FaultSet faults_;         // the adapter faults
     long writesCounted_ = 0;  // FT_Write calls since unplug_after was set
     long lateCounted_ = 0;    // FT_Write calls since late_reply was set
+    FaultSet counted_;        // events counted toward the faults that use counts()
     std::uint32_t randomStart_ = 1;
     unsigned generation_ = 0;
     bool replyTiming_ = true;

@@ -136,7 +136,7 @@ TEST_F(LibraryChoice, LibFtdi1StandsInWithoutAWord) {
     ASSERT_EQ(adapter.Open(), 1);
     // The vendor library's absence is not a failure when libftdi1 serves.
     EXPECT_EQ(TakeErrorText(), "");
-    EXPECT_GT(pvsim_calls("ftdi_usb_open_dev"), 0);
+    EXPECT_GT(pvsim_calls(kBackend.openCall), 0);
     EXPECT_EQ(WrittenStreams().front(),
               Hex({0x80, 0x00, 0x0B, 0x82, 0x00, 0x00, 0x80, 0x08, 0x0B, 0x8A, 0x97, 0x8D}));
 }
@@ -156,7 +156,7 @@ TEST_F(LibraryChoice, NeitherLibraryReportsBoth) {
 }
 
 TEST_F(LibraryChoice, LibFtdi1LackingAFunctionIsUnloaded) {
-    SetFtdi1LibraryName(PV_SIM_NOSDC_PATH);
+    SetFtdi1LibraryName(kBackend.lackingPath);
     SetAdapterLibraryChoice(AdapterLibraryChoice::Either);
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), 0);
