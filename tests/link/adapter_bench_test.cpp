@@ -313,7 +313,7 @@ TEST_P(AdapterSetupFails, LeavesHandleForCaller) {
     ASSERT_EQ(pvsim_set_fault(GetParam().fault, GetParam().value), 1);
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), 0);
-    EXPECT_EQ(TakeErrorText(), GetParam().text);
+    EXPECT_EQ(TakeErrorText(), FaceText(GetParam().text));
     EXPECT_EQ(adapter.IsOpen(), 1);
     EXPECT_EQ(pvsim_calls(kBackend.writeCall), GetParam().writes)
         << "sent to a half set-up adapter";

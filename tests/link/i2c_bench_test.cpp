@@ -106,7 +106,8 @@ TEST_P(ReadShapes, ClocksInAndHandsOn) {
                   tokens[4] + " " + tokens[5],
               "S 2C 00 01 00 P")
         << "one address phase first";
-    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 1);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), UsbWrites(pvsim_bytes_written()));
+    EXPECT_EQ(WrittenStreams().size(), 1u);
     ExpectNoViolation();
 }
 
@@ -172,17 +173,19 @@ TEST_F(I2cBench, LongAccessesCostOneWriteAndOneRead) {
         const int ok = a.read ? conn.Read(0, buffer.data(), a.count)
                               : conn.Write(0x0100, buffer.data(), a.count);
         ASSERT_EQ(ok, 1) << TakeErrorText();
-        EXPECT_EQ(pvsim_calls(kBackend.writeCall), 1);
+        EXPECT_EQ(pvsim_calls(kBackend.writeCall), UsbWrites(pvsim_bytes_written()));
         EXPECT_EQ(pvsim_calls(kBackend.readCall), 1);
         EXPECT_EQ(pvsim_bytes_read(), a.replies);
         // No read asked libftdi1 for more than had arrived (the vendor path never counts one).
         EXPECT_EQ(pvsim_calls("latency_wait"), 0);
+        const std::vector<std::string> streams = WrittenStreams();
+        ASSERT_EQ(streams.size(), 1u);
+        EXPECT_EQ(streams[0].rfind("80", 0), 0u);
+        EXPECT_EQ(streams[0].size(), 2 * static_cast<size_t>(pvsim_bytes_written()));
         const std::vector<std::string> lines = TraceLines();
-        ASSERT_EQ(lines.size(), 2u);
-        EXPECT_EQ(lines[0].rfind("w 80", 0), 0u);
-        EXPECT_EQ(lines[0].size(), 2 + 2 * static_cast<size_t>(pvsim_bytes_written()));
-        EXPECT_EQ(lines[1].rfind("r ", 0), 0u);
-        EXPECT_EQ(lines[1].size(), 2 + 2 * static_cast<size_t>(a.replies));
+        ASSERT_EQ(lines.size(), static_cast<size_t>(UsbWrites(pvsim_bytes_written())) + 1);
+        EXPECT_EQ(lines.back().rfind("r ", 0), 0u);
+        EXPECT_EQ(lines.back().size(), 2 + 2 * static_cast<size_t>(a.replies));
         ExpectNoViolation();
     }
 }

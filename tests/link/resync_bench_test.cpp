@@ -107,7 +107,7 @@ TEST_P(AfterAnUpset, LaterReadsReturnTheChipsBytesOrFail) {
     ASSERT_EQ(pvsim_set_fault(upset.fault, upset.value), 1);
     std::vector<uint8_t> got(kCount, 0xEE);
     EXPECT_EQ(conn.Read(kReg, got.data(), kCount), 0);
-    EXPECT_EQ(TakeErrorText(), upset.text + kReadFailed);
+    EXPECT_EQ(TakeErrorText(), FaceText(upset.text + kReadFailed));
     ASSERT_EQ(pvsim_set_fault(upset.fault, 0), 1);
 
     EXPECT_EQ(ReadsUntilInStep(conn), upset.failuresAfter);
@@ -305,7 +305,7 @@ TEST_P(ResyncFails, AccessFailsWithTheTextOfTheStep) {
     ASSERT_EQ(pvsim_set_fault(c.fault, c.value), 1);
     std::vector<uint8_t> untouched(kCount, 0xEE);
     EXPECT_EQ(conn.Read(kReg, untouched.data(), kCount), 0);
-    EXPECT_EQ(TakeErrorText(), c.text + kReadFailed);
+    EXPECT_EQ(TakeErrorText(), FaceText(c.text + kReadFailed));
     EXPECT_EQ(untouched, std::vector<uint8_t>(kCount, 0xEE));
     ASSERT_EQ(pvsim_set_fault(c.fault, 0), 1);
     EXPECT_EQ(ReadsUntilInStep(conn), 0);

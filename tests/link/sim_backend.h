@@ -23,6 +23,12 @@ struct SimBackend {
     const char* libraryPath;   // where that library is on this machine
     const char* lackingPath;   // a library of that kind lacking a function the binding needs
     bool libftdi1;             // bound through the libftdi1 backend
+    // How this face's library writes: 0, one USB write per FT_Write; else it splits a write
+    // into USB transfers of this many bytes (libftdi1's own write chunk).
+    int writeChunk;
+    // A write the adapter takes only part of fails whole (libftdi1 over USB: the transfer
+    // times out) instead of reporting the part taken.
+    bool shortWriteFails;
     // What pvsim_calls counts per exchange: the USB write, and the USB read (for libftdi1 the
     // bulk-in transfers its reads make, one per look at the receive queue when it is empty).
     const char* writeCall;
