@@ -357,20 +357,28 @@ ssize_t LIBUSB_CALL libusb_get_device_list(libusb_context*, libusb_device*** lis
         *list = nullptr;
         return LIBUSB_ERROR_IO;  // list_status: the bus cannot be enumerated
     }
-    const std::vector<SimDevice*> present = bench.present();
-    const std::vector<SimUsbDevice> devices = SimUsbDevice::group(present);
-    auto** out = new libusb_device*[devices.size() + 1];
+    // Grouped with the unplugged channels, so that a device with one channel gone is gone
+    // whole, as it is on the USB.
+    const std::vector<SimDevice*> every = bench.all();
+    std::vector<libusb_device*> found;
     std::uint8_t address = 1;
-    for (std::size_t i = 0; i < devices.size(); ++i) {
-        auto* dev = new libusb_device{bench.generation(), devices[i], {}, 1, ++address};
-        for (int index : devices[i].channels) {
-            dev->channels.push_back(index < 0 ? nullptr : present[static_cast<std::size_t>(index)]);
+    for (const SimUsbDevice& usb : SimUsbDevice::group(every)) {
+        ++address;
+        auto* dev = new libusb_device{bench.generation(), usb, {}, 1, address};
+        for (int index : usb.channels) {
+            dev->channels.push_back(index < 0 ? nullptr : every[static_cast<std::size_t>(index)]);
         }
-        out[i] = dev;
+        if (gone(bench, dev) || bench.fault(Fault::NoDevice)) {
+            delete dev;
+            continue;
+        }
+        found.push_back(dev);
     }
-    out[devices.size()] = nullptr;
+    auto** out = new libusb_device*[found.size() + 1];
+    std::copy(found.begin(), found.end(), out);
+    out[found.size()] = nullptr;
     *list = out;
-    return static_cast<ssize_t>(devices.size());
+    return static_cast<ssize_t>(found.size());
 }
 
 void LIBUSB_CALL libusb_free_device_list(libusb_device** list, int unrefDevices) {

@@ -203,6 +203,14 @@ void SimBench::unplugAll() {
     }
 }
 
+std::vector<SimDevice*> SimBench::all() {
+    std::vector<SimDevice*> list;
+    for (auto& dev : devices_) {
+        list.push_back(dev.get());
+    }
+    return list;
+}
+
 SimDevice* SimBench::device(FT_HANDLE handle) {
     const auto found = handles_.find(reinterpret_cast<std::uintptr_t>(handle));
     return found == handles_.end() ? nullptr : found->second;

@@ -61,6 +61,8 @@ public:
 
     // The listed devices, in device-index order (empty under no_device).
     std::vector<SimDevice*> present();
+    // Every device of the bench, unplugged ones included (under no_device as well).
+    std::vector<SimDevice*> all();
     // Grows each time the bench is built afresh, so the libftdi1 face can tell stale devices.
     unsigned generation() const { return generation_; }
 

@@ -477,11 +477,14 @@ TEST_F(I2cBench, UnpluggedAdapter) {
               "ERROR: FT_SetBitMode() failed.\n"
               "Failed to ReadRegs(0x0100) for 1 byte(s) length\n");
     conn.Close();
-    // Only channel B is left in the list, and it is not one to use.
+    // Only channel B is left in the list, and it is not one to use; or, where the whole USB
+    // device leaves with it, nothing is.
     Connection again(kChip);
     EXPECT_FALSE(again);
     EXPECT_EQ(TakeErrorText(),
-              "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
+              kBackend.wholeDeviceLeaves
+                  ? "ERROR: No USB to SPI/I2C device(s) found\n"
+                  : "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
 }
 
 TEST_F(I2cBench, TwoFailuresAccumulateInOrder) {

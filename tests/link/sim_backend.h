@@ -29,6 +29,9 @@ struct SimBackend {
     // A write the adapter takes only part of fails whole (libftdi1 over USB: the transfer
     // times out) instead of reporting the part taken.
     bool shortWriteFails;
+    // An unplugged channel takes the other channels of its USB device along, as on the USB;
+    // the simulated libraries leave them listed.
+    bool wholeDeviceLeaves;
     // What pvsim_calls counts per exchange: the USB write, and the USB read (for libftdi1 the
     // bulk-in transfers its reads make, one per look at the receive queue when it is empty).
     const char* writeCall;

@@ -20,17 +20,17 @@ namespace {
 // The faces; their libraries' paths come from the build.
 const SimBackend kFaces[] = {
     {"ftd2xx", PV_FTD2XX_SIM, "libftd2xx.so", PV_FTD2XX_SIM, PV_FTD2XX_SIM_LACKING, false, 0, false,
-     "FT_Write", "FT_Read", "FT_GetQueueStatus", "FT_Open", "FT_Close", "FT_SetBitMode"},
+     false, "FT_Write", "FT_Read", "FT_GetQueueStatus", "FT_Open", "FT_Close", "FT_SetBitMode"},
 #if defined(PV_FTDI1_SIM)
     {"libftdi1", PV_FTDI1_SIM, "libftdi1.so.2", PV_FTDI1_SIM, PV_FTDI1_SIM_LACKING, true, 0, false,
-     "ftdi_write_data", "usb_bulk_in", "usb_bulk_in", "ftdi_usb_open_dev", "ftdi_usb_close",
+     false, "ftdi_write_data", "usb_bulk_in", "usb_bulk_in", "ftdi_usb_open_dev", "ftdi_usb_close",
      "ftdi_set_bitmode"},
 #endif
 #if defined(PV_USB_SIM)
     // Debian's libftdi1 over the simulated libusb: counted as libusb sees it. The library
     // lacking a function is the simulated libftdi1's, as no real one lacks any.
     {"libusb", PV_USB_SIM, "libftdi1.so.2", PV_SYSTEM_LIBFTDI1, PV_FTDI1_SIM_LACKING, true, 4096,
-     true, "usb_bulk_out", "usb_bulk_in", "usb_bulk_in", "libusb_open", "libusb_close",
+     true, true, "usb_bulk_out", "usb_bulk_in", "usb_bulk_in", "libusb_open", "libusb_close",
      "sio_set_bitmode"},
 #endif
 };
