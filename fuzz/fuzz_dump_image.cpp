@@ -21,8 +21,8 @@
 namespace {
 
 const std::string& ScratchPath() {
-    static const std::string path = MakeScratchFile("pvtool-fuzz-dump");
-    return path;
+    static const ScratchFile file("pvtool-fuzz-dump");
+    return file.path();
 }
 
 struct Lines : LogRoute {

@@ -16,8 +16,8 @@
 namespace {
 
 const std::string& ScratchPath() {
-    static const std::string path = MakeScratchFile("pvtool-fuzz-ini");
-    return path;
+    static const ScratchFile file("pvtool-fuzz-ini");
+    return file.path();
 }
 
 // Walks a string list the reader handed out, never past size bytes.
