@@ -30,8 +30,8 @@ const SimBackend kFaces[] = {
     // Debian's libftdi1 over the simulated libusb: counted as libusb sees it. The library
     // lacking a function is the simulated libftdi1's, as no real one lacks any.
     {"libusb", PV_USB_SIM, "libftdi1.so.2", PV_SYSTEM_LIBFTDI1, PV_FTDI1_SIM_LACKING, true, 4096,
-     true, true, "usb_bulk_out", "usb_bulk_in", "usb_bulk_in", "libusb_open", "libusb_close",
-     "sio_set_bitmode"},
+     true, true, "usb_bulk_out", "usb_bulk_in", "usb_bulk_in", "libusb_claim_interface",
+     "libusb_release_interface", "sio_set_bitmode"},
 #endif
 };
 
