@@ -2,7 +2,8 @@
 // libftdi1 to drive. Requests follow FTDI's vendor requests (AN232B-04, the SIO requests) and
 // the USB 2.0 descriptors; the channels, faults, trace and records are the bench's, so a claimed
 // interface traces "open <index> <description>" as FT_Open does. Each call is counted under
-// its own name, and besides under "usb_bulk_out", "usb_bulk_in" and "sio_<request>".
+// its own name, and besides under "usb_bulk_out", "usb_bulk_in", "sio_<request>", and
+// "usb_handle_open" and "usb_handle_close" for each handle opened and closed.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -511,6 +512,7 @@ int LIBUSB_CALL libusb_open(libusb_device* dev, libusb_device_handle** handle) {
         return LIBUSB_ERROR_NO_DEVICE;
     }
     ++dev->refs;
+    bench.records().countCall("usb_handle_open");
     *handle = new libusb_device_handle{
         dev, std::vector<FT_HANDLE>(static_cast<std::size_t>(interfaceCount(dev)), nullptr)};
     return LIBUSB_SUCCESS;
@@ -522,6 +524,7 @@ void LIBUSB_CALL libusb_close(libusb_device_handle* handle) {
     if (!handle) {
         return;
     }
+    bench.records().countCall("usb_handle_close");
     if (handle->dev->generation == bench.generation()) {
         for (std::size_t i = 0; i < handle->claimed.size(); ++i) {
             if (handle->claimed[i]) {

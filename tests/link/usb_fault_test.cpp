@@ -2,6 +2,8 @@
 // the USB shows: a device that leaves at any call, a bulk transfer that times out, a string
 // descriptor that cannot be read, an interface held by another program or by ftdi_sio.
 
+#include <dlfcn.h>
+
 #include <string>
 #include <vector>
 
@@ -32,7 +34,7 @@ protected:
     }
     void TearDown() override {
         // libftdi1 gave back every handle it opened, on every path.
-        EXPECT_EQ(pvsim_calls("libusb_open"), pvsim_calls("libusb_close"));
+        EXPECT_EQ(pvsim_calls("usb_handle_open"), pvsim_calls("usb_handle_close"));
         LinkBench::TearDown();
     }
 
@@ -127,20 +129,49 @@ INSTANTIATE_TEST_SUITE_P(
                      "ERROR: No USB to SPI/I2C device(s) found\n"}),
     [](const testing::TestParamInfo<OpeningFault>& info) { return info.param.name; });
 
-// The kernel's driver is given back when the channel is closed again.
+// Whether the kernel's driver holds interface A, asked of the simulated libusb itself.
+int KernelDriverOnChannelA() {
+    void* usb = dlopen("libusb-1.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (usb == nullptr) {
+        return -1;
+    }
+    using List = ssize_t (*)(void*, void***);
+    using FreeList = void (*)(void**, int);
+    using Open = int (*)(void*, void**);
+    using Close = void (*)(void*);
+    using Active = int (*)(void*, int);
+    const auto list = reinterpret_cast<List>(dlsym(usb, "libusb_get_device_list"));
+    const auto freeList = reinterpret_cast<FreeList>(dlsym(usb, "libusb_free_device_list"));
+    const auto open = reinterpret_cast<Open>(dlsym(usb, "libusb_open"));
+    const auto close = reinterpret_cast<Close>(dlsym(usb, "libusb_close"));
+    const auto active = reinterpret_cast<Active>(dlsym(usb, "libusb_kernel_driver_active"));
+    void** devices = nullptr;
+    void* handle = nullptr;
+    int result = -1;
+    if (list(nullptr, &devices) > 0 && open(devices[0], &handle) == 0) {
+        result = active(handle, 0);
+        close(handle);
+    }
+    freeList(devices, 1);
+    dlclose(usb);
+    return result;
+}
+
+// ftdi_sio is detached for the time the channel is open and given back when it is closed, so
+// the adapter's serial ports come back after PVTool.
 TEST_F(UsbBench, KernelDriverIsDetachedOnlyWhileOpen) {
     ASSERT_EQ(pvsim_set_fault("kernel_driver", 1), 1);
     {
         Connection conn(kChip);
         ASSERT_TRUE(conn) << TakeErrorText();
-        EXPECT_GE(pvsim_calls("libusb_set_auto_detach_kernel_driver"), 1);
+        EXPECT_EQ(KernelDriverOnChannelA(), 0);
     }
-    EXPECT_EQ(pvsim_calls("libusb_claim_interface"), pvsim_calls("libusb_release_interface"));
+    EXPECT_EQ(KernelDriverOnChannelA(), 1);
 }
 
 // The device leaves at the n-th USB call from the start of an open, for every n up to the
 // first that lets a whole open and read through: every access fails with text, none hands out
-// wrong bytes, and every handle is given back (TearDown).
+// wrong bytes, and every handle is given back.
 TEST_F(UsbBench, DeviceLeavingAtAnyCallNeverGivesWrongBytes) {
     bool readThrough = false;
     int opensFailed = 0;
@@ -152,6 +183,8 @@ TEST_F(UsbBench, DeviceLeavingAtAnyCallNeverGivesWrongBytes) {
         Connection conn(kChip);
         if (!conn) {
             EXPECT_FALSE(TakeErrorText().empty());
+            EXPECT_EQ(pvsim_calls("usb_handle_open"), pvsim_calls("usb_handle_close"))
+                << "handle kept";
             ++opensFailed;
             continue;
         }
@@ -166,6 +199,7 @@ TEST_F(UsbBench, DeviceLeavingAtAnyCallNeverGivesWrongBytes) {
         }
         conn.Close();
         TakeErrorText();
+        EXPECT_EQ(pvsim_calls("usb_handle_open"), pvsim_calls("usb_handle_close")) << "handle kept";
     }
     EXPECT_TRUE(readThrough);
     // Every step of the open was hit, and the read's own transfers.
