@@ -2,13 +2,13 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "cli/adapter_list.h"
 #include "cli/atomic_file.h"
 #include "cli/cli_numbers.h"
 #include "cli/scan_run.h"
 #include "cli/stream_log.h"
+#include "files/regular_file_reader.h"
 #include "link/error_text.h"
 #include "link/format_text.h"
 #include "regedit/reg_dump_file.h"
@@ -323,9 +323,10 @@ int CliApp::Load(const std::vector<std::string>& args) {
 }
 
 int CliApp::LoadReg(const std::vector<std::string>& args) {
-    // The INI reader takes a file it cannot read for an empty one.
+    // The INI reader takes a file it cannot read for an empty one. Only a regular file opens:
+    // a FIFO would hold the read until a writer came.
     const std::string path = FullPath(args[1]);
-    if (!std::ifstream(path).is_open() || std::filesystem::is_directory(path)) {
+    if (!RegularFileReader().Open(path)) {
         return Fail("Open file failed");
     }
     return RunEditorLoad(LoadRegSection, path);

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/ini_file.h"
 #include "scratch_file.h"
-#include "shell/ini_file.h"
 
 namespace {
 

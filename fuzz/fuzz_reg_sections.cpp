@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "fake_chip.h"
+#include "files/ini_file.h"
 #include "link/error_text.h"
 #include "link/format_text.h"
 #include "regedit/reg_section_loader.h"
 #include "regedit/startup_reg_loader.h"
-#include "shell/ini_file.h"
 #include "ui/log_route.h"
 
 namespace {

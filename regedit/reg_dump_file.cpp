@@ -1,34 +1,23 @@
 #include "regedit/reg_dump_file.h"
 
-#include <filesystem>
-#include <fstream>
-#include <system_error>
-
 #include "chip/chip_device.h"
+#include "files/regular_file_reader.h"
 #include "regedit/reg_page_table.h"
 #include "regedit/write_journal.h"
 #include "ui/log_route.h"
 
 DumpFileStatus ReadDumpFile(const std::string& path, RegImage& image) {
     // A directory is no dump file, and a FIFO or a device would hold the open or the read
-    // until something else wrote to it.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
+    // until something else wrote to it: only a regular file opens.
+    RegularFileReader file;
+    if (!file.Open(path)) {
         return DumpFileStatus::OpenFailed;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) {
-        return DumpFileStatus::OpenFailed;
-    }
-    file.seekg(0, std::ios::end);
-    const std::streamoff length = file.tellg();
-    if (length != kRegImageSize) {
+    if (file.size() != kRegImageSize) {
         return DumpFileStatus::BadLength;
     }
-    file.seekg(0, std::ios::beg);
     RegImage read{};
-    file.read(reinterpret_cast<char*>(read.data()), kRegImageSize);
-    if (file.gcount() != kRegImageSize) {
+    if (file.Read(read.data(), kRegImageSize) != kRegImageSize) {
         return DumpFileStatus::ShortRead;
     }
     image = read;

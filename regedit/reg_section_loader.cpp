@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "chip/chip_device.h"
+#include "files/ini_file.h"
 #include "link/format_text.h"
 #include "regedit/hex_text.h"
 #include "regedit/write_journal.h"
-#include "shell/ini_file.h"
 #include "ui/log_route.h"
 
 bool LoadRegSection(ChipDevice& chip, const std::string& path, LogRoute* log,

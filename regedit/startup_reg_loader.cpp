@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "chip/chip_device.h"
+#include "files/ini_file.h"
 #include "link/format_text.h"
 #include "regedit/hex_text.h"
 #include "regedit/reg_dump_file.h"
 #include "regedit/write_journal.h"
-#include "shell/ini_file.h"
 #include "ui/log_route.h"
 
 void LoadStartupRegisters(const IniFile& ini, int slot, ChipDevice& chip, LogRoute* log,

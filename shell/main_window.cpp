@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "files/ini_file.h"
 #include "link/format_text.h"
 #include "regedit/reg_mem_page.h"
 #include "regedit/startup_reg_loader.h"
 #include "scan/scan_page.h"
 #include "shell/app_icon.h"
-#include "shell/ini_file.h"
 #include "shell/log_page.h"
 #include "shell/owner_window.h"
 #include "shell/settings_store.h"

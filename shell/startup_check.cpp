@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "ini_file.h"
+#include "files/ini_file.h"
 #include "link/format_text.h"
 
 std::string FormIniPath(const std::string& workingDirectory) {

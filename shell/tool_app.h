@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "shell/ini_file.h"
+#include "files/ini_file.h"
 #include "shell/message_sink.h"
 #include "shell/owner_window.h"
 

@@ -175,6 +175,9 @@ protected:
 
         const pid_t pid = ::fork();
         if (pid == 0) {
+            // Kept across the exec: a run that would block for ever (a FIFO read) fails the
+            // test instead of hanging it.
+            ::alarm(30);
             const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 ||

@@ -2,6 +2,8 @@
 // status, every failure's text on stderr, and what reached the chips, seen behind the bus
 // through a replay of the run's trace.
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <ctime>
 #include <sstream>
@@ -188,6 +190,8 @@ TEST_P(CliFailure, SaysWhyOnStderrAndExits1) {
     WriteFile(Path("short.pvreg"), std::string(256, '\x11'));
     WriteFile(Path("nosection.ini"), "[Other]\n9A=1\n");
     WriteFile(Path("badvalue.ini"), "[LoadReg]\n9B=7\n9A=1FF\n");
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    fs::create_directory(Path("folder"));
     const CliResult r = Run(c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.err);
@@ -229,6 +233,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"dump", "2C", "no/such/folder/x.pvreg"},
                     "Create file failed\n"},
         FailureCase{"MissingIniFile", nullptr, {"loadreg", "2C", "none.ini"}, "Open file failed\n"},
+        // Opened for reading, a FIFO would wait for a writer that never comes.
+        FailureCase{"IniThatIsAFifo", nullptr, {"loadreg", "2C", "fifo"}, "Open file failed\n"},
+        FailureCase{"IniThatIsAFolder", nullptr, {"loadreg", "2C", "folder"}, "Open file failed\n"},
+        FailureCase{"DumpThatIsAFifo", nullptr, {"load", "2C", "fifo"}, "Open file failed\n"},
         FailureCase{"IniWithoutLoadReg",
                     nullptr,
                     {"loadreg", "2C", "nosection.ini"},

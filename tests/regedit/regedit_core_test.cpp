@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "files/ini_file.h"
 #include "reg_bench.h"
 #include "regedit/hex_text.h"
 #include "regedit/reg_compare.h"
@@ -18,7 +19,6 @@
 #include "regedit/reg_section_loader.h"
 #include "regedit/startup_reg_loader.h"
 #include "regedit/write_journal.h"
-#include "shell/ini_file.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <QTabBar>
 #include <QTest>
 
+#include "files/ini_file.h"
 #include "regedit/reg_grid.h"
 #include "regedit/reg_mem_page.h"
 #include "regedit/reg_page_wnd.h"
 #include "scan/scan_chart.h"
 #include "scan/scan_page.h"
-#include "shell/ini_file.h"
 #include "shell/log_page.h"
 #include "shell/owner_window.h"
 #include "shell_fixture.h"

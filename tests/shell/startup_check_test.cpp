@@ -6,7 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/ini_file.h"
+#include "files/ini_file.h"
+#if !defined(_WIN32)
+#include <sys/stat.h>
+
+#include "tests/files/child_run.h"
+#endif
 
 namespace {
 
@@ -54,6 +59,17 @@ TEST_F(StartupCheckTest, FileExists) {
     Write("");
     EXPECT_TRUE(FileExists(path_));
 }
+
+#if !defined(_WIN32)
+// A FIFO is there and no folder, so it is no missing file; the reader refuses to open it
+// (a writer would never come) and it reads as an empty file.
+TEST_F(StartupCheckTest, FifoReadsAsAnEmptyFileAtOnce) {
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    const int status = RunInChild(
+        [this] { return CheckIniFile(ini_) == "No i2c_adr0 or i2c_adr1 found in INI." ? 0 : 1; });
+    EXPECT_EQ(status, 0);
+}
+#endif
 
 struct SlotCase {
     const char* ini;

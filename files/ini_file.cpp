@@ -1,10 +1,10 @@
-#include "ini_file.h"
+#include "files/ini_file.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
-#include "profile_text.h"
+#include "files/profile_text.h"
 #include "ui/unsigned_conversion.h"
 
 namespace {

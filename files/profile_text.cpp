@@ -1,9 +1,6 @@
-#include "profile_text.h"
+#include "files/profile_text.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
+#include "files/regular_file_reader.h"
 
 namespace {
 
@@ -75,16 +72,10 @@ ProfileText::ProfileText(std::string_view contents) {
 }
 
 ProfileText ProfileText::Load(const std::string& path) {
-    std::error_code ec;
-    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
+    std::string contents;
+    if (!ReadRegularFile(path, &contents)) {
         return ProfileText();
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return ProfileText();
-    }
-    const std::string contents((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
     return ProfileText(contents);
 }
 
