@@ -11,8 +11,13 @@
 #include "scan/scan_csv_lines.h"
 
 int64_t ScanLineCount(const ScanRunOptions& options) {
+    if (!(options.seconds > 0) || options.periodMs <= 0) {
+        return 0;
+    }
+    // Never a cast of what no int64_t holds.
+    const double seconds = std::min(options.seconds, kMaxScanSeconds);
     // A hair of slack, so 0.3 s at 100 ms is three lines despite the binary fraction.
-    return static_cast<int64_t>(std::floor(options.seconds * 1000.0 / options.periodMs + 1e-9));
+    return static_cast<int64_t>(std::floor(seconds * 1000.0 / options.periodMs + 1e-9));
 }
 
 bool RunScan(ChipDevice& chip, const ScanRunOptions& options, const ScanLineSink& sink,

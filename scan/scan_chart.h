@@ -38,8 +38,9 @@ public:
     explicit ScanChart(QWidget* parent = nullptr);
     ~ScanChart() override;
 
-    // Takes the chart's present size: the plot is the client area less the scroll bar. From
-    // then on plot, back buffer and scroll bar are fixed.
+    // Takes the chart's present size: the plot is the client area less the scroll bar. A later
+    // resize (a larger window) takes the new size the same way: a wider plot shows more
+    // samples, the view stays at the newest with auto-scroll on, and all is drawn afresh.
     void Attach();
 
     // Colours as 0x00BBGGRR; series i uses colours[i mod count]. Nothing is redrawn.
@@ -68,7 +69,9 @@ public:
     ChartScrollBar* scrollBar() const { return scrollBar_; }
     // The back buffer as it stands (shares the pixels: copy it to keep it).
     const QImage& backBuffer() const { return image_; }
-    // How often the whole plot was drawn, and shifted, since Attach.
+    // How often the back buffer was made what a full redraw gives (by drawing the whole plot,
+    // or after a trim that kept the view's samples, its label strip and last column), and how
+    // often it was shifted, since Attach.
     int fullRedraws() const { return fullRedraws_; }
     int shifts() const { return shifts_; }
 
@@ -101,15 +104,20 @@ public:
 protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     int W() const { return canvas_.width(); }
+    // Plot, back buffer and scroll bar for the present size; a full redraw.
+    void Layout();
     void MeasureLabels();
     void ClearStrip(int x, int width);
     void DrawLabels();
+    // A full redraw's pixels when the view shows the samples it showed.
+    void RedrawEdges();
     // Samples first .. first + count - 1, the first of them at column x0, drawn only inside
     // columns clipLeft .. clipRight - 1.
     void DrawRange(int x0, int first, int count, int clipLeft, int clipRight);
@@ -135,6 +143,9 @@ private:
     int labelWidth_ = 0;
     int labelHeight_ = 0;
     int fullRedraws_ = 0;
+    // The back buffer is what a full redraw gives but for the label strip and the last column:
+    // true from the first full redraw on, until the colours change without one.
+    bool bufferAsRedrawn_ = false;
     int shifts_ = 0;
     std::function<int64_t()> sampleClock_;
     ChartMarkers markers_;
@@ -144,6 +155,7 @@ private:
     // readout's box with what it was drawn for.
     static constexpr int kReadoutRefreshMs = 100;
     std::vector<QImage> markerLooks_;
+    int markerTagHeight_ = 0;  // the tag's rows at the top of each look
     QImage readoutBox_;
     int readoutColumn_ = -1;
     uint32_t readoutBoxSeries_ = 0;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSaveFile>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <chrono>
 
@@ -22,6 +23,7 @@
 #include "scan/scan_chart.h"
 #include "scan/scan_csv_lines.h"
 #include "scan/scan_page_rules.h"
+#include "scan/scan_phases.h"
 #include "scan/snr_measure_dialog.h"
 #include "scan/snr_table.h"
 #include "ui/config_list_ctrl.h"
@@ -189,11 +191,13 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     list_->EnableSortHeader(false);
     ResetList();
 
-    connect(start_, &QPushButton::clicked, this, &ScanPage::OnStart);
-    connect(autoScroll_, &QCheckBox::clicked, this, [this](bool on) { chart_->SetAutoScroll(on); });
+    // toggled, not clicked: the work follows the box's state however it changed (pointer,
+    // keyboard, an accessibility action or setChecked), once per change.
+    connect(start_, &QPushButton::toggled, this, &ScanPage::OnStart);
+    connect(autoScroll_, &QCheckBox::toggled, this, [this](bool on) { chart_->SetAutoScroll(on); });
     connect(maxScale_, &QComboBox::currentIndexChanged, this, &ScanPage::ApplyMaxScale);
-    connect(selectEnabled_, &QCheckBox::clicked, this, &ScanPage::OnSelectEnabled);
-    connect(logToFile_, &QCheckBox::clicked, this, &ScanPage::OnLogToFile);
+    connect(selectEnabled_, &QCheckBox::toggled, this, &ScanPage::OnSelectEnabled);
+    connect(logToFile_, &QCheckBox::toggled, this, &ScanPage::OnLogToFile);
     connect(rebaseline_, &QPushButton::clicked, this, [this] {
         if (chip_.Rebaseline() != 0) {
             AddMarker(MARKER_REBASELINE);
@@ -210,6 +214,7 @@ void ScanPage::SetTickClock(std::function<int64_t()> clock) {
 }
 
 ScanPage::~ScanPage() {
+    ScanPhases::Shared().Leave(this);
     scanTimer_->Stop();
     logTimer_->Stop();
     if (settings_.set) {
@@ -220,12 +225,41 @@ ScanPage::~ScanPage() {
 
 void ScanPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    FitList();
+    places_.Apply(size());
+}
+
+void ScanPage::FitList() {
     // The tab host's display area is less tall than the page's layout: the list ends a
     // margin above the page's bottom edge rather than under it.
     const DialogUnits units(font());
     QRect place = units.ToPixels(kList);
     place.setHeight(std::min(place.height(), height() - place.top() - units.ToPixelsY(kMargin)));
     list_->setGeometry(place);
+}
+
+void ScanPage::TakeDefaultLayout() {
+    // A hidden page has its resize still to come: the list as it fits the present size.
+    FitList();
+    if (!places_.HasDefaults()) {
+        const QRect chart = chart_->geometry();
+        places_.Add(chart_, GrowingPlaces::kFills);
+        places_.Add(list_, {1, 0, 1, 1});
+        for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child == chart_ || child == list_ || child->isWindow()) {
+                continue;
+            }
+            const QRect place = child->geometry();
+            if (place.top() > chart.bottom()) {
+                // Under the chart; a line as wide as the chart grows with it.
+                places_.Add(child, place.width() >= chart.width() ? GrowingPlaces::Share{0, 1, 1, 1}
+                                                                  : GrowingPlaces::kFollowsBottom);
+            } else if (place.left() > chart.right()) {
+                places_.Add(child, GrowingPlaces::kFollowsRight);  // above the list
+            }
+        }
+    }
+    places_.TakeDefaults(size());
 }
 
 void ScanPage::ShowMessage(const std::string& text) {
@@ -292,10 +326,10 @@ void ScanPage::OnSelectEnabled(bool on) {
 
 void ScanPage::OnStart(bool on) {
     if (!on) {
-        start_->setChecked(false);
         logToFile_->setEnabled(true);
         logPeriod_->setEnabled(true);
         scanTimer_->Stop();
+        ScanPhases::Shared().Leave(this);
         logTimer_->Stop();
         measure_->setEnabled(false);
         if (measureDialog_) {
@@ -306,7 +340,11 @@ void ScanPage::OnStart(bool on) {
     const bool logging = logToFile_->isChecked();
     const int periodMs = logging ? LogPeriodMs() : 0;
     if (periodMs < 0) {
-        start_->setChecked(false);
+        {
+            // Only the box goes back: there was no run to stop.
+            const QSignalBlocker quiet(start_);
+            start_->setChecked(false);
+        }
         ShowMessage(
             FormatText("Log period \"%s\" is not a period from 20 ms to 1 min.\n\n"
                        "Choose an entry, or type a period such as \"250 ms\", "
@@ -320,20 +358,23 @@ void ScanPage::OnStart(bool on) {
     chart_->Clear();
     ResetList();
     readFailures_.Reset();
+    scanFresh_ = false;  // until this run's first good tick
     AddMarker(MARKER_START);
-    loopHealth_.Start(tickClock_(), kScanPeriodMs);
+    // Another window scanning: this one's ticks go half a period from its ticks. The first
+    // period is longer by the delay; the ticks then bring the timer to the period (Retime).
+    const int64_t now = tickClock_();
+    const int delay = ScanPhases::Shared().Join(this, now, kScanPeriodMs);
+    loopHealth_.Start(now + delay, kScanPeriodMs);
     loopHealthLine_->clear();  // until this run's first second
     measure_->setEnabled(true);
-    scanTimer_->Start(kScanPeriodMs);
+    scanTimer_->Start(kScanPeriodMs + delay);
+    retiming_ = delay > 0;
+    retimeDueMs_ = now + delay + kScanPeriodMs;
     if (logging) {
-        std::vector<int> enabled;
-        for (int i = 0; i < std::min<int>(chip_.portCount, kMaxPorts); ++i) {
-            if (chip_.IsPortEnabled(i, 0) != 0) {
-                enabled.push_back(i);
-            }
-        }
         csv_.BeginRun();
-        WriteCsvLine(CsvHeaderLine(enabled));
+        // The titles of the ports the data lines carry: the ticked ones.
+        csvPorts_ = TickedPorts();
+        WriteCsvLine(CsvHeaderLine(csvPorts_));
         logTimer_->Start(periodMs);
     }
 }
@@ -344,9 +385,15 @@ void ScanPage::OnLogToFile(bool on) {
         return;
     }
     const std::string name = CsvFileName(clock_());
-    fileName_->setText(QString::fromLocal8Bit(name.c_str()));
-    if (!csv_.Open(name)) {
-        logToFile_->setChecked(false);
+    const bool opened = csv_.OpenUnshared(name);
+    // The name taken: another log may hold the first choice.
+    fileName_->setText(QString::fromLocal8Bit((opened ? csv_.path() : name).c_str()));
+    if (!opened) {
+        {
+            // Only the box goes back: there is no file to close.
+            const QSignalBlocker quiet(logToFile_);
+            logToFile_->setChecked(false);
+        }
         ShowMessage("Failed to create " + name);
     }
 }
@@ -357,14 +404,32 @@ void ScanPage::WriteCsvLine(const std::string& line) {
     }
 }
 
+void ScanPage::Retime(int64_t nowMs) {
+    // A timer keeps the phase it was started at, so one started late would keep its lateness:
+    // while a tick comes late, the next period is shortened by as much. One on time (or a
+    // whole period late, when the schedule starts afresh) sets the period itself.
+    const int64_t late = nowMs - retimeDueMs_;
+    retimeDueMs_ += kScanPeriodMs;
+    if (late <= 0 || late >= kScanPeriodMs) {
+        retiming_ = false;
+        scanTimer_->Start(kScanPeriodMs);
+        return;
+    }
+    scanTimer_->Start(kScanPeriodMs - static_cast<int>(late));
+}
+
 void ScanPage::OnScanTick() {
     const int64_t now = tickClock_();
+    if (retiming_) {
+        Retime(now);
+    }
     portCount_ = std::clamp<int>(chip_.portCount, 0, kMaxPorts);
     int32_t sample[kMaxPorts];
     std::fill(sample, sample + portCount_, CHART_NO_VALUE);
 
     const bool scanRead = chip_.ReadScan(snr_, rawCount_, threshold_, referenceCopy_) != 0;
     const bool statusRead = chip_.ReadButtonStatus(buttonOn_) != 0;
+    scanFresh_ = scanRead && statusRead;
     if (!scanRead || !statusRead) {
         // Fetched on every failure, so the error text does not pile up tick after tick.
         const std::string reason = chip_.GetErrorText();
@@ -414,13 +479,19 @@ void ScanPage::OnScanTick() {
 }
 
 void ScanPage::OnLogTick() {
+    if (!scanFresh_) {
+        // The arrays hold an older tick's values: a gap in the time stamps, not repeats.
+        return;
+    }
+    const std::vector<int> ticked = TickedPorts();
+    if (ticked != csvPorts_) {
+        // Every value stays under its own port's title.
+        csvPorts_ = ticked;
+        WriteCsvLine(CsvHeaderLine(csvPorts_));
+    }
     std::vector<CsvPortValues> ports;
-    const int rows = std::min(portCount_, list_->GetRowCount());
-    for (int i = 0; i < rows; ++i) {
-        if (list_->GetRowCheck(i)) {
-            ports.push_back(
-                {buttonOn_[i], snr_[i], rawCount_[i], threshold_[i] - referenceCopy_[i]});
-        }
+    for (int i : ticked) {
+        ports.push_back({buttonOn_[i], snr_[i], rawCount_[i], threshold_[i] - referenceCopy_[i]});
     }
     WriteCsvLine(CsvDataLine(clock_(), ports));
 }

@@ -1,5 +1,7 @@
 #include "startup_check.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -7,8 +9,13 @@
 #include "link/format_text.h"
 
 std::string FormIniPath(const std::string& workingDirectory) {
-    return workingDirectory + static_cast<char>(std::filesystem::path::preferred_separator) +
-           kIniFileName;
+    constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
+    std::string path = workingDirectory;
+#ifdef _WIN32
+    // Windows takes either separator: the whole path is written in its own one.
+    std::replace(path.begin(), path.end(), '/', kSeparator);
+#endif
+    return path + kSeparator + kIniFileName;
 }
 
 std::string CurrentDirectory() {
@@ -34,9 +41,24 @@ int32_t ReadSlotAddress(const IniFile& ini, int slot) {
     return ini.GetInt(kCommonSection, SlotKeyName(slot).c_str(), -1, 16);
 }
 
+int ReadRestingWait(const IniFile& ini) {
+    std::string value = ini.GetString(kCommonSection, kReplyWaitKey, "");
+    for (char& c : value) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (value.empty() || value == "busy") {
+        return 0;
+    }
+    return value == "rest" ? 1 : -1;
+}
+
 std::string CheckIniFile(const IniFile& ini) {
     if (!FileExists(ini.GetPath())) {
         return ini.GetPath() + " not found.";
+    }
+    if (ReadRestingWait(ini) < 0) {
+        return FormatText("%s=%s in INI is neither busy nor rest.", kReplyWaitKey,
+                          ini.GetString(kCommonSection, kReplyWaitKey, "").c_str());
     }
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (ReadSlotAddress(ini, slot) != -1) {

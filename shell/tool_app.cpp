@@ -1,9 +1,14 @@
 #include "tool_app.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QWidget>
+#include <filesystem>
+#include <system_error>
 
+#include "link/my_ft_spi.h"
 #include "shell/main_window.h"
+#include "shell/settings_store.h"
 #include "shell/startup_check.h"
 
 namespace {
@@ -21,13 +26,14 @@ QList<MainWindow*> ChipWindows() {
 
 }  // namespace
 
-ToolApp::ToolApp(MessageSink messages)
+ToolApp::ToolApp(MessageSink messages, BenchFolderChooser chooser)
     : messages_([this, show = std::move(messages)](const std::string& text) {
           // Once the program is asked to end, start-up shows nothing more.
           if (!ending_) {
               show(text);
           }
-      }) {}
+      }),
+      chooser_(std::move(chooser)) {}
 
 ToolApp::~ToolApp() {
     // Windows still open when the program is torn down close their chips as they go. They are
@@ -50,11 +56,18 @@ bool ToolApp::InitInstance() {
     const std::string path = FormIniPath(CurrentDirectory());
     ini_.SetPath(path.c_str());
 
+    if (chooser_ && !FileExists(path)) {
+        if (!FindBenchFolder()) {
+            return false;
+        }
+    }
+
     const std::string problem = CheckIniFile(ini_);
     if (!problem.empty()) {
         messages_(problem);
         return false;
     }
+    CMyFtSpi::SetRestingWait(ReadRestingWait(ini_));
 
     owner_ = new OwnerWindow;
     QObject::connect(owner_, &OwnerWindow::Ended, qApp, &QCoreApplication::quit,
@@ -80,6 +93,49 @@ bool ToolApp::InitInstance() {
         return false;
     }
     return true;
+}
+
+bool ToolApp::UseFolder(const QString& folder) {
+    std::error_code error;
+    const std::filesystem::path path(folder.toLocal8Bit().toStdString());
+    std::filesystem::current_path(path, error);
+    if (error) {
+        return false;
+    }
+    ini_.SetPath(FormIniPath(CurrentDirectory()).c_str());
+    return true;
+}
+
+bool ToolApp::FindBenchFolder() {
+    const QString remembered = SettingsStore().GetText(kBenchFolderKey);
+    if (!remembered.isEmpty() && FileExists(FormIniPath(remembered.toLocal8Bit().toStdString())) &&
+        UseFolder(remembered)) {
+        return true;
+    }
+    QString start = remembered.isEmpty() ? QDir::homePath() : remembered;
+    for (;;) {
+        messages_(ini_.GetPath() + " not found.");
+        if (ending_) {
+            return false;
+        }
+        const QString folder = chooser_(start);
+        if (folder.isEmpty() || ending_) {
+            return false;
+        }
+        start = folder;
+        const std::string path = FormIniPath(folder.toLocal8Bit().toStdString());
+        if (!FileExists(path)) {
+            ini_.SetPath(path.c_str());
+            continue;
+        }
+        if (UseFolder(folder)) {
+            // Remembered only when it names a chip, so a wrong choice is not offered again.
+            if (CheckIniFile(ini_).empty()) {
+                SettingsStore().SetText(kBenchFolderKey, QDir(folder).absolutePath());
+            }
+            return true;
+        }
+    }
 }
 
 void ToolApp::CloseAllWindows() {

@@ -28,6 +28,7 @@ struct libusb_device {
     unsigned generation;
     SimUsbDevice usb;
     std::vector<SimDevice*> channels;  // per interface; nullptr where the bench lists none
+    std::vector<unsigned> replugs;     // per interface, the channel's replugs when it was listed
     int refs;
     std::uint8_t address;
 };
@@ -81,13 +82,15 @@ SimBench& enter(const char* name) {
     return bench;
 }
 
-// A device is gone once the bench was built again or one of its channels was unplugged.
+// A device is gone once the bench was built again or one of its channels was unplugged, even
+// if plugged back in since: that is a new device.
 bool gone(SimBench& bench, const libusb_device* dev) {
     if (dev->generation != bench.generation()) {
         return true;
     }
-    for (const SimDevice* channel : dev->channels) {
-        if (channel && !channel->present) {
+    for (std::size_t i = 0; i < dev->channels.size(); ++i) {
+        const SimDevice* channel = dev->channels[i];
+        if (channel && (!channel->present || channel->replugs != dev->replugs[i])) {
             return true;
         }
     }
@@ -365,9 +368,11 @@ ssize_t LIBUSB_CALL libusb_get_device_list(libusb_context*, libusb_device*** lis
     std::uint8_t address = 1;
     for (const SimUsbDevice& usb : SimUsbDevice::group(every)) {
         ++address;
-        auto* dev = new libusb_device{bench.generation(), usb, {}, 1, address};
+        auto* dev = new libusb_device{bench.generation(), usb, {}, {}, 1, address};
         for (int index : usb.channels) {
-            dev->channels.push_back(index < 0 ? nullptr : every[static_cast<std::size_t>(index)]);
+            SimDevice* channel = index < 0 ? nullptr : every[static_cast<std::size_t>(index)];
+            dev->channels.push_back(channel);
+            dev->replugs.push_back(channel ? channel->replugs : 0);
         }
         if (gone(bench, dev) || bench.fault(Fault::NoDevice)) {
             delete dev;

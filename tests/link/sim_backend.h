@@ -11,6 +11,8 @@
 // program go to its bench (tests/link/sim_face.cpp). On Windows there is the vendor face alone,
 // linked with the program.
 
+#include <cstring>
+
 #include "link/ftd2xx_binding.h"
 #include "link/ftdi1_backend.h"
 
@@ -46,6 +48,12 @@ struct SimBackend {
 const SimBackend& ChosenFace();
 
 inline const SimBackend& kBackend = ChosenFace();
+
+// The face binds a library of the machine's (libftdi1 on the simulated libusb), not one of the
+// bench's own: what only the simulated library can be made to do cannot be had through it.
+inline bool BindsTheMachinesLibrary() {
+    return std::strcmp(kBackend.libraryPath, kBackend.benchLibrary) != 0;
+}
 
 // Binds through this face's backend only, so an adapter library installed on the machine
 // never takes part; nullptr gives the bare library name back.

@@ -108,6 +108,9 @@ Function* Bound(const char* name) {
     X(const char*, pvsim_trace_text, (void), ())                                             \
     X(const char*, pvsim_bus_log, (void), ())                                                \
     X(int, pvsim_violation_count, (void), ())                                                \
+    X(int, pvsim_timing_violation_count, (void), ())                                         \
+    X(const char*, pvsim_timing_violation, (int index), (index))                             \
+    X(int, pvsim_replug, (int last), (last))                                                 \
     X(const char*, pvsim_violation, (int index), (index))                                    \
     X(int, pvsim_low_pins, (int adapter_index), (adapter_index))                             \
     X(void, pvsim_reply_timing, (int on), (on))                                              \

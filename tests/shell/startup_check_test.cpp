@@ -37,10 +37,21 @@ protected:
     IniFile ini_;
 };
 
+// Joined one way on each platform: the whole path in the platform's separator.
 TEST_F(StartupCheckTest, PathIsInTheGivenDirectory) {
+#ifdef _WIN32
+    EXPECT_EQ(FormIniPath("C:\\bench\\a"), "C:\\bench\\a\\PVTool.ini");
+    EXPECT_EQ(FormIniPath("C:/bench/a"), "C:\\bench\\a\\PVTool.ini");
+    EXPECT_EQ(FormIniPath("\\\\server\\bench"), "\\\\server\\bench\\PVTool.ini");
+    // The root keeps its separator: two in a row, still a valid path.
+    EXPECT_EQ(FormIniPath("C:\\"), "C:\\\\PVTool.ini");
+#else
     EXPECT_EQ(FormIniPath("/bench/a"), "/bench/a/PVTool.ini");
+    // A backslash is part of a name here.
+    EXPECT_EQ(FormIniPath("/bench/a\\b"), "/bench/a\\b/PVTool.ini");
     // The root keeps its separator: two in a row, still a valid path.
     EXPECT_EQ(FormIniPath("/"), "//PVTool.ini");
+#endif
 }
 
 TEST_F(StartupCheckTest, MissingFileShowsTheFullPath) {
@@ -104,5 +115,31 @@ INSTANTIATE_TEST_SUITE_P(
         SlotCase{"[Common]\ni2c_adr0=zz\n", 0, -1, ""},                  // no digit: address 0
         SlotCase{"[Common]\ni2c_adr0=20 ; first chip\n", 0x20, -1, ""},  // comment ignored
         SlotCase{"[Common]\ni2c_adr0=1A0\n", 0x1A0, -1, ""}));           // wider than a byte
+
+struct ReplyWaitCase {
+    const char* common;  // the [Common] lines after i2c_adr0
+    int resting;
+    const char* message;  // empty: the check passes
+};
+
+class ReplyWaitTest : public StartupCheckTest,
+                      public ::testing::WithParamInterface<ReplyWaitCase> {};
+
+TEST_P(ReplyWaitTest, BusyUnlessRestIsAsked) {
+    const ReplyWaitCase& c = GetParam();
+    Write(std::string("[Common]\ni2c_adr0=2C\n") + c.common);
+    EXPECT_EQ(ReadRestingWait(ini_), c.resting);
+    EXPECT_EQ(CheckIniFile(ini_), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ReplyWaitTest,
+    ::testing::Values(ReplyWaitCase{"", 0, ""},               // absent: the busy poll
+                      ReplyWaitCase{"reply_wait=\n", 0, ""},  // empty: the same
+                      ReplyWaitCase{"reply_wait=busy\n", 0, ""},
+                      ReplyWaitCase{"reply_wait=rest\n", 1, ""},
+                      ReplyWaitCase{"Reply_Wait=REST\n", 1, ""},  // letter case does not matter
+                      ReplyWaitCase{"reply_wait=sleep\n", -1,
+                                    "reply_wait=sleep in INI is neither busy nor rest."}));
 
 }  // namespace
