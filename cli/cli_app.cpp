@@ -4,11 +4,11 @@
 #include <filesystem>
 
 #include "cli/adapter_list.h"
-#include "cli/atomic_file.h"
 #include "cli/cli_numbers.h"
 #include "cli/scan_run.h"
 #include "cli/stream_log.h"
 #include "files/regular_file_reader.h"
+#include "files/replace_file.h"
 #include "link/error_text.h"
 #include "link/format_text.h"
 #include "regedit/reg_dump_file.h"
@@ -299,13 +299,10 @@ int CliApp::Dump(const std::vector<std::string>& args) {
         return Fail(chip_.GetErrorText());
     }
     const std::string path = FullPath(args[1]);
-    switch (WriteFileAtomically(path, image.data(), image.size())) {
-        case AtomicWriteStatus::CreateFailed:
-            return Fail("Create file failed");
-        case AtomicWriteStatus::WriteFailed:
-            return Fail("Failed to write file.");
-        case AtomicWriteStatus::Ok:
-            break;
+    const FileWriteStatus status = ReplaceFile(
+        path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+    if (status != FileWriteStatus::Ok) {
+        return Fail(FileWriteStatusText(status));
     }
     StreamLog(out_).AddLine("Save all reg OK to " + path);
     return kCliOk;

@@ -1,13 +1,15 @@
 #include "regedit/reg_mem_page.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabBar>
+#include <string_view>
 
 #include "chip/chip_device.h"
+#include "files/replace_file.h"
 #include "link/format_text.h"
 #include "regedit/reg_compare.h"
 #include "regedit/reg_compare_dlg.h"
@@ -47,16 +49,10 @@ std::string FullPath(const QString& path) {
 
 // Replaces the file with the bytes only once all of them are written, so a failure leaves an
 // existing file as it was; tells the user what failed.
-bool SaveWhole(const QString& path, const char* data, qint64 size,
-               const MessageCallback& messages) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        messages("Create file failed");
-        return false;
-    }
-    if (file.write(data, size) != size || !file.commit()) {
-        file.cancelWriting();
-        messages("Failed to write file.");
+bool SaveWhole(const QString& path, std::string_view bytes, const MessageCallback& messages) {
+    const FileWriteStatus status = ReplaceFile(QFile::encodeName(path).toStdString(), bytes);
+    if (status != FileWriteStatus::Ok) {
+        messages(FileWriteStatusText(status));
         return false;
     }
     return true;
@@ -160,7 +156,9 @@ void RegMemPage::saveAllRegs() {
         messages_(chip_.GetErrorText());
         return;
     }
-    if (!SaveWhole(chosen, reinterpret_cast<const char*>(image.data()), kRegImageSize, messages_)) {
+    if (!SaveWhole(chosen,
+                   std::string_view(reinterpret_cast<const char*>(image.data()), kRegImageSize),
+                   messages_)) {
         return;
     }
     LogToMainWindow(log_, "Save all reg OK to " + FullPath(chosen));
@@ -241,7 +239,7 @@ void RegMemPage::exportWrites() {
     }
     const std::string text = journal_.ExportLoadReg(
         FormatText("Register writes of PV%04X at I2C 0x%02X", chipId, chip_.SlaveAddress()));
-    if (!SaveWhole(chosen, text.data(), static_cast<qint64>(text.size()), messages_)) {
+    if (!SaveWhole(chosen, text, messages_)) {
         return;
     }
     LogToMainWindow(log_, "Export writes OK to " + FullPath(chosen));

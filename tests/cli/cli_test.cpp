@@ -376,6 +376,40 @@ TEST_F(CliBench, DumpReplacesAFileAndKeepsItsPermissions) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+// The dump goes where the name leads, or nowhere: a read-only file and what is no regular file
+// are refused as they are, a link is written through, and no file is left beside the target.
+TEST_F(CliBench, DumpRefusesAReadOnlyFileAndWritesThroughALink) {
+    WriteFile(Path("locked.pvreg"), "old");
+    fs::permissions(Path("locked.pvreg"),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_directory(Path("real"));
+    WriteFile(Path("real/kept.pvreg"), "old");
+    fs::create_symlink("real/kept.pvreg", Path("link.pvreg"));
+    ASSERT_EQ(::mkfifo(Path("fifo.pvreg").c_str(), 0600), 0);
+
+    const CliResult locked = Run({"dump", "2C", "locked.pvreg"});
+    EXPECT_EQ(locked.status, 1);
+    EXPECT_EQ(locked.err, "Create file failed\n");
+    EXPECT_EQ(ReadFile(Path("locked.pvreg")), "old");
+    // Opened for writing, a FIFO would wait for a reader.
+    const CliResult fifo = Run({"dump", "2C", "fifo.pvreg"});
+    EXPECT_EQ(fifo.status, 1);
+    EXPECT_EQ(fifo.err, "Create file failed\n");
+    EXPECT_EQ(fs::status(Path("fifo.pvreg")).type(), fs::file_type::fifo);
+
+    const CliResult linked = Run({"dump", "2C", "link.pvreg"});
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    EXPECT_TRUE(fs::is_symlink(Path("link.pvreg")));
+    EXPECT_EQ(ReadFile(Path("real/kept.pvreg")).size(), 512u);
+    for (const fs::path& folder : {dir_, dir_ / "real"}) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+            EXPECT_EQ(name.find("pvtool-new"), std::string::npos) << name;
+        }
+    }
+}
+
 TEST_F(CliBench, LoadRegWritesTheSectionAndLogsEachWrite) {
     WriteFile(Path("regs.ini"), "; bench set-up\n[loadreg]\n89=12\n0x93=D5\nA7 = 60\n54=5\n");
     const CliResult r = Run({"loadreg", "2C", "regs.ini"});

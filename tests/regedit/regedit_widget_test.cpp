@@ -2,6 +2,7 @@
 // page, and the Reg/Mem page with its timer and buttons.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -645,6 +646,35 @@ TEST_F(RegMemTest, AFileThatCannotBeCreatedIsReported) {
     Button(RegMemPage::kSaveAllId)->click();
     EXPECT_EQ(messages_, std::vector<std::string>{"Create file failed"});
     EXPECT_TRUE(log_.lines.empty());
+}
+
+// The save and the export go where the chosen name leads, or nowhere: a dump made read-only
+// and a FIFO are refused as they are, a link is written through and stays a link.
+TEST_F(RegMemTest, SavesRefuseAReadOnlyFileAndWriteThroughALink) {
+    namespace fs = std::filesystem;
+    const std::string locked = WriteFile("locked.pvreg", "old");
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_EQ(::mkfifo(Path("fifo.ini").c_str(), 0600), 0);
+    fs::create_directory(Path("real"));
+    WriteFile("real/kept.pvreg", "old");
+    fs::create_symlink("real/kept.pvreg", Path("link.pvreg"));
+    page_->journal().Record(0x9A, 1, WriteOrigin::User);  // something to export
+
+    answer_ = QString::fromStdString(locked);
+    Button(RegMemPage::kSaveAllId)->click();
+    // Opened for writing, a FIFO would wait for a reader.
+    answer_ = QString::fromStdString(Path("fifo.ini"));
+    Button(RegMemPage::kExportWritesId)->click();
+    EXPECT_EQ(messages_, (std::vector<std::string>{"Create file failed", "Create file failed"}));
+    EXPECT_EQ(ReadFile(locked), "old");
+    EXPECT_EQ(fs::status(Path("fifo.ini")).type(), fs::file_type::fifo);
+
+    messages_.clear();
+    answer_ = QString::fromStdString(Path("link.pvreg"));
+    Button(RegMemPage::kSaveAllId)->click();
+    EXPECT_EQ(messages_, std::vector<std::string>{"Save all reg OK."});
+    EXPECT_TRUE(fs::is_symlink(Path("link.pvreg")));
+    EXPECT_EQ(ReadFile(Path("real/kept.pvreg")).size(), 512u);
 }
 
 TEST_F(RegMemTest, LoadRefusesAFileOfAnotherLength) {
