@@ -390,9 +390,13 @@ int CliApp::Scan(const std::vector<std::string>& args) {
     if (!OpenChip()) {
         return kCliFailure;
     }
-    const ScanLineSink sink = [this, &file](const std::string& line) -> std::optional<std::string> {
+    const ScanLineSink sink = [this, &file](const std::string& line, std::string* reason) {
         if (file.IsOpen()) {
-            return file.WriteLine(line);
+            if (const std::optional<std::string> failure = file.WriteLine(line)) {
+                *reason = *failure;
+                return false;
+            }
+            return true;
         }
         // Stdout is read by other programs: LF alone.
         const size_t end = line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0
@@ -401,10 +405,11 @@ int CliApp::Scan(const std::vector<std::string>& args) {
         out_.write(line.data(), static_cast<std::streamsize>(end));
         out_ << '\n' << std::flush;
         if (!out_) {
-            return std::string("Failed to write the standard output");
+            *reason = "Failed to write the standard output";
+            return false;
         }
-        return std::nullopt;
+        return true;
     };
-    std::string failure;
-    return RunScan(chip_, options, sink, &failure) ? kCliOk : Fail(failure);
+    std::string reason;
+    return RunScan(chip_, options, sink, &reason) ? kCliOk : Fail(reason);
 }
