@@ -11,7 +11,8 @@
 #include "scan/scan_csv_lines.h"
 
 int64_t ScanLineCount(const ScanRunOptions& options) {
-    // A hair of slack, so 0.3 s at 100 ms is three lines despite the binary fraction.
+    // A hair of slack for the binary fraction: 4.02 s at 20 ms is 4019.9999999999995 ms, yet 201
+    // lines.
     return static_cast<int64_t>(std::floor(options.seconds * 1000.0 / options.periodMs + 1e-9));
 }
 
