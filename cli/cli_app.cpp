@@ -329,16 +329,14 @@ int CliApp::LoadReg(const std::vector<std::string>& args) {
     return RunEditorLoad(LoadRegSection, path);
 }
 
-int CliApp::RunEditorLoad(EditorLoad load, const std::string& path) {
+int CliApp::RunEditorLoad(RegisterLoad load, const std::string& path) {
     if (!OpenChip()) {
         return kCliFailure;
     }
     StreamLog log(out_);
     // The last message is the failure's, when there is one; a success's is in the log already.
-    std::string message;
-    const bool ok = load(
-        chip_, path, &log, [&message](const std::string& text) { message = text; }, nullptr);
-    return ok ? kCliOk : Fail(message);
+    const HeldLoad held = RunHeldLoad(load, chip_, path, &log, nullptr);
+    return held.ok ? kCliOk : Fail(held.messages.empty() ? std::string() : held.messages.back());
 }
 
 int CliApp::Scan(const std::vector<std::string>& args) {

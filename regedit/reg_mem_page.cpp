@@ -11,6 +11,7 @@
 #include "chip/chip_device.h"
 #include "files/replace_file.h"
 #include "link/format_text.h"
+#include "regedit/held_load.h"
 #include "regedit/reg_compare.h"
 #include "regedit/reg_compare_dlg.h"
 #include "regedit/reg_dump_file.h"
@@ -176,53 +177,33 @@ void RegMemPage::SetOnRegisterWrite(RegisterWriteHook hook) {
     }
 }
 
-namespace {
-
-// A load's closing message comes last in every path; it is held back until the writes have
-// been reported, so they are not reported only once the user has closed the message.
-class HeldMessages {
-public:
-    MessageCallback Callback() {
-        return [this](const std::string& text) { texts_.push_back(text); };
-    }
-    void Show(const MessageCallback& messages) const {
-        for (const std::string& text : texts_) {
-            messages(text);
-        }
-    }
-
-private:
-    std::vector<std::string> texts_;
-};
-
-}  // namespace
-
 void RegMemPage::ReportWrites(std::size_t journalBefore, const char* origin) {
     if (journal_.entries().size() > journalBefore && onRegisterWrite_) {
         onRegisterWrite_(origin);
     }
 }
 
-void RegMemPage::loadAllRegs() {
-    const QString chosen = chooser_(this, kOpenDump);
-    if (!chosen.isEmpty()) {
-        HeldMessages held;
-        const std::size_t before = journal_.entries().size();
-        LoadDumpFile(chip_, FullPath(chosen), log_, held.Callback(), &journal_);
-        ReportWrites(before, "dump load");
-        held.Show(messages_);
+void RegMemPage::RunLoad(RegisterLoad load, const FileRequest& request, const char* origin) {
+    const QString chosen = chooser_(this, request);
+    if (chosen.isEmpty()) {
+        return;
+    }
+    // A load's closing message comes last in every path; it is held back until the writes have
+    // been reported, so they are not reported only once the user has closed the message.
+    const std::size_t before = journal_.entries().size();
+    const HeldLoad held = RunHeldLoad(load, chip_, FullPath(chosen), log_, &journal_);
+    ReportWrites(before, origin);
+    for (const std::string& text : held.messages) {
+        messages_(text);
     }
 }
 
+void RegMemPage::loadAllRegs() {
+    RunLoad(LoadDumpFile, kOpenDump, "dump load");
+}
+
 void RegMemPage::loadRegsFromIni() {
-    const QString chosen = chooser_(this, kOpenIni);
-    if (!chosen.isEmpty()) {
-        HeldMessages held;
-        const std::size_t before = journal_.entries().size();
-        LoadRegSection(chip_, FullPath(chosen), log_, held.Callback(), &journal_);
-        ReportWrites(before, "INI load");
-        held.Show(messages_);
-    }
+    RunLoad(LoadRegSection, kOpenIni, "INI load");
 }
 
 void RegMemPage::exportWrites() {

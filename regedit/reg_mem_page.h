@@ -7,11 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "ui/file_request.h"
+#include "regedit/held_load.h"
 #include "regedit/message_callback.h"
 #include "regedit/reg_compare_dlg.h"
 #include "regedit/reg_page_table.h"
 #include "regedit/write_journal.h"
+#include "ui/file_request.h"
 
 class ChipDevice;
 class LogRoute;
@@ -84,6 +85,8 @@ private:
     void ReleaseCompareMarks();
     // Tells the hook of a load's writes: those the journal took since it held journalBefore.
     void ReportWrites(std::size_t journalBefore, const char* origin);
+    // "Load all reg..." and "Load reg from ini ...": the file asked for, then the load.
+    void RunLoad(RegisterLoad load, const FileRequest& request, const char* origin);
 
     ChipDevice& chip_;
     LogRoute* log_;
