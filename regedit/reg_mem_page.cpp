@@ -78,16 +78,16 @@ RegMemPage::RegMemPage(ChipDevice& chip, LogRoute* log, MessageCallback messages
     for (size_t i = 1; i < std::size(kControls); ++i) {
         units.Create(this, kControls[i]);
     }
-    connect(static_cast<QPushButton*>(DialogUnits::FindControl(this, kSaveAllId)),
-            &QPushButton::clicked, this, &RegMemPage::saveAllRegs);
-    connect(static_cast<QPushButton*>(DialogUnits::FindControl(this, kLoadAllId)),
-            &QPushButton::clicked, this, &RegMemPage::loadAllRegs);
-    connect(static_cast<QPushButton*>(DialogUnits::FindControl(this, kLoadIniId)),
-            &QPushButton::clicked, this, &RegMemPage::loadRegsFromIni);
-    connect(static_cast<QPushButton*>(DialogUnits::FindControl(this, kExportWritesId)),
-            &QPushButton::clicked, this, &RegMemPage::exportWrites);
-    connect(static_cast<QPushButton*>(DialogUnits::FindControl(this, kCompareId)),
-            &QPushButton::clicked, this, &RegMemPage::compareWithDump);
+    connect(Control<QPushButton>(this, kSaveAllId), &QPushButton::clicked, this,
+            &RegMemPage::saveAllRegs);
+    connect(Control<QPushButton>(this, kLoadAllId), &QPushButton::clicked, this,
+            &RegMemPage::loadAllRegs);
+    connect(Control<QPushButton>(this, kLoadIniId), &QPushButton::clicked, this,
+            &RegMemPage::loadRegsFromIni);
+    connect(Control<QPushButton>(this, kExportWritesId), &QPushButton::clicked, this,
+            &RegMemPage::exportWrites);
+    connect(Control<QPushButton>(this, kCompareId), &QPushButton::clicked, this,
+            &RegMemPage::compareWithDump);
 
     BuildPages();
 }

@@ -96,11 +96,6 @@ QString WritePng(const QString& path, const QImage& image) {
     return WriteWholeFile(path, bytes);
 }
 
-template <typename T>
-T* Control(const QWidget* page, int id) {
-    return static_cast<T*>(DialogUnits::FindControl(page, id));
-}
-
 }  // namespace
 
 ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messages messages,
