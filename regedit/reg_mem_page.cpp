@@ -85,7 +85,7 @@ RegMemPage::RegMemPage(ChipDevice& chip, LogRoute* log, MessageCallback messages
     connect(Control<QPushButton>(this, kLoadIniId), &QPushButton::clicked, this,
             &RegMemPage::loadRegsFromIni);
     connect(Control<QPushButton>(this, kExportWritesId), &QPushButton::clicked, this,
-            &RegMemPage::exportWrites);
+            &RegMemPage::ExportWrites);
     connect(Control<QPushButton>(this, kCompareId), &QPushButton::clicked, this,
             &RegMemPage::compareWithDump);
 
@@ -206,7 +206,7 @@ void RegMemPage::loadRegsFromIni() {
     RunLoad(LoadRegSection, kOpenIni, "INI load");
 }
 
-void RegMemPage::exportWrites() {
+void RegMemPage::ExportWrites() {
     if (journal_.empty()) {
         messages_("No register writes to export.");
         return;

@@ -73,7 +73,7 @@ public:
     void saveAllRegs();
     void loadAllRegs();
     void loadRegsFromIni();
-    void exportWrites();
+    void ExportWrites();
     void compareWithDump();
 
 protected:
