@@ -87,7 +87,7 @@ RegMemPage::RegMemPage(ChipDevice& chip, LogRoute* log, MessageCallback messages
     connect(Control<QPushButton>(this, kExportWritesId), &QPushButton::clicked, this,
             &RegMemPage::ExportWrites);
     connect(Control<QPushButton>(this, kCompareId), &QPushButton::clicked, this,
-            &RegMemPage::compareWithDump);
+            &RegMemPage::CompareWithDump);
 
     BuildPages();
 }
@@ -227,7 +227,7 @@ void RegMemPage::ExportWrites() {
     messages_("Export writes OK.");
 }
 
-void RegMemPage::compareWithDump() {
+void RegMemPage::CompareWithDump() {
     const QString chosen = chooser_(this, kOpenDump);
     if (chosen.isEmpty()) {
         return;

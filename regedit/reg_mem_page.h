@@ -74,7 +74,7 @@ public:
     void loadAllRegs();
     void loadRegsFromIni();
     void ExportWrites();
-    void compareWithDump();
+    void CompareWithDump();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
