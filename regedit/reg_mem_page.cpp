@@ -262,7 +262,7 @@ void RegMemPage::CompareWithDump() {
             }
         }
         if (RegPageWnd* page = regPage(i)) {
-            page->holdCompareMarks(positions);
+            page->HoldCompareMarks(positions);
         }
     }
     compareView_ = new RegCompareDlg(path, differences, this);

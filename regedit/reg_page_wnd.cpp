@@ -129,7 +129,7 @@ void RegPageWnd::OnEditCommitted(int row, int listColumn) {
     }
 }
 
-void RegPageWnd::holdCompareMarks(const std::vector<int>& positions) {
+void RegPageWnd::HoldCompareMarks(const std::vector<int>& positions) {
     ClearCompareMarks();
     for (int p : positions) {
         if (p >= 0 && p < std::min(count_, kMaxShown)) {
