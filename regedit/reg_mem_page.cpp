@@ -273,7 +273,7 @@ void RegMemPage::CompareWithDump() {
 void RegMemPage::ReleaseCompareMarks() {
     for (int i = 0; i < static_cast<int>(pageDescs_.size()); ++i) {
         if (RegPageWnd* page = regPage(i)) {
-            page->releaseCompareMarks();
+            page->ReleaseCompareMarks();
         }
     }
 }

@@ -47,7 +47,7 @@ public:
     // Marks the cells of the page positions (background kCompareMarkColour), replacing earlier
     // marks. They stay while held; once released, the next refresh takes them away.
     void HoldCompareMarks(const std::vector<int>& positions);
-    void releaseCompareMarks() { marksHeld_ = false; }
+    void ReleaseCompareMarks() { marksHeld_ = false; }
     const std::vector<int>& compareMarks() const { return marks_; }
 
 protected:
