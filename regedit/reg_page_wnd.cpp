@@ -92,7 +92,7 @@ void RegPageWnd::OnEditCommitted(int row, int listColumn) {
     if (listColumn > 0 && (listColumn - 1) + kBytesPerRow * row >= count_) {
         // Past the page's last register (a short last row): there is nothing to write, and
         // the cell goes back to empty rather than showing a value no register holds.
-        grid_->clearCell(row, listColumn - 1);
+        grid_->ClearCell(row, listColumn - 1);
         return;
     }
     if (!taken) {
