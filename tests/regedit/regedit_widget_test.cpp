@@ -117,10 +117,8 @@ TEST_F(RegWidgets, GridLayoutColoursAndSettings) {
     EXPECT_EQ(grid->labelColour(), label);
     for (int r = 0; r < 8; ++r) {
         EXPECT_EQ(grid->GetCellBkColor(r, 0), label);
-        EXPECT_EQ(grid->GetCellTextColor(r, 0), RegGrid::kLabelTextColour);
+        EXPECT_EQ(grid->GetCellTextColor(r, 0), 0xFF0000) << "blue in 0x00BBGGRR";
     }
-    EXPECT_EQ(RegGrid::kLabelTextColour, 0xFF0000) << "blue in 0x00BBGGRR";
-    EXPECT_EQ(RegGrid::kChangedColour, 0x0000FF) << "red";
     EXPECT_TRUE(grid->showGrid());
     EXPECT_FALSE(header->sectionsClickable());
     EXPECT_TRUE(grid->StartEdit(0, 3));
@@ -243,7 +241,7 @@ TEST_F(RegWidgets, RefreshMarksChangedBytesRedUntilTheyHoldStill) {
     SetChipRegister(0x85, static_cast<uint8_t>(chip[5] ^ 0x5A));
     page->refreshPage();
     EXPECT_EQ(grid->GetCellText(0, 6), QString::asprintf("%02X", chip[5] ^ 0x5A));
-    EXPECT_EQ(grid->cellTextColour(0, 5), RegGrid::kChangedColour);
+    EXPECT_EQ(grid->cellTextColour(0, 5), 0x0000FF) << "red";
     EXPECT_EQ(grid->cellTextColour(0, 4), RegGrid::kUnchangedColour);
     page->refreshPage();
     EXPECT_EQ(grid->cellTextColour(0, 5), RegGrid::kUnchangedColour);
