@@ -14,7 +14,7 @@
 #include "bench/per_byte_ack_master.h"
 #include "bench/timed_bench.h"
 #include "link/error_text.h"
-#include "pvsim.h"
+#include "sim/pvsim.h"
 
 namespace {
 

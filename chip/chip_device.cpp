@@ -1,4 +1,4 @@
-#include "chip_device.h"
+#include "chip/chip_device.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "scan_csv_log.h"
+#include "scan/scan_csv_log.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "scan_page.h"
+#include "scan/scan_page.h"
 
 #include <QBuffer>
 #include <QCheckBox>

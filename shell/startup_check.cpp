@@ -1,4 +1,4 @@
-#include "startup_check.h"
+#include "shell/startup_check.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "tool_app.h"
+#include "shell/tool_app.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -8,8 +8,8 @@
 #include <ctime>
 #include <sstream>
 
-#include "cli_bench.h"
 #include "scan/scan_csv_lines.h"
+#include "tests/cli/cli_bench.h"
 
 namespace {
 

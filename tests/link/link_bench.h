@@ -17,8 +17,8 @@
 #include "link/ftd2xx_binding.h"
 #include "link/i2c_connection.h"
 #include "link/link_clock.h"
-#include "pvsim.h"
-#include "sim_backend.h"
+#include "sim/pvsim.h"
+#include "tests/link/sim_backend.h"
 
 namespace linktest {
 

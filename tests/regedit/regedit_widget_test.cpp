@@ -15,13 +15,13 @@
 #include <QTabBar>
 #include <QTest>
 
-#include "reg_bench.h"
 #include "regedit/reg_compare_dlg.h"
 #include "regedit/reg_grid.h"
 #include "regedit/reg_mem_page.h"
 #include "regedit/reg_page_table.h"
 #include "regedit/reg_page_wnd.h"
 #include "regedit/write_journal.h"
+#include "tests/regedit/reg_bench.h"
 #include "ui/dialog_units.h"
 #include "ui/file_request.h"
 #include "ui/row_cell_colors.h"

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "example_time.h"
 #include "scan/scan_csv_lines.h"
 #include "scan/scan_csv_log.h"
+#include "tests/scan/example_time.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "scan/scan_page.h"
 
-#include "scan_page_fixture.h"
+#include "tests/scan/scan_page_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "shell/log_page.h"
-#include "shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace {
 
