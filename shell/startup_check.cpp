@@ -34,14 +34,16 @@ int32_t ReadSlotAddress(const IniFile& ini, int slot) {
     return ini.GetInt(kCommonSection, SlotKeyName(slot).c_str(), -1, 16);
 }
 
-std::string CheckIniFile(const IniFile& ini) {
+bool CheckIniFile(const IniFile& ini, std::string* reason) {
     if (!FileExists(ini.GetPath())) {
-        return ini.GetPath() + " not found.";
+        *reason = ini.GetPath() + " not found.";
+        return false;
     }
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (ReadSlotAddress(ini, slot) != -1) {
-            return {};
+            return true;
         }
     }
-    return "No i2c_adr0 or i2c_adr1 found in INI.";
+    *reason = "No i2c_adr0 or i2c_adr1 found in INI.";
+    return false;
 }

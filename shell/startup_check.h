@@ -26,6 +26,6 @@ std::string SlotKeyName(int slot);
 // The slot's slave address from [Common], base 16; -1 when the slot is not configured.
 int32_t ReadSlotAddress(const IniFile& ini, int slot);
 
-// Checks the INI file before any window opens: the message to show, or empty when it names at
-// least one chip.
-std::string CheckIniFile(const IniFile& ini);
+// Checks the INI file before any window opens: true when it names at least one chip, else
+// false with the message to show in *reason.
+bool CheckIniFile(const IniFile& ini, std::string* reason);

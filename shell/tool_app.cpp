@@ -50,8 +50,8 @@ bool ToolApp::InitInstance() {
     const std::string path = FormIniPath(CurrentDirectory());
     ini_.SetPath(path.c_str());
 
-    const std::string problem = CheckIniFile(ini_);
-    if (!problem.empty()) {
+    std::string problem;
+    if (!CheckIniFile(ini_, &problem)) {
         messages_(problem);
         return false;
     }
