@@ -299,7 +299,7 @@ int CliApp::Dump(const std::vector<std::string>& args) {
         return Fail(chip_.GetErrorText());
     }
     const std::string path = FullPath(args[1]);
-    const FileWriteStatus status = ReplaceFile(
+    const FileWriteStatus status = ReplaceWholeFile(
         path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
     if (status != FileWriteStatus::Ok) {
         return Fail(FileWriteStatusText(status));

@@ -295,15 +295,16 @@ const char* FileWriteStatusText(FileWriteStatus status) {
     return "";
 }
 
-FileWriteStatus ReplaceFile(const std::string& path, std::string_view bytes, std::string* reason) {
+FileWriteStatus ReplaceWholeFile(const std::string& path, std::string_view bytes,
+                                 std::string* reason) {
     if (path.empty()) {
         return Failed(FileWriteStatus::CreateFailed, ENOENT, reason);
     }
     return Replace(path, bytes, true, reason);
 }
 
-FileWriteStatus ReplaceFileThroughNamedFile(const std::string& path, std::string_view bytes,
-                                            std::string* reason) {
+FileWriteStatus ReplaceWholeFileThroughNamedFile(const std::string& path, std::string_view bytes,
+                                                 std::string* reason) {
     if (path.empty()) {
         return Failed(FileWriteStatus::CreateFailed, ENOENT, reason);
     }

@@ -24,8 +24,8 @@ const char* FileWriteStatusText(FileWriteStatus status);
 //   meanwhile leaves nothing behind. Where that is not supported it is ".<name>.pvtool-new"
 //   beside the target, which the next save of that target replaces.
 // reason, when given, gets the system's text for a failure.
-FileWriteStatus ReplaceFile(const std::string& path, std::string_view bytes,
-                            std::string* reason = nullptr);
+FileWriteStatus ReplaceWholeFile(const std::string& path, std::string_view bytes,
+                                 std::string* reason = nullptr);
 // The same with the named new file always: what runs where unnamed files are not supported.
-FileWriteStatus ReplaceFileThroughNamedFile(const std::string& path, std::string_view bytes,
-                                            std::string* reason = nullptr);
+FileWriteStatus ReplaceWholeFileThroughNamedFile(const std::string& path, std::string_view bytes,
+                                                 std::string* reason = nullptr);

@@ -51,7 +51,7 @@ std::string FullPath(const QString& path) {
 // Replaces the file with the bytes only once all of them are written, so a failure leaves an
 // existing file as it was; tells the user what failed.
 bool SaveWhole(const QString& path, std::string_view bytes, const MessageCallback& messages) {
-    const FileWriteStatus status = ReplaceFile(QFile::encodeName(path).toStdString(), bytes);
+    const FileWriteStatus status = ReplaceWholeFile(QFile::encodeName(path).toStdString(), bytes);
     if (status != FileWriteStatus::Ok) {
         messages(FileWriteStatusText(status));
         return false;

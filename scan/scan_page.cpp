@@ -77,9 +77,9 @@ std::string ShownPath(const QString& path) {
 // as it was. An empty text on success, else the reason.
 QString WriteWholeFile(const QString& path, const QByteArray& bytes) {
     std::string reason;
-    if (ReplaceFile(QFile::encodeName(path).toStdString(),
-                    std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                    &reason) != FileWriteStatus::Ok) {
+    if (ReplaceWholeFile(QFile::encodeName(path).toStdString(),
+                         std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                         &reason) != FileWriteStatus::Ok) {
         return reason.empty() ? QStringLiteral("write failed") : QString::fromLocal8Bit(reason);
     }
     return QString();

@@ -35,8 +35,8 @@ protected:
 
     FileWriteStatus Replace(const std::string& path, std::string_view bytes,
                             std::string* reason = nullptr) const {
-        return GetParam() ? ReplaceFileThroughNamedFile(path, bytes, reason)
-                          : ReplaceFile(path, bytes, reason);
+        return GetParam() ? ReplaceWholeFileThroughNamedFile(path, bytes, reason)
+                          : ReplaceWholeFile(path, bytes, reason);
     }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     void Write(const std::string& name, const std::string& text) const {
