@@ -10,7 +10,9 @@
 #include <set>
 #include <string>
 
+#if !defined(_WIN32)
 #include "tests/files/child_run.h"
+#endif
 
 namespace {
 
@@ -25,11 +27,22 @@ protected:
                ("replace_file_test_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
                 std::to_string(GetParam()));
-        fs::remove_all(dir_);
+        RemoveAll();
         fs::create_directories(dir_);
     }
-    void TearDown() override {
+    void TearDown() override { RemoveAll(); }
+
+    // A read-only file is not removed on Windows: made writable first.
+    void RemoveAll() const {
+        if (!fs::exists(dir_)) {
+            return;
+        }
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir_)) {
+            if (fs::is_regular_file(entry.symlink_status())) {
+                fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+            }
+        }
         fs::remove_all(dir_);
     }
 
@@ -65,8 +78,10 @@ TEST_P(ReplaceFileTest, MakesOrReplacesTheFileWholeAndKeepsItsPermissions) {
     const std::string image(512, '\0');
     EXPECT_EQ(Replace(Path("a.pvreg"), image), FileWriteStatus::Ok);
     EXPECT_EQ(Read("a.pvreg"), image);
+#if !defined(_WIN32)  // where permission bits are more than a read-only mark
     EXPECT_EQ(fs::status(Path("a.pvreg")).permissions(),
               fs::perms::owner_read | fs::perms::owner_write);
+#endif
     EXPECT_EQ(Replace(Path("a.pvreg"), ""), FileWriteStatus::Ok);
     EXPECT_EQ(fs::file_size(Path("a.pvreg")), 0u);
     // Nothing beside it.
@@ -86,6 +101,8 @@ TEST_P(ReplaceFileTest, ARegularFileMadeReadOnlyIsRefusedAndKeepsItsBytes) {
     EXPECT_EQ(Names(), std::set<std::string>{"kept.pvreg"});
 }
 
+#if !defined(_WIN32)
+// Links and FIFOs are POSIX's.
 TEST_P(ReplaceFileTest, ASymlinkIsWrittenThroughAndStaysALink) {
     fs::create_directory(Path("real"));
     Write("real/target.pvreg", "old");
@@ -126,9 +143,12 @@ TEST_P(ReplaceFileTest, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
     EXPECT_EQ(Names(), (std::set<std::string>{"fifo", "folder", "link_to_fifo"}));
 }
 
+#endif
+
 TEST_P(ReplaceFileTest, WhereNoFileCanBeMadeNothingIsLeft) {
     EXPECT_EQ(Replace(Path("no/such/folder/x.pvreg"), "x"), FileWriteStatus::CreateFailed);
     EXPECT_EQ(Replace("", "x"), FileWriteStatus::CreateFailed);
+#if !defined(_WIN32)
     if (::geteuid() != 0) {  // root writes in any folder
         Write("kept", "old");
         fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
@@ -138,6 +158,7 @@ TEST_P(ReplaceFileTest, WhereNoFileCanBeMadeNothingIsLeft) {
         EXPECT_EQ(Read("kept"), "old");
         EXPECT_EQ(Names(), std::set<std::string>{"kept"});
     }
+#endif
 }
 
 // A save ended half-way where files cannot be made without a name leaves its new file under
