@@ -42,20 +42,21 @@ std::vector<std::vector<int32_t>> SampleTable() {
     return table;
 }
 
-// The page's chart in a shown window, at the page's size, holding a full history of 20,000
-// samples with the view at its end.
+// The page's chart in a shown window, at the page's size (or grown by extra pixels, as a larger
+// chip window grows it), holding a full history of 20,000 samples with the view at its end.
 struct PageChart {
     QWidget window;
     ScanChart* chart;
     std::vector<std::vector<int32_t>> table = SampleTable();
     long next = 0;
 
-    PageChart() {
+    explicit PageChart(QSize extra = QSize(0, 0)) {
         window.setFont(DialogUnits::DialogFont());
         const DialogUnits units(window.font());
-        window.resize(units.ToPixels(420, 340));
+        window.resize(units.ToPixels(420, 340) + extra);
         chart = new ScanChart(&window);
-        chart->setGeometry(units.ToPixels(7, 32, 212, 148));
+        chart->setGeometry(
+            units.ToPixels(7, 32, 212, 148).adjusted(0, 0, extra.width(), extra.height()));
         chart->Attach();
         chart->SetColors(kSeriesColors, kSeriesColorCount);
         chart->SetRange(-100, 300);
@@ -138,6 +139,26 @@ void BM_ChartSampleAndPaint(benchmark::State& state) {
     SampleAndPaint(state, page, [] {});
 }
 BENCHMARK(BM_ChartSampleAndPaint)->Unit(benchmark::kMicrosecond);
+
+// The chart's cost per sample in a chip window of its default size (argument 0) and in one of
+// 1,920 by 1,080 pixels (1), where the chart takes all the extra room: per sample, and per
+// thousand pixels of plot (a cost linear in the plot's area stays the same there).
+void BM_ChartSampleAndPaintWindowSize(benchmark::State& state) {
+    QSize extra(0, 0);
+    if (state.range(0) == 1) {
+        QWidget probe;
+        probe.setFont(DialogUnits::DialogFont());
+        extra = QSize(1920, 1080) - DialogUnits(probe.font()).ToPixels(440, 333);
+    }
+    PageChart page(extra);
+    SampleAndPaint(state, page, [] {});
+    const QRect plot = page.chart->plotRect();
+    // Seconds per sample and thousand plot pixels.
+    state.counters["s_per_kpixel"] = benchmark::Counter(
+        plot.width() * plot.height() / 1e3,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ChartSampleAndPaintWindowSize)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The same with what the paint draws over the plot at its busiest: a marker every 20 samples
 // (about twenty in view) and the pointer over the plot, so the readout lists all 21 series.

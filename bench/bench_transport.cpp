@@ -14,6 +14,7 @@
 #include "bench/per_byte_ack_master.h"
 #include "bench/timed_bench.h"
 #include "link/error_text.h"
+#include "link/my_ft_i2c.h"
 #include "sim/pvsim.h"
 
 namespace {
@@ -138,5 +139,56 @@ BENCHMARK_CAPTURE(BM_Read, one_exchange, Way::OneExchange)->Apply(ReadShapes);
 BENCHMARK_CAPTURE(BM_Read, ack_each_byte, Way::AckEachByte)->Apply(ReadShapes);
 BENCHMARK_CAPTURE(BM_Write, one_exchange, Way::OneExchange)->Apply(WriteShapes);
 BENCHMARK_CAPTURE(BM_Write, ack_each_byte, Way::AckEachByte)->Apply(WriteShapes);
+
+// The bus probe of 7-bit addresses 0x08..0x77: all 112 address-only transactions in one
+// exchange (CMyFtI2c::ProbeSlaves, as pvtool-cli probe sends them), beside one exchange per
+// address.
+void BM_Probe(benchmark::State& state, Way way) {
+    const long latencyUs = static_cast<long>(state.range(0));
+    timedbench::ResetBench(latencyUs);
+    CMyFtI2c adapter;
+    if (!adapter.OpenI2c()) {
+        state.SkipWithError(GetErrorText());
+        return;
+    }
+    std::vector<uint8_t> slaves;
+    for (int address = 0x08; address <= 0x77; ++address) {
+        slaves.push_back(static_cast<uint8_t>(address << 1));
+    }
+    std::vector<uint8_t> answered(slaves.size());
+    pvsim_clear_records();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        int ok = 1;
+        if (way == Way::OneExchange) {
+            ok = adapter.ProbeSlaves(slaves.data(), static_cast<int>(slaves.size()),
+                                     answered.data());
+        } else {
+            for (size_t i = 0; i < slaves.size() && ok; ++i) {
+                ok = adapter.ProbeSlaves(&slaves[i], 1, &answered[i]);
+            }
+        }
+        if (!ok || answered[(0x2C >> 1) - 0x08] != 1 || answered[0] != 0) {
+            state.SkipWithError("the probe did not find the bench's chips");
+            break;
+        }
+    }
+    const double wallUs = timedbench::MicrosecondsSince(start);
+    state.counters["usb_writes"] = PerIteration(static_cast<double>(pvsim_calls("FT_Write")));
+    state.counters["out_B"] = PerIteration(static_cast<double>(pvsim_bytes_written()));
+    state.counters["bus_us"] = PerIteration(pvsim_bus_time_us());
+    state.counters["wait_us"] = PerIteration(pvsim_reply_wait_us());
+    state.counters["host_us"] = PerIteration(wallUs - pvsim_reply_wait_us());
+    adapter.Close();
+}
+void ProbeShapes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"usb_us"});
+    for (const long latency : {kRepliesAtOnce, 125L, 1000L}) {
+        b->Args({latency});
+    }
+    b->UseRealTime()->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK_CAPTURE(BM_Probe, one_exchange, Way::OneExchange)->Apply(ProbeShapes);
+BENCHMARK_CAPTURE(BM_Probe, one_per_address, Way::AckEachByte)->Apply(ProbeShapes);
 
 }  // namespace

@@ -7,6 +7,9 @@
 
 namespace {
 
+// An access while the chip is closed: after a failed reconnect, say.
+constexpr const char* kNotConnected = "No connection to the chip.\n";
+
 // Chip registers.
 constexpr int kRegScanResult = 0x00;     // raw count of port p at 0x00 + 2p
 constexpr int kRegHighThreshold = 0x2A;  // 0x2A + 2p
@@ -112,6 +115,7 @@ void ChipDevice::Close() {
 
 int ChipDevice::ReadRegisters(int reg, uint8_t* dst, int count) {
     if (conn == nullptr) {
+        ReportError("%s", kNotConnected);
         return 0;
     }
     return InTransfers(reg, count, [this, dst](int at, int offset, int n) {
@@ -121,6 +125,7 @@ int ChipDevice::ReadRegisters(int reg, uint8_t* dst, int count) {
 
 int ChipDevice::WriteRegisters(int reg, const uint8_t* src, int count) {
     if (conn == nullptr) {
+        ReportError("%s", kNotConnected);
         return 0;
     }
     return InTransfers(reg, count, [this, src](int at, int offset, int n) {

@@ -11,7 +11,13 @@
 #include "files/replace_file.h"
 #include "link/error_text.h"
 #include "link/format_text.h"
+#include "link/ftd2xx_binding.h"
 #include "regedit/reg_dump_file.h"
+#include "regedit/reg_field_bits.h"
+#include "version/pvtool_version.h"
+#ifdef PVTOOL_CLI_MAPS
+#include "regedit/reg_map_reader.h"
+#endif
 #include "regedit/reg_section_loader.h"
 #include "scan/scan_csv_log.h"
 #include "scan/scan_page_rules.h"
@@ -80,7 +86,7 @@ std::string OverallHelp(const std::vector<CliApp::Command>& commands) {
         "%s"
         "REG, COUNT and VALUE are hexadecimal too, with or without 0x; the scan's N and MS\n"
         "are decimal.\n"
-        "'%s COMMAND --help' describes a command.\n"
+        "'%s COMMAND --help' describes a command; --version prints the version.\n"
         "\n"
         "Exit status: 0 done; 1 the adapter, the chip or a file failed (the reason on stderr);\n"
         "2 bad usage.\n",
@@ -89,8 +95,11 @@ std::string OverallHelp(const std::vector<CliApp::Command>& commands) {
 }
 
 std::string CommandHelp(const CliApp::Command& command) {
-    return FormatText("Usage: %s %s %s\n\n%s\n%s", kProgram, command.name, command.synopsis,
-                      command.details, kAddrHelp);
+    // ADDR is explained to the commands that take one.
+    const bool takesAddress = std::strncmp(command.synopsis, "ADDR", 4) == 0;
+    return FormatText("Usage: %s %s%s%s\n\n%s%s%s", kProgram, command.name,
+                      *command.synopsis != '\0' ? " " : "", command.synopsis, command.details,
+                      takesAddress ? "\n" : "", takesAddress ? kAddrHelp : "");
 }
 
 }  // namespace
@@ -104,6 +113,12 @@ const std::vector<CliApp::Command>& CliApp::Commands() {
          "(another program has it, or it is gone); one marked \"unknown\" opened but gave no\n"
          "description.\n",
          0, 0, &CliApp::Adapters},
+        {"probe", "", "the slave addresses that answer on the adapter's I2C bus",
+         "Sends an address-only transaction (START, the address byte of a write, STOP) to\n"
+         "each 7-bit address from 08 to 77, all in one exchange, and prints the slave address\n"
+         "byte of each one that acknowledges, as PVTool.ini names a chip (2C), one per line.\n"
+         "No register is read or written.\n",
+         0, 0, &CliApp::Probe},
         {"id", "ADDR", "open the chip at ADDR, print its chip ID and port count",
          "Opens and identifies the chip as PVTool does (its low-power mode is switched off)\n"
          "and prints two lines: the chip ID (hexadecimal) and the number of scan ports\n"
@@ -113,6 +128,16 @@ const std::vector<CliApp::Command>& CliApp::Commands() {
          "Reads COUNT registers (default 1) from register REG and prints each value as two\n"
          "hexadecimal digits, one register per line. REG and COUNT are hexadecimal.\n",
          2, 3, &CliApp::Read},
+        {"fields", "ADDR REG", "the fields of register REG by name, from the chip's register map",
+         "Reads register REG and prints each of its fields as NAME = VALUE, in bit order, as\n"
+         "the chip's register map names them (PV9142.svd for a chip with ID 9142: the one in\n"
+         "the working folder, where PVTool.ini is, or else the one installed with pvtool-cli).\n"
+         "VALUE is the name the map gives the field's value, or else the value in hexadecimal;\n"
+         "a register the map gives no fields prints as its NAME = the whole value. A register\n"
+         "the map does not name, no map or a map that is refused fail with exit status 1.\n"
+         "A pvtool-cli built without Qt reads no maps: there this command fails with exit\n"
+         "status 1.\n",
+         2, 2, &CliApp::Fields},
         {"write", "ADDR REG VALUE...", "write VALUEs into REG, REG+1, ...; print them read back",
          "Writes each VALUE into the next register from REG on, as the register editor writes a\n"
          "typed cell: the low byte of a 16-bit pair (even register up to 7F) is followed by a\n"
@@ -156,6 +181,10 @@ int CliApp::Run(const std::vector<std::string>& args) {
     }
     if (IsHelp(args[0]) || args[0] == "help") {
         out_ << OverallHelp(Commands());
+        return kCliOk;
+    }
+    if (args[0] == "--version" || args[0] == "-v") {
+        out_ << kProgram << ' ' << PVTOOL_VERSION << '\n';
         return kCliOk;
     }
     for (const Command& command : Commands()) {
@@ -203,7 +232,8 @@ int CliApp::Fail(const std::string& reason) {
 bool CliApp::OpenChip() {
     if (chip_.Open(FAMILY_PV914X, address_) == 0) {
         const char* reason = chip_.GetErrorText();
-        Fail(FormatText("Failed to open PV for I2C addr 0x%X\n\n%s", address_, reason));
+        Fail(FormatText("Failed to open PV for I2C addr 0x%X\n\n%s%s", address_, reason,
+                        TakeAdapterSearchAdvice().c_str()));
         return false;
     }
     return true;
@@ -212,7 +242,7 @@ bool CliApp::OpenChip() {
 int CliApp::Adapters(const std::vector<std::string>&) {
     std::vector<AdapterInfo> adapters;
     if (!ListAdapters(&adapters)) {
-        return Fail(GetErrorText());
+        return Fail(GetErrorText() + TakeAdapterSearchAdvice());
     }
     for (const AdapterInfo& a : adapters) {
         if (!a.opened) {
@@ -223,6 +253,17 @@ int CliApp::Adapters(const std::vector<std::string>&) {
             out_ << a.index << '\t' << a.type << '\t' << (a.accepted ? "yes" : "no") << '\t'
                  << a.description << '\n';
         }
+    }
+    return kCliOk;
+}
+
+int CliApp::Probe(const std::vector<std::string>&) {
+    std::vector<uint8_t> answering;
+    if (!I2cProbeBus(&answering)) {
+        return Fail(GetErrorText() + TakeAdapterSearchAdvice());
+    }
+    for (uint8_t slave : answering) {
+        out_ << FormatText("%02X\n", slave);
     }
     return kCliOk;
 }
@@ -256,6 +297,46 @@ int CliApp::Read(const std::vector<std::string>& args) {
         out_ << FormatText("%02X\n", value);
     }
     return kCliOk;
+}
+
+int CliApp::Fields(const std::vector<std::string>& args) {
+    uint16_t reg = 0;
+    if (!ParseRegisterAddress(args[1], &reg)) {
+        return BadUsage("REG \"" + args[1] + "\" is not a hexadecimal register address");
+    }
+#ifndef PVTOOL_CLI_MAPS
+    return Fail("Register maps are not available in this build of pvtool-cli (built without Qt)");
+#else
+    if (!OpenChip()) {
+        return kCliFailure;
+    }
+    const std::vector<std::string> folders = DefaultMapFolders();
+    const std::string path = FindRegisterMap(chip_.chipId, folders);
+    if (path.empty()) {
+        std::string where;
+        for (const std::string& folder : folders) {
+            where += (where.empty() ? "" : " or ") + folder;
+        }
+        return Fail("No register map " + RegisterMapFileName(chip_.chipId) + " in " + where);
+    }
+    RegMap map;
+    RegMapError error;
+    if (!ReadRegisterMap(path, &map, &error)) {
+        return Fail(MapRefusalText(path, error));
+    }
+    const RegDef* def = map.Find(reg);
+    if (def == nullptr) {
+        return Fail(FormatText("Register %X is not in the register map %s", reg, path.c_str()));
+    }
+    uint8_t value = 0;
+    if (chip_.ReadRegisters(reg, &value, 1) == 0) {
+        return Fail(chip_.GetErrorText());
+    }
+    for (const std::string& line : FieldLines(*def, value)) {
+        out_ << line << '\n';
+    }
+    return kCliOk;
+#endif
 }
 
 int CliApp::Write(const std::vector<std::string>& args) {
@@ -359,8 +440,9 @@ int CliApp::Scan(const std::vector<std::string>& args) {
                                                      : "unknown argument \"" + name + "\"");
         }
         if (name == "--seconds") {
-            if (!ParseSeconds(value, &options.seconds)) {
-                return BadUsage("--seconds \"" + value + "\" is not a number of seconds above 0");
+            if (!ParseSeconds(value, kMaxScanSeconds, &options.seconds)) {
+                return BadUsage("--seconds \"" + value +
+                                "\" is not a number of seconds above 0, at most 100000000");
             }
             haveSeconds = true;
         } else if (name == "--period") {

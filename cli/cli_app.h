@@ -35,8 +35,10 @@ private:
     static const std::vector<Command>& Commands();
 
     int Adapters(const std::vector<std::string>& args);
+    int Probe(const std::vector<std::string>& args);
     int Id(const std::vector<std::string>& args);
     int Read(const std::vector<std::string>& args);
+    int Fields(const std::vector<std::string>& args);
     int Write(const std::vector<std::string>& args);
     int Dump(const std::vector<std::string>& args);
     int Load(const std::vector<std::string>& args);

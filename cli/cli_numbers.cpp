@@ -54,11 +54,12 @@ bool ParseRegisterValue(const std::string& text, uint8_t* value) {
     return true;
 }
 
-bool ParseSeconds(const std::string& text, double* value) {
+bool ParseSeconds(const std::string& text, double max, double* value) {
     double parsed = 0;
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, parsed, std::chars_format::fixed);
-    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(parsed) || parsed <= 0) {
+    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(parsed) || parsed <= 0 ||
+        parsed > max) {
         return false;
     }
     *value = parsed;

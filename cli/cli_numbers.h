@@ -16,5 +16,5 @@ bool ParseRegisterAddress(const std::string& text, uint16_t* value);
 bool ParseRegisterCount(const std::string& text, uint32_t* value);
 // A register value as a cell of the register editor takes it: empty is 0, at most FF.
 bool ParseRegisterValue(const std::string& text, uint8_t* value);
-// Seconds above 0, fractions allowed ("0.5", "60").
-bool ParseSeconds(const std::string& text, double* value);
+// Seconds above 0 and at most max, fractions allowed ("0.5", "60").
+bool ParseSeconds(const std::string& text, double max, double* value);

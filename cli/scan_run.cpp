@@ -11,9 +11,14 @@
 #include "scan/scan_csv_lines.h"
 
 int64_t ScanLineCount(const ScanRunOptions& options) {
+    if (!(options.seconds > 0) || options.periodMs <= 0) {
+        return 0;
+    }
+    // Never a cast of what no int64_t holds.
+    const double seconds = std::min(options.seconds, kMaxScanSeconds);
     // A hair of slack for the binary fraction: 4.02 s at 20 ms is 4019.9999999999995 ms, yet 201
     // lines.
-    return static_cast<int64_t>(std::floor(options.seconds * 1000.0 / options.periodMs + 1e-9));
+    return static_cast<int64_t>(std::floor(seconds * 1000.0 / options.periodMs + 1e-9));
 }
 
 bool RunScan(ChipDevice& chip, const ScanRunOptions& options, const ScanLineSink& sink,

@@ -6,13 +6,18 @@
 
 class ChipDevice;
 
+// The longest scan: about three years, far inside what the line count and the steady clock's
+// nanoseconds hold.
+constexpr double kMaxScanSeconds = 1e8;
+
 // How long a scan log runs and how often it writes a line.
 struct ScanRunOptions {
     double seconds = 0;
     int periodMs = 20;
 };
 
-// The data lines of a run: one at the end of each whole period within its seconds.
+// The data lines of a run: one at the end of each whole period within its seconds (which lie
+// above 0 and at most kMaxScanSeconds).
 int64_t ScanLineCount(const ScanRunOptions& options);
 
 // Where the lines go: true when the line was written, else false with the reason in *reason.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // The record of transport operations at the head of every connection. The transport's own
 // data follows it in the same object, so the pointer is also the transport's connection.
@@ -34,3 +35,18 @@ ConnInterface* OpenI2cConnection(uint8_t slaveAddressByte, int options);
 int I2cSetClock(ConnInterface* conn, int kHz);
 // The slave address byte an I2C connection was opened with.
 uint8_t I2cSlaveAddress(const ConnInterface* conn);
+
+// 7-bit addresses the bus probe asks, as the I2C specification leaves them to devices.
+constexpr uint8_t kFirstProbedAddress = 0x08;
+constexpr uint8_t kLastProbedAddress = 0x77;
+// The slave address bytes (7-bit address shifted left by one) of kFirstProbedAddress to
+// kLastProbedAddress that acknowledge an address-only transaction, in ascending order: one
+// exchange with the shared adapter. With no connection open the adapter is opened for the
+// probe and closed again. 1 / 0 (the reason in the error text; answering is then empty).
+int I2cProbeBus(std::vector<uint8_t>* answering);
+
+// For a connection opened again while others stay open: when the shared adapter is out of step
+// (an exchange failed and could not resync, as when the adapter was unplugged), closes it and
+// searches and opens it again as the first connection did, for every open connection. 1 when
+// the adapter is in step or no connection is open; 0 with the reason otherwise.
+int I2cRecoverAdapter();

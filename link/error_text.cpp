@@ -43,3 +43,9 @@ void ClearErrorText() {
 size_t ErrorTextSize() {
     return PendingText().size();
 }
+
+void KeepErrorText(size_t size) {
+    if (PendingText().size() > size) {
+        PendingText().resize(size);
+    }
+}

@@ -19,3 +19,7 @@ void ClearErrorText();
 
 // Characters waiting to be handed out; for watching that the text stays bounded.
 size_t ErrorTextSize();
+
+// Drops what was appended since the text had this size (ErrorTextSize): the messages of a step
+// whose outcome the caller ignores.
+void KeepErrorText(size_t size);

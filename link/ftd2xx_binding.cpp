@@ -23,18 +23,74 @@ bool g_boundToFtdi1 = false;
 std::string g_libraryName = kDefaultLibraryName;
 AdapterLibraryChoice g_choice = AdapterLibraryChoice::FromEnvironment;
 
-AdapterLibraryChoice EffectiveChoice() {
+// What the last adapter search found wanting, for the user: the libraries tried and why they
+// failed, or the library that listed nothing, and what to do about it.
+std::string g_advice;
+
+#if defined(_WIN32)
+constexpr const char* kInstallHint =
+    "Install FTDI's D2XX driver (FTD2XX.dll) and plug the adapter in.\n";
+#else
+constexpr const char* kInstallHint =
+    "Install Debian's libftdi1 (sudo apt-get install libftdi1-2) or FTDI's D2XX library, plug "
+    "the adapter in and install the udev rule 60-pvtool-ftdi.rules (README, \"On a real "
+    "bench\").\n";
+#endif
+constexpr const char* kPlugHint =
+    "Plug the adapter in (an FT2232H module or an ORV adapter, channel A); without access to "
+    "it, install the udev rule 60-pvtool-ftdi.rules (README, \"On a real bench\").\n";
+
+// Unset or empty: both libraries. A value other than the two names is refused.
+enum class EnvironmentChoice { Both, Ftd2xx, LibFtdi1, Unknown };
+
+EnvironmentChoice ReadEnvironment(std::string* value) {
+    const char* text = std::getenv("PVTOOL_ADAPTER_LIBRARY");
+    *value = text != nullptr ? text : "";
+    if (value->empty()) {
+        return EnvironmentChoice::Both;
+    }
+    if (*value == "ftd2xx") {
+        return EnvironmentChoice::Ftd2xx;
+    }
+    if (*value == "libftdi1") {
+        return EnvironmentChoice::LibFtdi1;
+    }
+    return EnvironmentChoice::Unknown;
+}
+
+// Which libraries to try; false for an unknown PVTOOL_ADAPTER_LIBRARY, whose advice is set.
+bool EffectiveChoice(AdapterLibraryChoice* choice) {
     if (g_choice != AdapterLibraryChoice::FromEnvironment) {
-        return g_choice;
+        *choice = g_choice;
+        return true;
     }
-    const char* value = std::getenv("PVTOOL_ADAPTER_LIBRARY");
-    if (value != nullptr && std::strcmp(value, "ftd2xx") == 0) {
-        return AdapterLibraryChoice::Ftd2xxOnly;
+    std::string value;
+    switch (ReadEnvironment(&value)) {
+        case EnvironmentChoice::Ftd2xx:
+            *choice = AdapterLibraryChoice::Ftd2xxOnly;
+            return true;
+        case EnvironmentChoice::LibFtdi1:
+            *choice = AdapterLibraryChoice::LibFtdi1Only;
+            return true;
+        case EnvironmentChoice::Unknown:
+            g_advice = FormatText(
+                "PVTOOL_ADAPTER_LIBRARY is \"%s\", which is neither ftd2xx nor libftdi1: set "
+                "it to one of them, or unset it to try both. No adapter library was tried.\n",
+                value.c_str());
+            return false;
+        case EnvironmentChoice::Both:
+            break;
     }
-    if (value != nullptr && std::strcmp(value, "libftdi1") == 0) {
-        return AdapterLibraryChoice::LibFtdi1Only;
+    *choice = AdapterLibraryChoice::Either;
+    return true;
+}
+
+// The line of one library that could not be bound.
+std::string NotLoadedLine(const std::string& failure, const char* name) {
+    if (!failure.empty()) {
+        return "Adapter library not loaded: " + SharedLibraryFailure() + "\n";
     }
-    return AdapterLibraryChoice::Either;
+    return FormatText("Adapter library not loaded: %s lacks a function PVTool needs\n", name);
 }
 
 // Binds on first use and stores the result; a failed binding stays empty, so the next call
@@ -43,8 +99,13 @@ bool EnsureBound() {
     if (g_binding.library != nullptr) {
         return true;
     }
-    const AdapterLibraryChoice choice = EffectiveChoice();
+    g_advice.clear();
+    AdapterLibraryChoice choice = AdapterLibraryChoice::Either;
+    if (!EffectiveChoice(&choice)) {
+        return false;
+    }
     std::string vendorFailure;
+    std::string notLoaded;
     if (choice != AdapterLibraryChoice::LibFtdi1Only) {
         Ftd2xxBinding found;
         if (LoadFtd2xx(&found, &vendorFailure) != nullptr) {
@@ -52,6 +113,7 @@ bool EnsureBound() {
             g_boundToFtdi1 = false;
             return true;
         }
+        notLoaded += NotLoadedLine(vendorFailure, g_libraryName.c_str());
     }
     std::string ftdi1Failure;
     if (choice != AdapterLibraryChoice::Ftd2xxOnly) {
@@ -62,6 +124,9 @@ bool EnsureBound() {
             g_boundToFtdi1 = true;
             return true;
         }
+#if !defined(_WIN32)
+        notLoaded += NotLoadedLine(ftdi1Failure, "libftdi1");
+#endif
     }
     if (!vendorFailure.empty()) {
         ReportError("%s", vendorFailure.c_str());
@@ -69,6 +134,7 @@ bool EnsureBound() {
     if (!ftdi1Failure.empty()) {
         ReportError("%s", ftdi1Failure.c_str());
     }
+    g_advice = notLoaded + kInstallHint;
     return false;
 }
 
@@ -116,7 +182,15 @@ FT_STATUS FtListDevices(FT_DWORD* count, void* reserved, FT_DWORD flags) {
     if (!EnsureBound()) {
         return FT_DEVICE_NOT_FOUND;
     }
-    return g_binding.FT_ListDevices(count, reserved, flags);
+    const FT_STATUS status = g_binding.FT_ListDevices(count, reserved, flags);
+    g_advice.clear();
+    if (status != FT_OK || (flags == FT_LIST_NUMBER_ONLY && *count == 0)) {
+        const std::string path = SharedLibraryPath(g_binding.library);
+        g_advice = FormatText("Adapter library: %s, which lists no FTDI device.\n",
+                              path.empty() ? "?" : path.c_str()) +
+                   kPlugHint;
+    }
+    return status;
 }
 
 FT_STATUS FtOpen(int deviceIndex, FT_HANDLE* handle) {
@@ -124,6 +198,12 @@ FT_STATUS FtOpen(int deviceIndex, FT_HANDLE* handle) {
         return FT_DEVICE_NOT_FOUND;
     }
     return g_binding.FT_Open(deviceIndex, handle);
+}
+
+std::string TakeAdapterSearchAdvice() {
+    std::string advice;
+    advice.swap(g_advice);
+    return advice;
 }
 
 void SetFtd2xxLibraryName(const char* name) {

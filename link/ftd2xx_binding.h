@@ -24,6 +24,7 @@ constexpr FT_DWORD FT_LIST_NUMBER_ONLY = 0x80000000u;
 // FT_GetDeviceInfo device types of the high-speed chips.
 constexpr FT_DWORD FT_DEVICE_2232H = 6;
 constexpr FT_DWORD FT_DEVICE_4232H = 7;
+constexpr FT_DWORD FT_DEVICE_232H = 8;
 
 // Every entry point the link binds, once each, in binding order: name and parameters; each
 // returns an FT_STATUS.
@@ -68,6 +69,13 @@ void* LoadFtd2xx(Ftd2xxBinding* found, std::string* failure);
 FT_STATUS FtListDevices(FT_DWORD* count, void* reserved, FT_DWORD flags);
 FT_STATUS FtOpen(int deviceIndex, FT_HANDLE* handle);
 
+// What the last adapter search found wanting, for the user, to show after the error text of a
+// failed search: one line per library that could not be loaded with the loader's reason and a
+// hint what to install, or the library that listed no device and a hint to plug the adapter
+// in, or the refused PVTOOL_ADAPTER_LIBRARY. Empty after a search that listed a device. Hands
+// the text out and empties it.
+std::string TakeAdapterSearchAdvice();
+
 // For tests: the library file to load, by path or bare name (nullptr = the platform's own
 // name). Also forgets the current binding, so call it only while no adapter is open.
 void SetFtd2xxLibraryName(const char* name);
@@ -75,8 +83,9 @@ void SetFtd2xxLibraryName(const char* name);
 // Which library serves the entry points. The vendor's is tried first; when it cannot be bound,
 // libftdi1 serves the same entry points (link/ftdi1_backend.h), and only when neither can be
 // bound do both load failures go to the error text. The environment variable
-// PVTOOL_ADAPTER_LIBRARY picks one alone: "ftd2xx" or "libftdi1"; unset, empty or any other
-// value means both, in that order. It is read whenever a binding is attempted.
+// PVTOOL_ADAPTER_LIBRARY picks one alone: "ftd2xx" or "libftdi1"; unset or empty means both, in
+// that order; any other value binds nothing (the advice below names the two). It is read
+// whenever a binding is attempted.
 enum class AdapterLibraryChoice { FromEnvironment, Either, Ftd2xxOnly, LibFtdi1Only };
 
 // For tests: a choice that overrides the environment (FromEnvironment gives it back). Forgets

@@ -40,6 +40,20 @@ struct FtdiContext {
     int moduleDetachMode;  // enum ftdi_module_detach_mode
 };
 
+// struct ftdi_version_info, returned by value.
+struct FtdiVersionInfo {
+    int major;
+    int minor;
+    int micro;
+    const char* versionText;
+    const char* snapshotText;
+};
+
+// The libftdi1 whose ftdi_context the layout above copies. Another release may lay it out
+// otherwise, and reading it would give wrong values without a word.
+constexpr int kLayoutMajor = 1;
+constexpr int kLayoutMinor = 5;
+
 struct FtdiDeviceList {
     FtdiDeviceList* next;
     void* device;  // struct libusb_device*
@@ -71,6 +85,7 @@ constexpr int kDetachAndReattach = 2;  // AUTO_DETACH_REATACH_SIO_MODULE
 #define PV_FTDI1_FUNCTIONS(X)                                                               \
     X(ftdi_new, FtdiContext*, (void))                                                       \
     X(ftdi_free, void, (FtdiContext * ctx))                                                 \
+    X(ftdi_get_library_version, FtdiVersionInfo, (void))                                    \
     X(ftdi_set_interface, int, (FtdiContext * ctx, int interfaceLetter))                    \
     X(ftdi_usb_find_all, int,                                                               \
       (FtdiContext * ctx, FtdiDeviceList * *list, int vendor, int product))                 \
@@ -221,6 +236,10 @@ FT_STATUS Enumerate() {
     return FT_OK;
 }
 
+// Through the list's context, which has no channel open: libftdi1 opens the device for the
+// strings and closes it again, and on a string it cannot read (a chip without a serial number)
+// it closes the context's USB handle, which on a context with an open channel would be the
+// channel's.
 std::string FetchString(void* device, FtdiContext* ctx, bool serial) {
     char text[128] = {};
     const int result = serial ? g_backend.f.ftdi_usb_get_strings2(ctx, device, nullptr, 0, nullptr,
@@ -290,6 +309,8 @@ FT_STATUS FT_CALL Open(int index, FT_HANDLE* handle) {
     }
     const ListedChannel& listed = b.channels[static_cast<size_t>(index)];
     auto ch = std::make_unique<OpenChannel>();
+    ch->description = FetchString(listed.device, b.listContext, false);
+    ch->serial = FetchString(listed.device, b.listContext, true);
     ch->ctx = b.f.ftdi_new();
     if (ch->ctx == nullptr) {
         return kInsufficientResources;
@@ -305,8 +326,6 @@ FT_STATUS FT_CALL Open(int index, FT_HANDLE* handle) {
                    ? kDeviceTypeOfChip[chipType]
                    : kDeviceUnknown;
     ch->id = listed.id;
-    ch->description = FetchString(listed.device, ch->ctx, false);
-    ch->serial = FetchString(listed.device, ch->ctx, true);
     if (listed.channels > 1) {
         const char letter = static_cast<char>('A' + listed.channel);
         ch->description += ' ';
@@ -466,6 +485,14 @@ void* LoadFtdi1Backend(Ftd2xxBinding* record, std::string* failure) {
     PV_FTDI1_FUNCTIONS(PV_FTDI1_LOOKUP)
 #undef PV_FTDI1_LOOKUP
     if (!complete) {
+        CloseSharedLibrary(library);
+        return nullptr;
+    }
+    const FtdiVersionInfo version = found.ftdi_get_library_version();
+    if (version.major != kLayoutMajor || version.minor != kLayoutMinor) {
+        *failure =
+            FormatText("%s is libftdi1 %d.%d; only libftdi1 %d.%d is supported\n", g_libraryName,
+                       version.major, version.minor, kLayoutMajor, kLayoutMinor);
         CloseSharedLibrary(library);
         return nullptr;
     }

@@ -24,7 +24,9 @@
 // Loads libftdi1 and fills *record with the backend's entry points. Returns the library
 // handle, or nothing: for a library that cannot be loaded *failure holds "LoadLibrary(...)
 // failed(code)"; one that lacks a function it needs is unloaded again and leaves *failure
-// empty. On Windows there is no libftdi1 to load: nothing, and no failure text.
+// empty; one of another version than 1.5 (ftdi_get_library_version), whose ftdi_context may
+// be laid out otherwise, is unloaded again with "<file> is libftdi1 M.m; only libftdi1 1.5 is
+// supported". On Windows there is no libftdi1 to load: nothing, and no failure text.
 void* LoadFtdi1Backend(Ftd2xxBinding* record, std::string* failure);
 
 // Frees the backend's state and unloads the library; only while no channel is open.

@@ -79,3 +79,46 @@ uint8_t I2cSlaveAddress(const ConnInterface* conn) {
 int I2cConnectionCount() {
     return g_connectionCount;
 }
+
+int I2cProbeBus(std::vector<uint8_t>* answering) {
+    answering->clear();
+    CMyFtI2c& adapter = SharedI2cAdapter();
+    // Opened for the probe alone: the writer line stays idle.
+    const bool ownOpen = g_connectionCount == 0;
+    if (ownOpen && !adapter.OpenI2c()) {
+        adapter.Close();
+        return 0;
+    }
+    std::vector<uint8_t> slaves;
+    for (int address = kFirstProbedAddress; address <= kLastProbedAddress; ++address) {
+        slaves.push_back(static_cast<uint8_t>(address << 1));
+    }
+    std::vector<uint8_t> answered(slaves.size());
+    const int result =
+        adapter.ProbeSlaves(slaves.data(), static_cast<int>(slaves.size()), answered.data());
+    if (ownOpen) {
+        adapter.Close();
+    }
+    if (result) {
+        for (size_t i = 0; i < slaves.size(); ++i) {
+            if (answered[i]) {
+                answering->push_back(slaves[i]);
+            }
+        }
+    }
+    return result;
+}
+
+int I2cRecoverAdapter() {
+    CMyFtI2c& adapter = SharedI2cAdapter();
+    if (g_connectionCount == 0 || (adapter.IsOpen() && !adapter.IsOutOfStep())) {
+        return 1;
+    }
+    adapter.Close();
+    if (!adapter.OpenI2c()) {
+        adapter.Close();
+        return 0;
+    }
+    adapter.WriterLineLow();
+    return 1;
+}

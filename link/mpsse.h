@@ -24,6 +24,8 @@ constexpr uint8_t BytesOutFallingEdge = 0x11;  // length-1 (lo, hi), then the by
 constexpr uint8_t BytesInFallingEdge = 0x24;   // length-1 (lo, hi)
 constexpr uint8_t BitsOutFallingEdge = 0x13;   // bits-1, one byte: its top bits go out
 constexpr uint8_t BitsInRisingEdge = 0x22;     // bits-1
+// Clock bits-1 (0..7) pulses on TCK with no data moved (high-speed chips).
+constexpr uint8_t ClockBitsNoData = 0x8E;
 
 // Low pin byte.
 constexpr uint8_t SclBit = 0x01;         // ADBUS0: serial clock, I2C SCL
@@ -32,10 +34,12 @@ constexpr uint8_t SdaInBit = 0x04;       // ADBUS2: serial data in, senses SDA
 constexpr uint8_t ChipSelectBit = 0x08;  // ADBUS3: active low, kept high (inactive)
 constexpr uint8_t WriterLineBit = 0x80;  // ADBUS7: control line of the writer adapter
 
-// An opcode the engine does not know; it answers with BadCommandReply and the opcode, which
-// shows that the replies that follow belong to the commands sent after it.
-constexpr uint8_t BadOpcode = 0xAA;
+// The engine answers an opcode it does not know with BadCommandReply and the opcode, which
+// shows that the replies that follow belong to the commands sent after it. The recovery's
+// probes are pairs of such opcodes from this block (0xA0..0xBF, defined on no MPSSE chip).
 constexpr uint8_t BadCommandReply = 0xFA;
+constexpr uint8_t ProbeOpcodeBase = 0xA0;
+constexpr int ProbeOpcodeCount = 32;
 
 // Directions at power-up of the instance: SCL, SDA out and chip select are outputs.
 constexpr uint8_t InitialLowDir = SclBit | SdaOutBit | ChipSelectBit;

@@ -142,6 +142,12 @@ int CMyFtI2c::Execute(uint8_t* destination, int room, int* copiedOut) {
         if (n > 0 && !ReadExact(replies.data(), n)) {
             return 0;
         }
+        if (RepliesLeftOver()) {
+            // Bytes of no command of this stream came first: what was read may not be its own.
+            MarkOutOfStep();
+            ReportError("ReadExact() failed: replies left over\n");
+            return 0;
+        }
     }
     // One pass over the replies: every acknowledge checked, the kept bytes gathered at the
     // front, so the destination sees them only once the whole exchange has been found good.
@@ -150,6 +156,12 @@ int CMyFtI2c::Execute(uint8_t* destination, int room, int* copiedOut) {
         const uint8_t reply = replies[static_cast<size_t>(i)];
         if (replyKinds[i] == kAckReply) {
             if (reply & 0x01) {
+                // A slave that did not answer, or replies shifted by bytes of no command of this
+                // stream: then some are still queued behind them.
+                std::lock_guard<std::mutex> hold(lock);
+                if (RepliesWaiting()) {
+                    MarkOutOfStep();
+                }
                 ReportError("No ACK!\n");
                 return 0;
             }
@@ -170,22 +182,34 @@ int CMyFtI2c::Execute(uint8_t* destination, int room, int* copiedOut) {
 void CMyFtI2c::AppendLineRecovery(CmdBuffer& buffer) {
     const uint8_t value = lowValue;
     const uint8_t dir = lowDir;
-    // SDA's latch stays low: driving it is what pulls the line low.
-    lowValue &= static_cast<uint8_t>(~SdaOutBit);
-    lowDir |= SclBit;
-    auto pins = [&](bool scl, bool driveSda) {
-        lowValue = scl ? (lowValue | SclBit) : (lowValue & ~SclBit);
-        lowDir = driveSda ? (lowDir | SdaOutBit) : (lowDir & ~SdaOutBit);
-        for (int i = 0; i < 5; ++i) {  // the level, then held as long as Hold holds
-            AppendLowPins(buffer);
-        }
+    auto pins = [&](uint8_t v, uint8_t d) {
+        lowValue = static_cast<uint8_t>((value & ~(SclBit | SdaOutBit)) | v);
+        lowDir = static_cast<uint8_t>((dir & ~(SclBit | SdaOutBit)) | d);
+        AppendLowPins(buffer);
     };
-    for (int pulse = 0; pulse < kRecoveryPulses; ++pulse) {
-        pins(false, false);
-        pins(true, false);
-        pins(true, true);   // START where SDA was high
-        pins(true, false);  // STOP
-    }
+    // SDA pulled low under a high SCL (a START where it was high), held through one clock's
+    // low phase, and let go a clock period after SCL is high again, with SCL released so the
+    // wait moves only the latch: a STOP wherever nobody holds SDA. SDA is never driven high.
+    auto stop = [&] {
+        pins(SclBit, SclBit | SdaOutBit);
+        buffer.Append({BitsOutFallingEdge, 0x00, 0x00});
+        pins(SclBit, SdaOutBit);
+        AppendClockPulses(buffer, 1, 0x00);
+        pins(SclBit, 0);
+        pins(SclBit, SclBit);
+    };
+    // Both lines let go; a clock period passes with SCL released, so a clock the cut stream
+    // left low has been high that long before it is driven.
+    pins(SclBit, 0);
+    AppendClockPulses(buffer, 1, 0xFF);
+    pins(SclBit, SclBit);
+    // A slave that was taking a byte lets go at the STOP, before the clocks below could complete
+    // it with ones and have it written.
+    stop();
+    // The bus clear: nine clocks with SDA released take a slave that holds SDA (its
+    // acknowledge, or a byte it sends) through the rest of the byte and past the acknowledge.
+    AppendClockPulses(buffer, kRecoveryPulses, 0xFF);
+    stop();
     lowValue = value;
     lowDir = dir;
 }
@@ -268,11 +292,38 @@ int CMyFtI2c::WriteRegs(uint8_t slave, int reg, const uint8_t* source, int count
 }
 
 int CMyFtI2c::SwitchToHardwareMode(uint8_t slave) {
-    SetClock(kModeSwitchClockKHz);
+    // Both clock changes are sent whatever they return: a resync in front of them adds no text
+    // (the address access resyncs again and says why it failed).
+    SetClock(kModeSwitchClockKHz, true);
     const int result = SetAdr(slave, kHardwareModeAddress);
     if (!result) {
         ReportError("Switch to h/w mode failed, check bus connection, I2C addr.\n");
     }
-    SetClock(kBusClockKHz);
+    SetClock(kBusClockKHz, true);
     return result;
+}
+
+int CMyFtI2c::ProbeSlaves(const uint8_t* slaves, int count, uint8_t* answered) {
+    ResetAccess();
+    for (int i = 0; i < count; ++i) {
+        Start();
+        WriteByte(slaves[i]);
+        Stop();
+    }
+    // Not Execute: a slave that does not answer is a result here, not a failure.
+    const int n = replyKinds.Length();
+    replies.resize(static_cast<size_t>(n));
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!Resync() || !Write(command.Data(), command.Length())) {
+            return 0;
+        }
+        if (n > 0 && !ReadExact(replies.data(), n)) {
+            return 0;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        answered[i] = (replies[static_cast<size_t>(i)] & 0x01) == 0 ? 1 : 0;
+    }
+    return 1;
 }

@@ -32,10 +32,15 @@ public:
     // On failure the transactions before the one that failed have reached the chip.
     int WriteRegs(uint8_t slave, int reg, const uint8_t* source, int count);
     // The clock is shared by every slave on the bus.
-    int SetClock(int kHz) { return CMyFtSpi::SetClock(kHz); }
+    int SetClock(int kHz, bool quietResync = false) { return CMyFtSpi::SetClock(kHz, quietResync); }
     // Register address 0x5AA5 at 20 kHz puts the chip into hardware mode; the clock is back
     // at 200 kHz afterwards whatever the outcome.
     int SwitchToHardwareMode(uint8_t slave);
+    // Address-only transactions (START, the slave byte of a write, STOP) to count slaves, all
+    // in one stream: one USB write, one read, one acknowledge reply per slave. answered[i] = 1
+    // where slaves[i] acknowledged. A chip sees its address and a STOP, nothing it acts on.
+    // Fails only when the exchange itself fails; then answered is not written.
+    int ProbeSlaves(const uint8_t* slaves, int count, uint8_t* answered);
 
     // The primitives append to the command buffer and change the low pin byte; nothing is sent.
     void SetSda(int level);
@@ -62,10 +67,11 @@ public:
     static constexpr uint8_t kDroppedReply = 2;
 
 protected:
-    // A slave may have been left inside a byte, holding SDA low for its acknowledge or a data
-    // bit. Nine clock pulses with SDA released take any byte to its end; in every clock-high
-    // phase SDA is pulled low and let go, a START and a STOP wherever SDA is high, which ends
-    // the transaction before the slave has taken a byte. The pin fields are left as they were.
+    // A slave may have been left inside a transaction, holding SDA low for its acknowledge or a
+    // data bit. A STOP ends the transaction of a slave that was taking bytes; the I2C bus clear
+    // (nine clock pulses at the bus clock with SDA released) takes one that holds SDA through
+    // the rest of its byte; then a STOP. Every SCL phase lasts at least half a clock period. The
+    // pin fields are left as they were.
     void AppendLineRecovery(CmdBuffer& buffer) override;
 
 private:

@@ -88,6 +88,7 @@ int CMyFtSpi::Open() {
             handle = candidate;
             writerAdapter = Contains(description, kWriter) ? 1 : 0;
             highSpeed = type == FT_DEVICE_2232H || type == FT_DEVICE_4232H ? 1 : 0;
+            hChip = highSpeed || type == FT_DEVICE_232H ? 1 : 0;
             break;
         }
         Ftd2xx().FT_Close(candidate);
@@ -125,7 +126,7 @@ int CMyFtSpi::Open() {
     return SetClock(kOpenClockKHz);
 }
 
-int CMyFtSpi::SetClock(int kHz) {
+int CMyFtSpi::SetClock(int kHz, bool quietResync) {
     if (kHz <= 0) {
         // The divisor below divides by kHz.
         ReportError("SetClock(%d) failed: no such clock\n", kHz);
@@ -136,7 +137,7 @@ int CMyFtSpi::SetClock(int kHz) {
     int result;
     {
         std::lock_guard<std::mutex> hold(lock);
-        result = Resync() && Write(command.Data(), command.Length());
+        result = Resync(quietResync) && Write(command.Data(), command.Length());
     }
     clockKHz = kHz;
     return result;
@@ -180,9 +181,11 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
     }
     const Ftd2xxBinding& ft = Ftd2xx();
     FT_DWORD remaining = static_cast<FT_DWORD>(n);
+    repliesLeftOver = 0;
     for (;;) {
         FT_DWORD waiting = 0;
         if (ft.FT_GetQueueStatus(handle, &waiting) == FT_OK && waiting > 0) {
+            repliesLeftOver |= waiting > remaining ? 1 : 0;
             FT_DWORD got = 0;
             if (ft.FT_Read(handle, dst, std::min(remaining, waiting), &got) == FT_OK) {
                 got = std::min(got, remaining);
@@ -201,19 +204,33 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
     }
 }
 
-int CMyFtSpi::Resync() {
+int CMyFtSpi::RepliesWaiting() {
+    FT_DWORD waiting = 0;
+    return handle != nullptr && Ftd2xx().FT_GetQueueStatus(handle, &waiting) == FT_OK && waiting > 0
+               ? 1
+               : 0;
+}
+
+int CMyFtSpi::Resync(bool quiet) {
     if (!outOfStep || handle == nullptr) {
         return 1;
     }
-    DiscardReplies();
-    const Ftd2xxBinding& ft = Ftd2xx();
-    // The reset leaves the engine between commands, whatever it was in the middle of.
-    if (ft.FT_SetBitMode(handle, 0, kModeReset) != FT_OK ||
-        ft.FT_SetBitMode(handle, 0, kModeMpsse) != FT_OK) {
-        ReportError("ERROR: FT_SetBitMode() failed.\n");
+    // Drops what a failing step reports when the caller ignores the outcome.
+    const size_t textBefore = ErrorTextSize();
+    auto fail = [&] {
+        if (quiet) {
+            KeepErrorText(textBefore);
+        }
         return 0;
-    }
+    };
+    const unsigned count = probeCount++;
+    const uint8_t probe[2] = {
+        static_cast<uint8_t>(ProbeOpcodeBase + (count / ProbeOpcodeCount) % ProbeOpcodeCount),
+        static_cast<uint8_t>(ProbeOpcodeBase + count % ProbeOpcodeCount)};
     CmdBuffer stream;
+    // No command the link sends is longer than four bytes, so three zeros complete any it may
+    // have cut, with the shortest lengths; as opcodes they are unknown and only answered.
+    stream.Append({0x00, 0x00, 0x00});
     AppendHighPins(stream);
     AppendHighSpeedSetup(stream);
     if (clockKHz > 0) {
@@ -221,18 +238,9 @@ int CMyFtSpi::Resync() {
     }
     AppendLineRecovery(stream);
     AppendLowPins(stream);
-    stream.Append({BadOpcode, SendImmediate});
-    if (!Write(stream.Data(), stream.Length())) {
-        return 0;
-    }
-    // Replies of the failed exchange that were still on their way come before the echo.
-    uint8_t echo[2] = {};
-    if (!ReadExact(echo, sizeof echo)) {
-        return 0;
-    }
-    if (echo[0] != BadCommandReply || echo[1] != BadOpcode) {
-        ReportError("Resync() failed: 0x%02X echoed as %02X %02X\n", BadOpcode, echo[0], echo[1]);
-        return 0;
+    stream.Append({probe[0], probe[1], SendImmediate});
+    if (!Write(stream.Data(), stream.Length()) || !AwaitProbeEcho(probe)) {
+        return fail();
     }
     outOfStep = 0;
     return 1;
@@ -240,24 +248,47 @@ int CMyFtSpi::Resync() {
 
 void CMyFtSpi::AppendLineRecovery(CmdBuffer& /*buffer*/) {}
 
-// Reads away what the receive queue holds, until it is empty or the reply time-out has
-// passed (an engine that keeps answering is caught by the echo check that follows).
-void CMyFtSpi::DiscardReplies() {
+void CMyFtSpi::AppendClockPulses(CmdBuffer& buffer, int count, uint8_t dataBits) {
+    for (; count > 0; count -= 8) {
+        const uint8_t bits = static_cast<uint8_t>(std::min(count, 8) - 1);
+        if (hChip) {
+            buffer.Append({ClockBitsNoData, bits});
+        } else {
+            buffer.Append({BitsOutFallingEdge, bits, dataBits});
+        }
+    }
+}
+
+// Reads until the last four bytes are the probe's echo. Whatever comes before it answers
+// commands sent before the probe and is dropped. Nothing was sent after the probe: a byte that
+// follows it answers nothing, and the adapter is not in step.
+int CMyFtSpi::AwaitProbeEcho(const uint8_t probe[2]) {
+    const uint8_t echo[4] = {BadCommandReply, probe[0], BadCommandReply, probe[1]};
     const Ftd2xxBinding& ft = Ftd2xx();
     const uint32_t start = LinkClock::NowMs();
-    uint8_t discarded[256];
+    uint8_t last[4] = {};
+    unsigned seen = 0;
+    uint8_t chunk[256];
     for (;;) {
         FT_DWORD waiting = 0;
-        if (ft.FT_GetQueueStatus(handle, &waiting) != FT_OK || waiting == 0) {
-            return;
-        }
         FT_DWORD got = 0;
-        const FT_DWORD n = std::min<FT_DWORD>(waiting, sizeof discarded);
-        if (ft.FT_Read(handle, discarded, n, &got) != FT_OK || got == 0) {
-            return;
+        if (ft.FT_GetQueueStatus(handle, &waiting) == FT_OK && waiting > 0 &&
+            ft.FT_Read(handle, chunk, std::min<FT_DWORD>(waiting, sizeof chunk), &got) == FT_OK) {
+            for (FT_DWORD i = 0; i < got; ++i) {
+                std::memmove(last, last + 1, 3);
+                last[3] = chunk[i];
+                if (++seen >= 4 && std::memcmp(last, echo, 4) == 0) {
+                    if (i + 1 < got || waiting > got) {
+                        ReportError("Resync() failed: replies after the echo\n");
+                        return 0;
+                    }
+                    return 1;
+                }
+            }
         }
         if (LinkClock::NowMs() - start >= kReplyTimeoutMs) {
-            return;
+            ReportError("ReadExact() timeout!\n");
+            return 0;
         }
     }
 }
@@ -284,7 +315,7 @@ void CMyFtSpi::WriterLineLow() {
     AppendLowPins(pins);
     {
         std::lock_guard<std::mutex> hold(lock);
-        if (Resync()) {
+        if (Resync(true)) {
             Write(pins.Data(), pins.Length());
         }
     }
@@ -299,7 +330,7 @@ void CMyFtSpi::WriterLineHigh() {
     CmdBuffer pins;
     AppendLowPins(pins);
     std::lock_guard<std::mutex> hold(lock);
-    if (Resync()) {
+    if (Resync(true)) {
         Write(pins.Data(), pins.Length());
     }
 }

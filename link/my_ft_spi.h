@@ -28,23 +28,35 @@ public:
     // or a later step fails, the handle stays open for the caller to close.
     int Open();
     // Sends the divisor for kHz (base 30 MHz on a high-speed chip, else 6 MHz) and remembers
-    // kHz even when the send fails.
-    int SetClock(int kHz);
+    // kHz even when the send fails. quietResync: the caller ignores the result (on the way out
+    // of a failure), so a resync in front of the send adds no text.
+    int SetClock(int kHz, bool quietResync = false);
     // One FT_Write of the whole stream; fails unless every byte was taken, and then leaves
     // the adapter out of step. Callers hold lock.
     int Write(const uint8_t* data, int length);
     // Reads exactly n reply bytes, polling the receive queue without sleeping; fails after
-    // 5000 ms, with the bytes already read left in dst and the adapter out of step.
+    // 5000 ms, with the bytes already read left in dst and the adapter out of step. Notes when
+    // the queue held more than was still to be read (RepliesLeftOver).
     int ReadExact(uint8_t* dst, int n);
-    // Every exchange calls this first, holding lock. After a short or failed write or a reply
-    // time-out the engine may be inside a cut command and replies of that exchange may still
-    // be queued or on their way. Out of step, it reads away what is queued, resets the MPSSE
-    // (bit mode 0, then 2), sends the high pin byte, the high-speed set-up, the clock last
-    // set, what the lines need to be idle again (AppendLineRecovery) and the current low pins,
-    // and checks that the bad opcode 0xAA comes back as FA AA. 1 when in step; nothing is sent when
-    // the adapter was in step already. On failure the text of the step that failed is reported and
-    // the adapter stays out of step.
-    int Resync();
+    // The last ReadExact saw more replies waiting than it was reading: they belong to no
+    // command of its exchange, so the replies it read may not be the exchange's own.
+    int RepliesLeftOver() const { return repliesLeftOver; }
+    // Looks at the receive queue once: bytes still there after an exchange's replies were read.
+    // Callers hold lock.
+    int RepliesWaiting();
+    // The replies of an exchange did not come out as expected: the next exchange resyncs.
+    void MarkOutOfStep() { outOfStep = handle != nullptr ? 1 : 0; }
+    // Every exchange calls this first, holding lock. After a short or failed write, a reply
+    // time-out or replies that did not add up, the engine may be inside a cut command and
+    // replies of earlier exchanges may still be queued or on their way. Out of step, it sends
+    // one stream: zeros that finish any command the link may have cut, the high pin byte, the
+    // high-speed set-up, the clock last set, the bus recovery (AppendLineRecovery), the current
+    // low pins and a probe, two unknown opcodes that differ from those of every earlier resync.
+    // It then reads until the probe's own echo (FA op FA op) arrives, dropping what comes
+    // before it, within the 5000 ms time-out. 1 when in step; nothing is sent when the adapter
+    // was in step already. On failure the adapter stays out of step and the step that failed
+    // reports its text, unless quiet (a send whose result is ignored).
+    int Resync(bool quiet = false);
     int IsOutOfStep() const { return outOfStep; }
 
     // Chip select high (inactive), appended to buffer.
@@ -61,6 +73,8 @@ public:
     static int IsAcceptedAdapter(const char* description);
 
     int IsHighSpeed() const { return highSpeed; }
+    // FT2232H, FT4232H, FT232H: the opcodes of the H chips (clocking without data) are there.
+    int IsHChip() const { return hChip; }
     int IsWriterAdapter() const { return writerAdapter; }
     int ClockKHz() const { return clockKHz; }
 
@@ -71,9 +85,14 @@ protected:
     // Appended by Resync before the low pins are set again. Nothing here: the low pins end
     // with chip select high, which ends any SPI transfer.
     virtual void AppendLineRecovery(CmdBuffer& buffer);
+    // Count TCK pulses at the clock set, from the idle level and back, moving no data onto a
+    // pin that is an input. dataBits goes out on ADBUS1 where the chip lacks clocking without
+    // data (then ADBUS1's latch follows it).
+    void AppendClockPulses(CmdBuffer& buffer, int count, uint8_t dataBits);
 
     FT_HANDLE handle = nullptr;
     int highSpeed = 0;
+    int hChip = 0;
     int writerAdapter = 0;
     uint8_t lowValue = 0x00;
     uint8_t lowDir = mpsse::InitialLowDir;
@@ -84,7 +103,10 @@ protected:
 private:
     void AppendHighSpeedSetup(CmdBuffer& buffer);
     void AppendClock(CmdBuffer& buffer, int kHz);
-    void DiscardReplies();
+    int AwaitProbeEcho(const uint8_t probe[2]);
 
     int outOfStep = 0;
+    int repliesLeftOver = 0;
+    // Resyncs so far; the next probe is made from it.
+    unsigned probeCount = 0;
 };

@@ -6,7 +6,21 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <link.h>
 #endif
+
+namespace {
+
+std::string g_lastFailure;
+
+std::string WithoutLineEnd(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+}  // namespace
 
 void* OpenSharedLibrary(const char* name, int* errorCode) {
 #if defined(_WIN32)
@@ -14,13 +28,41 @@ void* OpenSharedLibrary(const char* name, int* errorCode) {
     const bool hasPath = std::strpbrk(name, "\\/") != nullptr;
     HMODULE module = LoadLibraryExA(name, nullptr, hasPath ? 0 : LOAD_LIBRARY_SEARCH_SYSTEM32);
     *errorCode = module == nullptr ? static_cast<int>(GetLastError()) : 0;
+    if (module == nullptr) {
+        char text[512] = {};
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(*errorCode), 0, text, sizeof text, nullptr);
+        g_lastFailure = std::string(name) + ": " + WithoutLineEnd(text);
+    }
     return reinterpret_cast<void*>(module);
 #else
     // glibc's dlopen leaves errno as it was, so there is no code to give; dlerror() has the
     // reason in words.
     void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
     *errorCode = library == nullptr ? -1 : 0;
+    if (library == nullptr) {
+        const char* reason = dlerror();
+        g_lastFailure = WithoutLineEnd(reason != nullptr ? reason : name);
+    }
     return library;
+#endif
+}
+
+std::string SharedLibraryFailure() {
+    return g_lastFailure;
+}
+
+std::string SharedLibraryPath(void* library) {
+#if defined(_WIN32)
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(static_cast<HMODULE>(library), path, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
+#else
+    struct link_map* map = nullptr;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr) {
+        return {};
+    }
+    return map->l_name;
 #endif
 }
 

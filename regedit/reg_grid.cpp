@@ -76,9 +76,9 @@ bool RegGrid::isEditing() const {
     return GetEditor() != nullptr && GetEditor()->isVisibleTo(this);
 }
 
-bool RegGrid::takeCommittedEdit(int row, int listColumn, CommittedEdit* edit) {
+bool RegGrid::takeCommittedEdit(int row, int listColumn, CommittedEdit* edit, unsigned knownValue) {
     const auto origin = editOrigins.find({row, listColumn});
-    const unsigned oldValue = origin != editOrigins.end() ? origin->second : 0;
+    const unsigned oldValue = origin != editOrigins.end() ? origin->second : knownValue;
     editOrigins.clear();
 
     uint32_t value = 0;

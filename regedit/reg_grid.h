@@ -26,7 +26,7 @@ public:
         int row = -1;
         int byteColumn = -1;  // -1: the label column
         unsigned newValue = 0;
-        unsigned oldValue = 0;  // as the cell showed when pressed; 0 when not recorded
+        unsigned oldValue = 0;  // as the cell showed when pressed; else the known value
     };
 
     explicit RegGrid(QWidget* parent = nullptr);
@@ -52,7 +52,9 @@ public:
     // hexadecimal byte gets back the value it showed when pressed and false is returned; a
     // good one is rewritten as "%02X". The label column always gets its address back: an
     // edit there yields byteColumn -1, which writes nothing. Forgets every recorded press.
-    bool takeCommittedEdit(int row, int listColumn, CommittedEdit* edit);
+    // knownValue stands for the cell's value when no press was recorded (an edit the keyboard
+    // carried onto the cell): the register's last known value, so nothing shows 00 for it.
+    bool takeCommittedEdit(int row, int listColumn, CommittedEdit* edit, unsigned knownValue = 0);
 
     int labelColour() const { return labelColour_; }
 

@@ -15,6 +15,8 @@
 #include "regedit/reg_compare.h"
 #include "regedit/reg_compare_dlg.h"
 #include "regedit/reg_dump_file.h"
+#include "regedit/reg_fields_panel.h"
+#include "regedit/reg_map_reader.h"
 #include "regedit/reg_page_wnd.h"
 #include "regedit/reg_section_loader.h"
 #include "ui/dialog_keys.h"
@@ -90,9 +92,19 @@ RegMemPage::RegMemPage(ChipDevice& chip, LogRoute* log, MessageCallback messages
             &RegMemPage::CompareWithDump);
 
     BuildPages();
+
+    // The names of the chip's registers where it has a map; without one the page is as before.
+    fieldsPanel_ = new RegFieldsPanel(this);
+    for (int i = 0; RegPageWnd* page = regPage(i); ++i) {
+        fieldsPanel_->WatchPage(page);
+    }
+    fieldsPanel_->ShowPage(currentRegPage());
+    fieldsPanel_->SetRegisterMap(LoadChipMap(chip_.chipId, DefaultMapFolders(), log_));
 }
 
 RegMemPage::~RegMemPage() {
+    // The fields panel watches the register pages: it goes before they do.
+    delete fieldsPanel_;
     // The tab host goes with the widget base, after this object: removing its tabs then must
     // not reach a page that no longer is one.
     disconnect(pageTabs_->tabBar(), nullptr, this, nullptr);
@@ -120,6 +132,32 @@ void RegMemPage::BuildPages() {
     timer_.start(kRefreshMs);
 }
 
+void RegMemPage::TakeDefaultLayout() {
+    if (!places_.HasDefaults()) {
+        const QRect tabs = pageTabs_->geometry();
+        places_.Add(pageTabs_, GrowingPlaces::kFills);
+        for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child == pageTabs_ || child->isWindow()) {
+                continue;
+            }
+            if (child->geometry().top() > tabs.bottom()) {
+                places_.Add(child, GrowingPlaces::kFollowsBottom);
+            } else if (child->geometry().left() > tabs.right()) {
+                places_.Add(child, {1, 0, 1, 1});  // beside the grid, as tall as it
+            }
+        }
+    }
+    places_.TakeDefaults(size());
+}
+
+void RegMemPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (places_.HasDefaults()) {
+        places_.Apply(size());
+        pageTabs_->LayoutPages(nullptr, true);
+    }
+}
+
 RegPageWnd* RegMemPage::regPage(int index) const {
     return qobject_cast<RegPageWnd*>(pageTabs_->page(index));
 }
@@ -129,6 +167,9 @@ RegPageWnd* RegMemPage::currentRegPage() const {
 }
 
 void RegMemPage::OnPageSelected() {
+    if (fieldsPanel_ != nullptr) {
+        fieldsPanel_->ShowPage(currentRegPage());
+    }
     if (RegPageWnd* page = currentRegPage()) {
         page->refreshPage();
     }

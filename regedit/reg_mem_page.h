@@ -13,10 +13,12 @@
 #include "regedit/reg_page_table.h"
 #include "regedit/write_journal.h"
 #include "ui/file_request.h"
+#include "ui/growing_places.h"
 
 class ChipDevice;
 class LogRoute;
 class QPushButton;
+class RegFieldsPanel;
 class RegPageWnd;
 class TabPageHost;
 
@@ -56,6 +58,8 @@ public:
     WriteJournal& journal() { return journal_; }
     // The open list of the last comparison; nullptr once it is closed.
     RegCompareDlg* compareView() const { return compareView_; }
+    // The register and field names of the chip's map, under the buttons.
+    RegFieldsPanel* fieldsPanel() const { return fieldsPanel_; }
 
     // The 1,000 ms timer's work: refreshes the current register page while this page is
     // visible (its tab is the chip window's current one and the window is shown).
@@ -76,8 +80,13 @@ public:
     void ExportWrites();
     void CompareWithDump();
 
+    // The page's present size and places are its default layout from now on; made larger, the
+    // register pages (their grids) take the extra room and the buttons move down.
+    void TakeDefaultLayout();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildPages();
@@ -98,4 +107,6 @@ private:
     QTimer timer_;
     WriteJournal journal_;
     QPointer<RegCompareDlg> compareView_;
+    GrowingPlaces places_;
+    RegFieldsPanel* fieldsPanel_ = nullptr;
 };

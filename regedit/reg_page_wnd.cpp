@@ -84,12 +84,18 @@ void RegPageWnd::refreshPage() {
             grid_->setCellByte(row, column, values_[i]);
         }
     }
+    emit valuesChanged();
 }
 
 void RegPageWnd::OnEditCommitted(int row, int listColumn) {
     RegGrid::CommittedEdit edit;
-    const bool taken = grid_->takeCommittedEdit(row, listColumn, &edit);
-    if (listColumn > 0 && (listColumn - 1) + kBytesPerRow * row >= count_) {
+    const int position = (listColumn - 1) + kBytesPerRow * row;
+    // What the register was last seen to hold: the cell's value when no press recorded one.
+    const unsigned known = listColumn > 0 && row >= 0 && position < count_
+                               ? values_[static_cast<size_t>(position)]
+                               : 0;
+    const bool taken = grid_->takeCommittedEdit(row, listColumn, &edit, known);
+    if (listColumn > 0 && position >= count_) {
         // Past the page's last register (a short last row): there is nothing to write, and
         // the cell goes back to empty rather than showing a value no register holds.
         grid_->ClearCell(row, listColumn - 1);
@@ -102,9 +108,17 @@ void RegPageWnd::OnEditCommitted(int row, int listColumn) {
     if (edit.byteColumn == -1) {
         return;
     }
-    const int p = edit.byteColumn + kBytesPerRow * edit.row;
+    WriteByUser(edit.byteColumn + kBytesPerRow * edit.row,
+                static_cast<uint8_t>(edit.newValue & 0xFF), edit.oldValue);
+}
+
+void RegPageWnd::WriteByUser(int p, uint8_t value, unsigned oldValue) {
+    if (p < 0 || p >= std::min(count_, kMaxShown)) {
+        return;
+    }
+    const int row = p / kBytesPerRow;
+    const int column = p % kBytesPerRow;
     const uint16_t address = static_cast<uint16_t>(start_ + p);
-    const uint8_t value = static_cast<uint8_t>(edit.newValue & 0xFF);
     LogToMainWindow(log_, FormatText("0x%X <-- 0x%02X by user", static_cast<unsigned>(address),
                                      static_cast<unsigned>(value)));
     uint8_t readBack = 0;
@@ -119,14 +133,15 @@ void RegPageWnd::OnEditCommitted(int row, int listColumn) {
         LogErrorToMainWindow(log_, chip_.GetErrorText());
         // The chip was not seen to take the typed value: show what it was last seen to hold,
         // in the colour the cell had.
-        grid_->setCellByte(edit.row, edit.byteColumn, values_[static_cast<size_t>(p)]);
+        grid_->setCellByte(row, column, values_[static_cast<size_t>(p)]);
         return;
     }
-    grid_->setCellByte(edit.row, edit.byteColumn, readBack);
+    grid_->setCellByte(row, column, readBack);
     values_[static_cast<size_t>(p)] = readBack;
-    if (readBack != edit.oldValue) {
-        grid_->setCellTextColour(edit.row, edit.byteColumn, RegGrid::kChangedColour, true);
+    if (readBack != oldValue) {
+        grid_->setCellTextColour(row, column, RegGrid::kChangedColour, true);
     }
+    emit valuesChanged();
 }
 
 void RegPageWnd::HoldCompareMarks(const std::vector<int>& positions) {

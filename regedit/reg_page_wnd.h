@@ -34,6 +34,11 @@ public:
     // is editing a cell; on a failed read logs the error and leaves the grid as it was.
     void refreshPage();
 
+    // Writes a byte of the page (position p) as a committed edit of its cell does: the log
+    // line, the write with the pair rule, the journal, the hook, the value read back in the
+    // cell, red when it differs from oldValue.
+    void WriteByUser(int p, uint8_t value, unsigned oldValue);
+
     // Called after each register write of an edit that the chip took.
     void SetOnRegisterWrite(std::function<void()> hook) { onRegisterWrite_ = std::move(hook); }
 
@@ -49,6 +54,10 @@ public:
     void HoldCompareMarks(const std::vector<int>& positions);
     void ReleaseCompareMarks() { marksHeld_ = false; }
     const std::vector<int>& compareMarks() const { return marks_; }
+
+signals:
+    // values() changed: after a refresh that read the page, or a write read back.
+    void valuesChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

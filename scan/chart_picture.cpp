@@ -60,10 +60,12 @@ QImage ChartPicture(const ScanChart& chart, const std::vector<int>& ports) {
     painter.setFont(font);
     const int top = plot.height() + 3;
     for (const Item& item : items) {
-        const QColor color = QColor::fromRgb(chart.SeriesColor(item.port));
         const int y = top + item.at.y();
-        painter.fillRect(QRect(item.at.x(), y + (line - swatch) / 2, swatch, swatch), color);
-        painter.setPen(color);
+        // The colour in the swatch, the text dark: light series colours are no text on white.
+        painter.setPen(QColor(0x60, 0x60, 0x60));
+        painter.setBrush(QColor::fromRgb(chart.SeriesColor(item.port)));
+        painter.drawRect(QRect(item.at.x(), y + (line - swatch) / 2, swatch - 1, swatch - 1));
+        painter.setPen(Qt::black);
         painter.drawText(QRect(item.at.x() + swatch + 3, y, width, line),
                          Qt::AlignLeft | Qt::AlignVCenter, QString::number(item.port));
     }

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <chrono>
 
@@ -62,6 +63,21 @@ ScanChart::ScanChart(QWidget* parent) : QFrame(parent) {
 ScanChart::~ScanChart() = default;
 
 void ScanChart::Attach() {
+    Layout();
+    fullRedraws_ = 0;
+    shifts_ = 0;
+}
+
+void ScanChart::resizeEvent(QResizeEvent* e) {
+    QFrame::resizeEvent(e);
+    // Before Attach the size is not the chart's yet.
+    if (!image_.isNull() &&
+        contentsRect().size() != QSize(plot_.width(), plot_.height() + kScrollBarHeight)) {
+        Layout();
+    }
+}
+
+void ScanChart::Layout() {
     const QRect client = contentsRect();
     plot_ = QRect(client.left(), client.top(), client.width(),
                   std::max(client.height() - kScrollBarHeight, 0));
@@ -72,20 +88,23 @@ void ScanChart::Attach() {
     scale_.SetHeight(plot_.height());
     MeasureLabels();
 
-    delete scrollBar_;
-    scrollBar_ = new ChartScrollBar(this);
-    DialogUnits::SetControlId(scrollBar_, kScrollBarId);
+    if (scrollBar_ == nullptr) {
+        scrollBar_ = new ChartScrollBar(this);
+        DialogUnits::SetControlId(scrollBar_, kScrollBarId);
+        scrollBar_->SetNotify(this, WM_CHART_SCROLL);
+        scrollBar_->installEventFilter(this);  // the pointer on the bar is off the plot
+        scrollBar_->setSingleStep(1);
+    }
     scrollBar_->setGeometry(client.left(), client.bottom() + 1 - kScrollBarHeight, client.width(),
                             kScrollBarHeight);
-    scrollBar_->SetNotify(this, WM_CHART_SCROLL);
-    scrollBar_->installEventFilter(this);  // the pointer on the bar is off the plot
-    scrollBar_->setSingleStep(1);
-    SetScrollState(SampleCount(), scrollPos_);
+    // A plot of another width: the view stays within the history, at its end with auto-scroll.
+    const int n = SampleCount();
+    const int limit = std::max(n - W(), 0);
+    scrollPos_ = autoScroll_ && n > W() ? limit : std::min(scrollPos_, limit);
+    SetScrollState(n, scrollPos_);
     scrollBar_->show();
 
     Redraw();
-    fullRedraws_ = 0;
-    shifts_ = 0;
 }
 
 void ScanChart::SetColors(const int* colors, int count) {
@@ -410,11 +429,30 @@ void ScanChart::DrawMarkers(QPainter& painter) {
     if (markerLooks_.empty()) {
         MakeMarkerLooks();
     }
+    // Over the label strip a marker leaves the labels as they are: its tag goes below the top
+    // label, and its line is not drawn over a label's box.
+    QRegion aside(plot_);
+    for (int i = 0; i < 5; ++i) {
+        aside -= QRect(plot_.left(), plot_.top() + scale_.LabelTop(i, labelHeight_), labelWidth_,
+                       labelHeight_);
+    }
     for (std::size_t i = begin; i < end; ++i) {
         const ChartMarker& marker = markers_.all()[i];
         const QImage& look = markerLooks_[static_cast<std::size_t>(marker.kind)];
         const int x = plot_.left() + marker.sample - scrollPos_;
-        painter.drawImage(x - look.width() / 2, plot_.top(), look);
+        const bool overLabels = x - look.width() / 2 < plot_.left() + labelWidth_;
+        const int top = overLabels ? labelHeight_ : 0;
+        const QPoint at(x - look.width() / 2, plot_.top() + top);
+        const int tag = std::min(markerTagHeight_, look.height() - top);
+        painter.drawImage(at, look, QRect(0, 0, look.width(), tag));
+        if (overLabels) {
+            painter.setClipRegion(aside);
+        }
+        painter.drawImage(at + QPoint(0, tag), look,
+                          QRect(0, tag, look.width(), look.height() - top - tag));
+        if (overLabels) {
+            painter.setClipRect(plot_);
+        }
     }
 }
 
@@ -427,6 +465,7 @@ void ScanChart::MakeMarkerLooks() {
     const QFontMetrics metrics(small);
     const int tagWidth = (metrics.horizontalAdvance(QLatin1Char('W')) + 4) | 1;  // odd: centred
     const int tagHeight = metrics.height();
+    markerTagHeight_ = tagHeight;
     markerLooks_.clear();
     for (ChartMarkerKind kind : {MARKER_START, MARKER_REBASELINE, MARKER_REGISTER_WRITE}) {
         const MarkerLook look = LookOf(kind);
@@ -514,9 +553,11 @@ void ScanChart::RenderReadout(const ChartReadout& readout) {
         const int series = readout.entries[static_cast<std::size_t>(i)].series;
         const int left = 4 + i / rows * (entryWidth + 6);
         const int top = 3 + (i % rows + 1) * line;
-        const QColor color = QColor::fromRgb(SeriesColor(series));
-        painter.fillRect(QRect(left, top + (line - swatch) / 2, swatch, swatch), color);
-        painter.setPen(color);
+        // The colour in the swatch, the text dark: light series colours are no text on white.
+        painter.setPen(QColor(0x60, 0x60, 0x60));
+        painter.setBrush(QColor::fromRgb(SeriesColor(series)));
+        painter.drawRect(QRect(left, top + (line - swatch) / 2, swatch - 1, swatch - 1));
+        painter.setPen(Qt::black);
         painter.drawText(QRect(left + swatch + 3, top, entryWidth, line),
                          Qt::AlignLeft | Qt::AlignVCenter, texts[static_cast<std::size_t>(i)]);
     }

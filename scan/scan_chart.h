@@ -38,8 +38,9 @@ public:
     explicit ScanChart(QWidget* parent = nullptr);
     ~ScanChart() override;
 
-    // Takes the chart's present size: the plot is the client area less the scroll bar. From
-    // then on plot, back buffer and scroll bar are fixed.
+    // Takes the chart's present size: the plot is the client area less the scroll bar. A later
+    // resize (a larger window) takes the new size the same way: a wider plot shows more
+    // samples, the view stays at the newest with auto-scroll on, and all is drawn afresh.
     void Attach();
 
     // Colours as 0x00BBGGRR; series i uses colours[i mod count]. Nothing is redrawn.
@@ -101,12 +102,15 @@ public:
 protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     int W() const { return canvas_.width(); }
+    // Plot, back buffer and scroll bar for the present size; a full redraw.
+    void Layout();
     void MeasureLabels();
     void ClearStrip(int x, int width);
     void DrawLabels();
@@ -144,6 +148,7 @@ private:
     // readout's box with what it was drawn for.
     static constexpr int kReadoutRefreshMs = 100;
     std::vector<QImage> markerLooks_;
+    int markerTagHeight_ = 0;  // the tag's rows at the top of each look
     QImage readoutBox_;
     int readoutColumn_ = -1;
     uint32_t readoutBoxSeries_ = 0;

@@ -6,8 +6,47 @@
 #include "link/format_text.h"
 
 #ifdef _WIN32
+#include <io.h>
 #include <share.h>
+#include <windows.h>
+#else
+#include <sys/file.h>
 #endif
+
+namespace {
+
+// How many numbered names OpenUnshared tries before it gives up.
+constexpr int kMaxNameNumber = 999;
+
+#ifdef _WIN32
+// The locked byte lies far past any log's end, so the lock keeps no reader or writer out of
+// the data (other programs may read and write the log meanwhile).
+OVERLAPPED LockPlace() {
+    OVERLAPPED place{};
+    place.Offset = 0xFFFFFFFEu;
+    place.OffsetHigh = 0x7FFFFFFFu;
+    return place;
+}
+
+HANDLE FileHandle(std::FILE* file) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+}
+#endif
+
+std::string NumberedName(const std::string& name, int number) {
+    if (number == 1) {
+        return name;
+    }
+    const std::string suffix = "_" + std::to_string(number);
+    const std::string extension = ".csv";
+    if (name.size() >= extension.size() &&
+        name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
+        return name.substr(0, name.size() - extension.size()) + suffix + extension;
+    }
+    return name + suffix;
+}
+
+}  // namespace
 
 bool ScanCsvLog::Open(const std::string& path) {
     Close();
@@ -23,8 +62,54 @@ bool ScanCsvLog::Open(const std::string& path) {
     return file_ != nullptr;
 }
 
+bool ScanCsvLog::OpenUnshared(const std::string& name) {
+    for (int number = 1; number <= kMaxNameNumber; ++number) {
+        if (!Open(NumberedName(name, number))) {
+            return false;
+        }
+        if (Lock() != 0) {
+            return true;  // ours, or a file system without locks: the name as it is
+        }
+        Close();
+    }
+    return false;
+}
+
+int ScanCsvLog::Lock() {
+#ifdef _WIN32
+    OVERLAPPED place = LockPlace();
+    if (LockFileEx(FileHandle(file_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &place)) {
+        locked_ = true;
+        return 1;
+    }
+    return GetLastError() == ERROR_LOCK_VIOLATION ? 0 : -1;
+#else
+    // flock, not fcntl: its lock belongs to the open file, so two logs of one process exclude
+    // each other as well.
+    if (::flock(fileno(file_), LOCK_EX | LOCK_NB) == 0) {
+        locked_ = true;
+        return 1;
+    }
+    return errno == EWOULDBLOCK ? 0 : -1;
+#endif
+}
+
+void ScanCsvLog::Unlock() {
+    if (!locked_) {
+        return;
+    }
+    locked_ = false;
+#ifdef _WIN32
+    OVERLAPPED place = LockPlace();
+    UnlockFileEx(FileHandle(file_), 0, 1, 0, &place);
+#endif
+    // Elsewhere the lock goes with the file's closing.
+}
+
 void ScanCsvLog::Close() {
     if (file_ != nullptr) {
+        Unlock();
         std::fclose(file_);
         file_ = nullptr;
     }

@@ -16,6 +16,10 @@ public:
 
     // Closes any open file first; false when the file cannot be opened.
     bool Open(const std::string& path);
+    // As Open, but a name another log holds (in this program or another instance of it: an
+    // advisory lock on the open file) gives way to "<stem>_2.csv", "<stem>_3.csv", ...; path()
+    // is the name taken. So two logs started in the same second never share a file.
+    bool OpenUnshared(const std::string& name);
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
     const std::string& path() const { return path_; }
@@ -29,8 +33,13 @@ public:
     std::optional<std::string> WriteLine(const std::string& line);
 
 private:
+    // 1 locked, 0 held by another log, -1 the file system keeps no locks.
+    int Lock();
+    void Unlock();
+
     std::FILE* file_ = nullptr;
     std::string path_;
+    bool locked_ = false;
     bool failedThisRun_ = false;
     bool lineCut_ = false;
 };

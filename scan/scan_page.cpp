@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <chrono>
 
@@ -180,11 +181,13 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     list_->EnableSortHeader(false);
     ResetList();
 
-    connect(start_, &QPushButton::clicked, this, &ScanPage::OnStart);
-    connect(autoScroll_, &QCheckBox::clicked, this, [this](bool on) { chart_->SetAutoScroll(on); });
+    // toggled, not clicked: the work follows the box's state however it changed (pointer,
+    // keyboard, an accessibility action or setChecked), once per change.
+    connect(start_, &QPushButton::toggled, this, &ScanPage::OnStart);
+    connect(autoScroll_, &QCheckBox::toggled, this, [this](bool on) { chart_->SetAutoScroll(on); });
     connect(maxScale_, &QComboBox::currentIndexChanged, this, &ScanPage::ApplyMaxScale);
-    connect(selectEnabled_, &QCheckBox::clicked, this, &ScanPage::OnSelectEnabled);
-    connect(logToFile_, &QCheckBox::clicked, this, &ScanPage::OnLogToFile);
+    connect(selectEnabled_, &QCheckBox::toggled, this, &ScanPage::OnSelectEnabled);
+    connect(logToFile_, &QCheckBox::toggled, this, &ScanPage::OnLogToFile);
     connect(rebaseline_, &QPushButton::clicked, this, [this] {
         if (chip_.Rebaseline() != 0) {
             AddMarker(MARKER_REBASELINE);
@@ -211,12 +214,41 @@ ScanPage::~ScanPage() {
 
 void ScanPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    FitList();
+    places_.Apply(size());
+}
+
+void ScanPage::FitList() {
     // The tab host's display area is less tall than the page's layout: the list ends a
     // margin above the page's bottom edge rather than under it.
     const DialogUnits units(font());
     QRect place = units.ToPixels(kList);
     place.setHeight(std::min(place.height(), height() - place.top() - units.ToPixelsY(kMargin)));
     list_->setGeometry(place);
+}
+
+void ScanPage::TakeDefaultLayout() {
+    // A hidden page has its resize still to come: the list as it fits the present size.
+    FitList();
+    if (!places_.HasDefaults()) {
+        const QRect chart = chart_->geometry();
+        places_.Add(chart_, GrowingPlaces::kFills);
+        places_.Add(list_, {1, 0, 1, 1});
+        for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child == chart_ || child == list_ || child->isWindow()) {
+                continue;
+            }
+            const QRect place = child->geometry();
+            if (place.top() > chart.bottom()) {
+                // Under the chart; a line as wide as the chart grows with it.
+                places_.Add(child, place.width() >= chart.width() ? GrowingPlaces::Share{0, 1, 1, 1}
+                                                                  : GrowingPlaces::kFollowsBottom);
+            } else if (place.left() > chart.right()) {
+                places_.Add(child, GrowingPlaces::kFollowsRight);  // above the list
+            }
+        }
+    }
+    places_.TakeDefaults(size());
 }
 
 void ScanPage::ShowMessage(const std::string& text) {
@@ -283,7 +315,6 @@ void ScanPage::OnSelectEnabled(bool on) {
 
 void ScanPage::OnStart(bool on) {
     if (!on) {
-        start_->setChecked(false);
         logToFile_->setEnabled(true);
         logPeriod_->setEnabled(true);
         scanTimer_->Stop();
@@ -297,7 +328,11 @@ void ScanPage::OnStart(bool on) {
     const bool logging = logToFile_->isChecked();
     const int periodMs = logging ? LogPeriodMs() : 0;
     if (periodMs < 0) {
-        start_->setChecked(false);
+        {
+            // Only the box goes back: there was no run to stop.
+            const QSignalBlocker quiet(start_);
+            start_->setChecked(false);
+        }
         ShowMessage(
             FormatText("Log period \"%s\" is not a period from 20 ms to 1 min.\n\n"
                        "Choose an entry, or type a period such as \"250 ms\", "
@@ -311,20 +346,17 @@ void ScanPage::OnStart(bool on) {
     chart_->Clear();
     ResetList();
     readFailures_.Reset();
+    scanFresh_ = false;  // until this run's first good tick
     AddMarker(MARKER_START);
     loopHealth_.Start(tickClock_(), kScanPeriodMs);
     loopHealthLine_->clear();  // until this run's first second
     measure_->setEnabled(true);
     scanTimer_->Start(kScanPeriodMs);
     if (logging) {
-        std::vector<int> enabled;
-        for (int i = 0; i < std::min<int>(chip_.portCount, kMaxPorts); ++i) {
-            if (chip_.IsPortEnabled(i, 0) != 0) {
-                enabled.push_back(i);
-            }
-        }
         csv_.BeginRun();
-        WriteCsvLine(CsvHeaderLine(enabled));
+        // The titles of the ports the data lines carry: the ticked ones.
+        csvPorts_ = TickedPorts();
+        WriteCsvLine(CsvHeaderLine(csvPorts_));
         logTimer_->Start(periodMs);
     }
 }
@@ -335,9 +367,15 @@ void ScanPage::OnLogToFile(bool on) {
         return;
     }
     const std::string name = CsvFileName(clock_());
-    fileName_->setText(QString::fromLocal8Bit(name.c_str()));
-    if (!csv_.Open(name)) {
-        logToFile_->setChecked(false);
+    const bool opened = csv_.OpenUnshared(name);
+    // The name taken: another log may hold the first choice.
+    fileName_->setText(QString::fromLocal8Bit((opened ? csv_.path() : name).c_str()));
+    if (!opened) {
+        {
+            // Only the box goes back: there is no file to close.
+            const QSignalBlocker quiet(logToFile_);
+            logToFile_->setChecked(false);
+        }
         ShowMessage("Failed to create " + name);
     }
 }
@@ -356,6 +394,7 @@ void ScanPage::OnScanTick() {
 
     const bool scanRead = chip_.ReadScan(snr_, rawCount_, threshold_, referenceCopy_) != 0;
     const bool statusRead = chip_.ReadButtonStatus(buttonOn_) != 0;
+    scanFresh_ = scanRead && statusRead;
     if (!scanRead || !statusRead) {
         // Fetched on every failure, so the error text does not pile up tick after tick.
         const std::string reason = chip_.GetErrorText();
@@ -405,13 +444,19 @@ void ScanPage::OnScanTick() {
 }
 
 void ScanPage::OnLogTick() {
+    if (!scanFresh_) {
+        // The arrays hold an older tick's values: a gap in the time stamps, not repeats.
+        return;
+    }
+    const std::vector<int> ticked = TickedPorts();
+    if (ticked != csvPorts_) {
+        // Every value stays under its own port's title.
+        csvPorts_ = ticked;
+        WriteCsvLine(CsvHeaderLine(csvPorts_));
+    }
     std::vector<CsvPortValues> ports;
-    const int rows = std::min(portCount_, list_->GetRowCount());
-    for (int i = 0; i < rows; ++i) {
-        if (list_->GetRowCheck(i)) {
-            ports.push_back(
-                {buttonOn_[i], snr_[i], rawCount_[i], threshold_[i] - referenceCopy_[i]});
-        }
+    for (int i : ticked) {
+        ports.push_back({buttonOn_[i], snr_[i], rawCount_[i], threshold_[i] - referenceCopy_[i]});
     }
     WriteCsvLine(CsvDataLine(clock_(), ports));
 }

@@ -19,6 +19,7 @@
 #include "scan/scan_settings.h"
 #include "scan/snr_measurement.h"
 #include "ui/file_request.h"
+#include "ui/growing_places.h"
 
 class ConfigListCtrl;
 class LogRoute;
@@ -33,7 +34,8 @@ class SnrMeasureDialog;
 // The "SNR" page of a chip window: while "Start" is on it reads the chip's scan data every
 // 20 ms and shows per port raw count, SNR, its running maximum and minimum and the Delta in the
 // list, and the SNR of the ticked ports in the strip chart; with "Log to File" it writes the
-// ticked ports' values to a CSV file at the chosen period. The chip belongs to the window.
+// ticked ports' values to a CSV file at the chosen period (a fresh header line when the ticked
+// ports change, no line while the chip does not answer). The chip belongs to the window.
 //
 // A chip that stops answering gives one error line in the window's log when its reads start
 // failing and "Scan reading again" when they work again; the chart and the list keep the last
@@ -107,6 +109,11 @@ public:
     PageTimer* scanTimer() const { return scanTimer_.get(); }
     PageTimer* logTimer() const { return logTimer_.get(); }
 
+    // The page's present size and places are its default layout from now on; made larger, the
+    // chart takes the extra width and height, the list the extra height beside it, and the
+    // controls under the chart move down with it.
+    void TakeDefaultLayout();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -165,5 +172,11 @@ private:
     PortStatistics statistics_;
     ReadFailureRun readFailures_;
     ScanCsvLog csv_;
+    std::vector<int> csvPorts_;  // the ports of the log's last header line
+    bool scanFresh_ = false;     // the run's last scan tick read the chip
     LoopHealth loopHealth_;
+    GrowingPlaces places_;
+
+    // The list at its layout's place, ending a margin above the page's bottom edge.
+    void FitList();
 };

@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "scan/snr_table.h"
@@ -79,6 +80,9 @@ SnrMeasureDialog::SnrMeasureDialog(const std::vector<int>& ports, const Windows&
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // A port per line of text, as a list has it, so all of a chip's ports fit at once.
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     layout->addWidget(table_);
 
     connect(begin_, &QPushButton::clicked, this, &SnrMeasureDialog::OnBegin);
@@ -88,7 +92,11 @@ SnrMeasureDialog::SnrMeasureDialog(const std::vector<int>& ports, const Windows&
 
     ShowTable();
     Show();
-    resize(560, 420);
+    // Tall enough for every row of the largest chip.
+    const int rows =
+        table_->verticalHeader()->defaultSectionSize() * std::max(table_->rowCount(), 1);
+    resize(560, std::max(420, sizeHint().height() - table_->sizeHint().height() + rows +
+                                  table_->horizontalHeader()->sizeHint().height() + 8));
 }
 
 double SnrMeasureDialog::passLimit() const {

@@ -8,11 +8,14 @@
 #include <QScreen>
 
 #include "files/ini_file.h"
+#include "link/conn_interface.h"
 #include "link/format_text.h"
+#include "link/ftd2xx_binding.h"
 #include "regedit/reg_mem_page.h"
 #include "regedit/startup_reg_loader.h"
 #include "scan/scan_page.h"
 #include "shell/app_icon.h"
+#include "shell/bus_answer.h"
 #include "shell/log_page.h"
 #include "shell/owner_window.h"
 #include "shell/settings_store.h"
@@ -29,7 +32,14 @@ constexpr int kWindowHeight = 333;
 constexpr ControlSpec kControls[] = {
     {MainWindow::kTabControlId, ControlKind::Custom, nullptr, 7, 7, 426, 302},
     {MainWindow::kCancelId, ControlKind::PushButton, "Cancel", 383, 312, 50, 14},
+    // Beside "Cancel", in the strip under the tab control that holds nothing else.
+    {MainWindow::kReconnectId, ControlKind::PushButton, "Reconnect", 328, 312, 50, 14},
 };
+
+// The keys of the window's size, beside those of its position.
+std::string SizeKey(int slot, const char* suffix) {
+    return PositionKeyStem(slot) + suffix;
+}
 
 // The scan page's settings, in the per-user store.
 ScanSettings StoreSettings() {
@@ -43,7 +53,7 @@ ScanSettings StoreSettings() {
 
 MainWindow::MainWindow(IniFile& ini, int slot, OwnerWindow* owner, MessageSink messages)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                           Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint),
       icon_(AppIcon()),
       slot_(slot),
       ini_(ini),
@@ -54,9 +64,13 @@ MainWindow::MainWindow(IniFile& ini, int slot, OwnerWindow* owner, MessageSink m
     }
     // Only the low byte goes to the chip; a failure shows the value as configured.
     if (chip_.Open(FAMILY_PV914X, static_cast<uint8_t>(slaveAddress_ & 0xFF)) == 0) {
-        const char* reason = chip_.GetErrorText();
-        messages_(FormatText("Failed to open PV for I2C addr 0x%X\n\n%s",
-                             static_cast<unsigned>(slaveAddress_), reason));
+        const std::string reason = chip_.GetErrorText();
+        std::string message = FormatText("Failed to open PV for I2C addr 0x%X\n\n%s%s",
+                                         static_cast<unsigned>(slaveAddress_), reason.c_str(),
+                                         TakeAdapterSearchAdvice().c_str());
+        // Who does answer, when the configured chip did not: a wrong address or no bus.
+        message += BusAnswerAfterFailure(reason);
+        messages_(message);
         return;
     }
     InitWindow();
@@ -88,13 +102,18 @@ void MainWindow::InitWindow() {
     setWindowTitle(QStringLiteral("ORV PVTool"));
     setFont(DialogUnits::DialogFont());
     const DialogUnits units(font());
-    setFixedSize(units.ToPixels(kWindowWidth, kWindowHeight));
+    setMinimumSize(units.ToPixels(kWindowWidth, kWindowHeight));
+    resize(minimumSize());
 
     host_ = new TabPageHost(this);
     DialogUnits::SetControlId(host_, kTabControlId);
     units.Place(host_, kControls[0]);
     cancel_ = static_cast<QPushButton*>(units.Create(this, kControls[1]));
     connect(cancel_, &QPushButton::clicked, this, &QWidget::close);
+    reconnect_ = static_cast<QPushButton*>(units.Create(this, kControls[2]));
+    reconnect_->setEnabled(false);
+    reconnect_->setAutoDefault(false);
+    connect(reconnect_, &QPushButton::clicked, this, &MainWindow::Reconnect);
 
     setWindowIcon(icon_);
     RestorePosition();
@@ -110,6 +129,14 @@ void MainWindow::InitWindow() {
     host_->AddPage(scanPage_, QStringLiteral("SNR"));
 
     host_->LayoutPages(nullptr, true);
+    // Everything as the default layout has it: the room a larger window gives goes from here.
+    places_.Add(host_, GrowingPlaces::kFills);
+    places_.Add(cancel_, GrowingPlaces::kFollowsCorner);
+    places_.Add(reconnect_, GrowingPlaces::kFollowsCorner);
+    places_.TakeDefaults(size());
+    regMemPage_->TakeDefaultLayout();
+    scanPage_->TakeDefaultLayout();
+    RestoreSize();
 
     // Registers written from "Reg/Mem" are marked on the running scan's chart.
     regMemPage_->SetOnRegisterWrite(
@@ -125,6 +152,31 @@ void MainWindow::AddLine(const std::string& text) {
     if (logPage_ != nullptr) {
         logPage_->AddLine(text);
     }
+    // A failure line: the chip or the adapter may have stopped answering.
+    if (reconnect_ != nullptr && text.rfind(kErrorMark, 0) == 0) {
+        reconnect_->setEnabled(true);
+    }
+}
+
+void MainWindow::Reconnect() {
+    chip_.Close();
+    // Another window's connection may keep an adapter open that is gone; it is opened again
+    // for both, and this chip's connection then joins it.
+    const uint8_t slave = static_cast<uint8_t>(slaveAddress_ & 0xFF);
+    if (I2cRecoverAdapter() == 0 || chip_.Open(FAMILY_PV914X, slave) == 0) {
+        const std::string reason = chip_.GetErrorText();
+        std::string text = FormatText("Failed to open PV for I2C addr 0x%X\n\n%s%s",
+                                      static_cast<unsigned>(slaveAddress_), reason.c_str(),
+                                      TakeAdapterSearchAdvice().c_str());
+        text += BusAnswerAfterFailure(reason);
+        while (!text.empty() && text.back() == '\n') {
+            text.pop_back();
+        }
+        LogErrorToMainWindow(this, text);
+        return;
+    }
+    ReportFoundDevice();
+    reconnect_->setEnabled(false);
 }
 
 void MainWindow::ReportFoundDevice() {
@@ -162,6 +214,37 @@ void MainWindow::SavePosition() {
     SettingsStore settings;
     settings.SetInt(PositionLeftKey(slot_).c_str(), pos().x());
     settings.SetInt(PositionTopKey(slot_).c_str(), pos().y());
+    // A maximised window keeps the size it goes back to.
+    const bool maximised = isMaximized();
+    const QSize normal = maximised ? normalGeometry().size() : size();
+    settings.SetInt(SizeKey(slot_, "-width").c_str(), normal.width());
+    settings.SetInt(SizeKey(slot_, "-height").c_str(), normal.height());
+    settings.SetInt(SizeKey(slot_, "-maximized").c_str(), maximised ? 1 : 0);
+}
+
+void MainWindow::RestoreSize() {
+    const SettingsStore settings;
+    const int w = settings.GetInt(SizeKey(slot_, "-width").c_str(), -1);
+    const int h = settings.GetInt(SizeKey(slot_, "-height").c_str(), -1);
+    QSize target = QSize(w, h).expandedTo(minimumSize());
+    // No larger than the screen it opens on.
+    if (const QScreen* screen = QGuiApplication::screenAt(geometry().center())) {
+        target = target.boundedTo(screen->availableGeometry().size()).expandedTo(minimumSize());
+    }
+    if (target != size()) {
+        resize(target);
+    }
+    if (settings.GetInt(SizeKey(slot_, "-maximized").c_str(), 0) == 1) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (places_.HasDefaults()) {
+        places_.Apply(size());
+        host_->LayoutPages(nullptr, true);
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -8,6 +8,7 @@
 #include "chip/chip_device.h"
 #include "shell/message_sink.h"
 #include "shell/owner_window.h"
+#include "ui/growing_places.h"
 #include "ui/log_route.h"
 
 class IniFile;
@@ -19,8 +20,10 @@ class TabPageHost;
 
 // The window of one chip slot. It opens the slot's chip first and exists as a window only when
 // that worked; it then shows the chip's pages in a tab host, logs what it found, and opens
-// where it was last closed. It is not resizable, and neither Enter nor Escape closes it: only
-// "Cancel" or the close box do. A closed window deletes itself, closing its chip. It is the log
+// where and as large as it was last closed. It opens at the size of its default layout, which
+// is also its least; made larger, the tab host and its pages take the room. Neither Enter nor
+// Escape closes it: only "Cancel" or the close box do. After a failed chip access "Reconnect" opens
+// the adapter and the chip again. A closed window deletes itself, closing its chip. It is the log
 // route of the pages it creates.
 class MainWindow : public QWidget, public LogRoute {
     Q_OBJECT
@@ -29,6 +32,7 @@ public:
     // Control ids.
     static constexpr int kTabControlId = 1023;
     static constexpr int kCancelId = 2;
+    static constexpr int kReconnectId = 1024;
 
     // Shows a failure through messages and stays without a window when the slot's address is
     // missing or its chip does not open; the caller then deletes the object.
@@ -44,6 +48,13 @@ public:
     RegMemPage* regMemPage() const { return regMemPage_; }
     ScanPage* scanPage() const { return scanPage_; }
     QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* reconnectButton() const { return reconnect_; }
+
+    // "Reconnect": closes this window's connection, then searches and opens the adapter and
+    // the chip again as at start-up, logging what start-up logs. The pages keep what they
+    // show and a running scan goes on. The button is enabled by a failure line in the log
+    // and stays so until a reconnect succeeds.
+    void Reconnect();
 
     // A line on this window's "Msg" page; nothing before the page exists.
     void AddLine(const std::string& text) override;
@@ -51,12 +62,15 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool ReadSlaveAddress();
     void InitWindow();
     void RestorePosition();
     void SavePosition();
+    // The size (and whether maximised) saved with the position; the default size is the least.
+    void RestoreSize();
     void ReportFoundDevice();
 
     TabPageHost* host_ = nullptr;
@@ -71,6 +85,8 @@ private:
     QPointer<OwnerWindow> owner_;
     MessageSink messages_;
     QPushButton* cancel_ = nullptr;
+    QPushButton* reconnect_ = nullptr;
+    GrowingPlaces places_;
     bool hasWindow_ = false;
     bool closed_ = false;
 };

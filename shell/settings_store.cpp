@@ -29,3 +29,12 @@ void SettingsStore::SetInt(const char* key, int value) {
     settings_.setValue(QString::fromLatin1(key), value);
     settings_.sync();
 }
+
+QString SettingsStore::GetText(const char* key) const {
+    return settings_.value(QString::fromLatin1(key)).toString();
+}
+
+void SettingsStore::SetText(const char* key, const QString& value) {
+    settings_.setValue(QString::fromLatin1(key), value);
+    settings_.sync();
+}

@@ -12,6 +12,9 @@ public:
     // The default when the key is absent or not a number.
     int GetInt(const char* key, int defaultValue) const;
     void SetInt(const char* key, int value);
+    // Texts beside the integers: the folders the program remembers. Empty when absent.
+    QString GetText(const char* key) const;
+    void SetText(const char* key, const QString& value);
 
     static QString ApplicationName();
 

@@ -1,5 +1,6 @@
 #include "shell/startup_check.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -7,8 +8,13 @@
 #include "link/format_text.h"
 
 std::string FormIniPath(const std::string& workingDirectory) {
-    return workingDirectory + static_cast<char>(std::filesystem::path::preferred_separator) +
-           kIniFileName;
+    constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
+    std::string path = workingDirectory;
+#ifdef _WIN32
+    // Windows takes either separator: the whole path is written in its own one.
+    std::replace(path.begin(), path.end(), '/', kSeparator);
+#endif
+    return path + kSeparator + kIniFileName;
 }
 
 std::string CurrentDirectory() {

@@ -1,9 +1,13 @@
 #include "shell/tool_app.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QWidget>
+#include <filesystem>
+#include <system_error>
 
 #include "shell/main_window.h"
+#include "shell/settings_store.h"
 #include "shell/startup_check.h"
 
 namespace {
@@ -21,13 +25,14 @@ QList<MainWindow*> ChipWindows() {
 
 }  // namespace
 
-ToolApp::ToolApp(MessageSink messages)
+ToolApp::ToolApp(MessageSink messages, BenchFolderChooser chooser)
     : messages_([this, show = std::move(messages)](const std::string& text) {
           // Once the program is asked to end, start-up shows nothing more.
           if (!ending_) {
               show(text);
           }
-      }) {}
+      }),
+      chooser_(std::move(chooser)) {}
 
 ToolApp::~ToolApp() {
     // Windows still open when the program is torn down close their chips as they go. They are
@@ -49,6 +54,12 @@ bool ToolApp::InitInstance() {
     // Fixed for the whole run, even if the working directory changes later.
     const std::string path = FormIniPath(CurrentDirectory());
     ini_.SetPath(path.c_str());
+
+    if (chooser_ && !FileExists(path)) {
+        if (!FindBenchFolder()) {
+            return false;
+        }
+    }
 
     std::string problem;
     if (!CheckIniFile(ini_, &problem)) {
@@ -80,6 +91,50 @@ bool ToolApp::InitInstance() {
         return false;
     }
     return true;
+}
+
+bool ToolApp::UseFolder(const QString& folder) {
+    std::error_code error;
+    const std::filesystem::path path(folder.toLocal8Bit().toStdString());
+    std::filesystem::current_path(path, error);
+    if (error) {
+        return false;
+    }
+    ini_.SetPath(FormIniPath(CurrentDirectory()).c_str());
+    return true;
+}
+
+bool ToolApp::FindBenchFolder() {
+    const QString remembered = SettingsStore().GetText(kBenchFolderKey);
+    if (!remembered.isEmpty() && FileExists(FormIniPath(remembered.toLocal8Bit().toStdString())) &&
+        UseFolder(remembered)) {
+        return true;
+    }
+    QString start = remembered.isEmpty() ? QDir::homePath() : remembered;
+    for (;;) {
+        messages_(ini_.GetPath() + " not found.");
+        if (ending_) {
+            return false;
+        }
+        const QString folder = chooser_(start);
+        if (folder.isEmpty() || ending_) {
+            return false;
+        }
+        start = folder;
+        const std::string path = FormIniPath(folder.toLocal8Bit().toStdString());
+        if (!FileExists(path)) {
+            ini_.SetPath(path.c_str());
+            continue;
+        }
+        if (UseFolder(folder)) {
+            // Remembered only when it names a chip, so a wrong choice is not offered again.
+            std::string problem;
+            if (CheckIniFile(ini_, &problem)) {
+                SettingsStore().SetText(kBenchFolderKey, QDir(folder).absolutePath());
+            }
+            return true;
+        }
+    }
 }
 
 void ToolApp::CloseAllWindows() {

@@ -9,12 +9,23 @@ struct Entry {
 };
 
 const Entry Faults[] = {
-    {"list_status", Fault::ListStatus, false},   {"open_status", Fault::OpenStatus, false},
-    {"no_device", Fault::NoDevice, false},       {"latency_status", Fault::LatencyStatus, false},
-    {"bitmode_fail", Fault::BitmodeFail, false}, {"write_status", Fault::WriteStatus, false},
-    {"write_limit", Fault::WriteLimit, false},   {"unplug_after", Fault::UnplugAfter, false},
-    {"no_reply", Fault::NoReply, false},         {"reply_chunk", Fault::ReplyChunk, false},
-    {"late_reply", Fault::LateReply, false},     {"nack_address", Fault::NackAddress, true},
+    {"list_status", Fault::ListStatus, false},
+    {"open_status", Fault::OpenStatus, false},
+    {"no_device", Fault::NoDevice, false},
+    {"latency_status", Fault::LatencyStatus, false},
+    {"bitmode_fail", Fault::BitmodeFail, false},
+    {"write_status", Fault::WriteStatus, false},
+    {"write_limit", Fault::WriteLimit, false},
+    {"unplug_after", Fault::UnplugAfter, false},
+    {"no_reply", Fault::NoReply, false},
+    {"reply_chunk", Fault::ReplyChunk, false},
+    {"late_reply", Fault::LateReply, false},
+    {"stray_reply", Fault::StrayReply, false},
+    {"stray_reply_behind", Fault::StrayReplyBehind, false},
+    {"library_version", Fault::LibraryVersion, false},
+    {"replug_ms", Fault::ReplugMs, false},
+    {"replug_last", Fault::ReplugLast, false},
+    {"nack_address", Fault::NackAddress, true},
     {"nack_after", Fault::NackAfter, true},
 };
 

@@ -21,6 +21,11 @@ enum class Fault {
     NoReply,
     ReplyChunk,
     LateReply,
+    StrayReply,
+    StrayReplyBehind,
+    LibraryVersion,
+    ReplugMs,
+    ReplugLast,
     // chip faults
     NackAddress,
     NackAfter,

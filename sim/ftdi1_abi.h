@@ -64,6 +64,14 @@ struct ftdi_context {
     enum ftdi_module_detach_mode module_detach_mode;
 };
 
+struct ftdi_version_info {
+    int major;
+    int minor;
+    int micro;
+    const char* version_str;
+    const char* snapshot_str;
+};
+
 struct ftdi_device_list {
     struct ftdi_device_list* next;
     struct libusb_device* dev;
@@ -94,6 +102,7 @@ struct libusb_device_descriptor {
 
 PVSIM_FTDI1_EXPORT struct ftdi_context* ftdi_new(void);
 PVSIM_FTDI1_EXPORT void ftdi_free(struct ftdi_context* ftdi);
+PVSIM_FTDI1_EXPORT struct ftdi_version_info ftdi_get_library_version(void);
 PVSIM_FTDI1_EXPORT int ftdi_set_interface(struct ftdi_context* ftdi, enum ftdi_interface interface);
 PVSIM_FTDI1_EXPORT int ftdi_usb_find_all(struct ftdi_context* ftdi,
                                          struct ftdi_device_list** devlist, int vendor,

@@ -123,6 +123,20 @@ void ftdi_free(ftdi_context* ftdi) {
     delete ftdi;
 }
 
+// libftdi1 1.5 as Debian builds it; the library_version fault makes it another (major × 100 +
+// minor).
+ftdi_version_info ftdi_get_library_version(void) {
+    SimBench& bench = counted("ftdi_get_library_version");
+    const long version = bench.adapterFault(Fault::LibraryVersion);
+    if (version == 0) {
+        return {1, 5, 0, "1.5", "unknown"};
+    }
+    static std::string text;
+    text = std::to_string(version / 100) + "." + std::to_string(version % 100);
+    return {static_cast<int>(version / 100), static_cast<int>(version % 100), 0, text.c_str(),
+            "unknown"};
+}
+
 int ftdi_set_interface(ftdi_context* ftdi, enum ftdi_interface interface) {
     counted("ftdi_set_interface");
     if (!ftdi) {
@@ -214,6 +228,12 @@ int ftdi_usb_get_strings2(ftdi_context* ftdi, libusb_device* dev, char* manufact
     copyString(description, desc_len, dev->usb.product);
     if (serial) {
         if (dev->usb.serial.empty()) {
+            // libftdi1 1.5 closes the context's USB handle on this path: on a context without a
+            // device the one it opened for the strings, on one with a channel open that channel's.
+            if (isOpen(ftdi)) {
+                bench.close(ftdi->usb_dev);
+                ftdi->usb_dev = nullptr;
+            }
             return fail(ftdi, -9, "libusb_get_string_descriptor_ascii() failed");
         }
         copyString(serial, serial_len, dev->usb.serial);

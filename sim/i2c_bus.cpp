@@ -1,11 +1,52 @@
 #include "sim/i2c_bus.h"
 
+#include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "sim/mpsse_opcodes.h"
 
 namespace {
 constexpr std::uint8_t SdaPins = adbus::Tdi | adbus::Tdo;
+
+// Minimum SCL low and high times (us) of the speed mode a clock of this frequency belongs to.
+struct PhaseMinimum {
+    double maxKHz;
+    double lowUs;
+    double highUs;
+};
+constexpr PhaseMinimum PhaseMinima[] = {{100, 4.7, 4.0}, {400, 1.3, 0.6}, {1000, 0.5, 0.26}};
+// Rounding of the engine's sums of command-byte times.
+constexpr double TimeSlackUs = 1e-6;
+}  // namespace
+
+void I2cBus::timeIs(double nowUs, double tckPeriodUs) {
+    nowUs_ = nowUs;
+    tckPeriodUs_ = tckPeriodUs;
+}
+
+void I2cBus::checkPhase(bool endedHigh) {
+    const double lastEdge = lastEdgeUs_;
+    lastEdgeUs_ = nowUs_;
+    if (lastEdge < 0 || tckPeriodUs_ <= 0) {
+        return;
+    }
+    const double kHz = 1000.0 / tckPeriodUs_;
+    const PhaseMinimum* mode = &PhaseMinima[std::size(PhaseMinima) - 1];
+    for (const PhaseMinimum& m : PhaseMinima) {
+        if (kHz <= m.maxKHz + TimeSlackUs) {
+            mode = &m;
+            break;
+        }
+    }
+    const double minimum = endedHigh ? mode->highUs : mode->lowUs;
+    const double phase = nowUs_ - lastEdge;
+    if (phase + TimeSlackUs < minimum) {
+        char text[128];
+        std::snprintf(text, sizeof text, "SCL %s for %.3f us, below %.2f us at %.0f kHz",
+                      endedHigh ? "high" : "low", phase, minimum, kHz);
+        records_.timingViolation(text);
+    }
 }
 
 bool I2cBus::lineScl() const {
@@ -57,6 +98,7 @@ void I2cBus::pinsChanged(std::uint8_t value, std::uint8_t dir) {
 }
 
 void I2cBus::applyScl(bool level) {
+    checkPhase(!level);
     scl_ = level;
     if (level) {
         sclRise();
@@ -75,6 +117,7 @@ void I2cBus::applySda(bool level) {
     sda_ = level;
     if (scl_) {
         if (level) {
+            riseOutside_ = false;  // a STOP set-up on an idle bus, not a clocked bit
             stop();
         } else {
             start();
@@ -131,7 +174,9 @@ void I2cBus::stop() {
 
 void I2cBus::sclRise() {
     if (!inTransaction_) {
-        riseOutside_ = true;
+        // Clocks with SDA left to the pull-up are a bus clear; clocks with the master driving
+        // SDA are data without a START.
+        riseOutside_ = (dir_ & SdaPins) != 0;
         return;
     }
     if (rises_ < 8) {

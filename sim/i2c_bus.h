@@ -18,6 +18,12 @@
 // master driving SDA high while anyone pulls it low) is recorded when it lasts into an SCL high
 // phase; a slave's acknowledge that starts in the low phase before the master lets go is the
 // normal hand-over.
+//
+// SCL timing: every SCL phase, from one edge to the next within one stream, is compared with
+// the I2C-bus specification's minimum low and high times for the clock the engine has set
+// (UM10204 table 10: standard mode up to 100 kHz 4.7 / 4.0 us, fast mode up to 400 kHz 1.3 /
+// 0.6 us, fast mode plus 0.5 / 0.26 us); a shorter one is recorded as a timing violation,
+// apart from the protocol violations.
 class I2cBus : public PinWiring {
 public:
     explicit I2cBus(SimRecords& records) : records_(records) {}
@@ -26,6 +32,8 @@ public:
 
     void pinsChanged(std::uint8_t value, std::uint8_t dir) override;
     std::uint8_t sense(std::uint8_t value, std::uint8_t dir) const override;
+    void timeIs(double nowUs, double tckPeriodUs) override;
+    void streamStarts() override { lastEdgeUs_ = -1; }
 
     bool scl() const { return scl_; }
     bool sda() const { return sda_; }
@@ -43,6 +51,7 @@ private:
     void nextFrame();
     void checkContention();
     bool readFrame() const { return readMode_ && !addressFrame_; }
+    void checkPhase(bool endedHigh);
 
     SimRecords& records_;
     std::vector<I2cTarget*> targets_;
@@ -58,9 +67,12 @@ private:
     bool addressFrame_ = true;
     bool readMode_ = false;
     I2cTarget* selected_ = nullptr;
-    int sending_ = -1;  // byte the selected slave puts on SDA in this frame
-    bool riseOutside_ = false;
+    int sending_ = -1;          // byte the selected slave puts on SDA in this frame
+    bool riseOutside_ = false;  // SCL rose outside a transaction with the master driving SDA
     bool contentionSeen_ = false;
+    double nowUs_ = 0;
+    double tckPeriodUs_ = 0;
+    double lastEdgeUs_ = -1;  // negative: the last SCL edge was in another stream
 };
 
 #endif

@@ -27,6 +27,7 @@ void MpsseEngine::reset() {
     lowValue_ = 0;
     lowDir_ = 0;
     if (wiring_) {
+        wiring_->streamStarts();
         wiring_->pinsChanged(lowValue_, lowDir_);
     }
 }
@@ -45,6 +46,9 @@ double MpsseEngine::execute(const std::uint8_t* data, std::size_t length) {
     busUs_ = 0;
     if (!mpsse_) {
         return 0;  // outside MPSSE mode the bytes would go out as serial data, not commands
+    }
+    if (wiring_) {
+        wiring_->streamStarts();
     }
     for (std::size_t i = 0; i < length; ++i) {
         const std::uint8_t b = data[i];
@@ -254,7 +258,9 @@ std::uint8_t MpsseEngine::clock(int bits, std::uint8_t out, std::uint8_t flags, 
     const bool doOut = (flags & an108::DoWrite) != 0;
     const bool doIn = (flags & an108::DoRead) != 0;
     const bool lsb = (flags & an108::LsbFirst) != 0;
-    const double period = tckPeriodUs() * (threePhase_ ? 1.5 : 1.0);
+    // Each edge comes half a bit time after the one before (the previous bit's second edge or
+    // the end of the command before), so every phase the clock makes lasts that long.
+    const double half = tckPeriodUs() * (threePhase_ ? 1.5 : 1.0) / 2;
     auto withTdi = [this](bool level) {
         return static_cast<std::uint8_t>(level ? (lowValue_ | adbus::Tdi)
                                                : (lowValue_ & ~adbus::Tdi));
@@ -270,6 +276,7 @@ std::uint8_t MpsseEngine::clock(int bits, std::uint8_t out, std::uint8_t flags, 
         if (doIn && inFirst) {
             sample = senseTdo();
         }
+        busUs_ += half;
         setLow(lowValue_ ^ adbus::Tck, lowDir_);
         if (doOut && outFirst) {
             setLow(withTdi(bit), lowDir_);
@@ -277,12 +284,12 @@ std::uint8_t MpsseEngine::clock(int bits, std::uint8_t out, std::uint8_t flags, 
         if (doIn && !inFirst) {
             sample = senseTdo();
         }
+        busUs_ += half;
         setLow(lowValue_ ^ adbus::Tck, lowDir_);
         if (doIn) {
             in = lsb ? static_cast<std::uint8_t>((in >> 1) | (sample ? 0x80 : 0))
                      : static_cast<std::uint8_t>((in << 1) | (sample ? 1 : 0));
         }
-        busUs_ += period;
     }
     return in;
 }
@@ -294,6 +301,7 @@ void MpsseEngine::setLow(std::uint8_t value, std::uint8_t dir) {
     lowValue_ = value;
     lowDir_ = dir;
     if (wiring_) {
+        wiring_->timeIs(busUs_, tckPeriodUs());
         wiring_->pinsChanged(value, dir);
     }
 }

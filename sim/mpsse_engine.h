@@ -32,6 +32,8 @@ public:
     // replies still on their way to the host.
     void holdBack(std::size_t count);
     void releaseLate();
+    // A byte that answers no command, queued as if the engine had sent it (a fault).
+    void strayReply(std::uint8_t b) { reply(b); }
 
     std::uint8_t lowValue() const { return lowValue_; }
     std::uint8_t lowDir() const { return lowDir_; }
@@ -73,7 +75,7 @@ private:
     int headerNeed_ = 0;
     std::uint32_t dataLeft_ = 0;
 
-    double busUs_ = 0;
+    double busUs_ = 0;  // engine time since the start of the current stream
     std::vector<std::uint8_t> replies_;
     std::size_t replyHead_ = 0;
     std::vector<std::uint8_t> late_;

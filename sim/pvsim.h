@@ -39,10 +39,16 @@ int pvsim_chip_write(int slave_byte, int reg, const unsigned char* src, int coun
  *                   only at the FT_Write after it, ahead of that write's own (a reply that comes
  *                   after the reader gave up); once
  *   "no_device"     the adapter list is empty: FT_ListDevices counts 0, FT_Open finds nothing
+ *   "replug_ms"     an unplugged adapter comes back this many ms of simulated time after it went
+ *   "replug_last"   1: it comes back listed after every other device (another device index)
  * Chip faults (pvsim_chip_fault):
  *   "nack_address"  the chip does not acknowledge its address
  *   "nack_after"    the chip acknowledges this many more bytes, then none */
 int pvsim_set_fault(const char* name, long value);
+/* Plugs every unplugged adapter back in, as a new device: handles of the old one stay dead
+ * (FT_Close frees them) and it can be opened again. last = 0: listed at its old place; 1: after
+ * every other device, at another index. Returns how many came back. */
+int pvsim_replug(int last);
 int pvsim_chip_fault(int slave_byte, const char* name, long value);
 
 /* Records since the last reset or pvsim_clear_records. */
@@ -65,6 +71,12 @@ const char* pvsim_bus_log(void);
 /* I2C protocol violations seen, one text each (NULL for an index past the texts kept). */
 int pvsim_violation_count(void);
 const char* pvsim_violation(int index);
+/* SCL phases shorter than the I2C-bus minimum for the clock the engine has set (UM10204 table
+ * 10), each "SCL low|high for <us> us, below <us> us at <kHz> kHz"; a phase is measured only
+ * between two edges of one stream. Kept apart from the protocol violations: the register
+ * accesses build START, repeated START and STOP from pin commands, whose phases are shorter. */
+int pvsim_timing_violation_count(void);
+const char* pvsim_timing_violation(int index);
 /* Low pin byte of an adapter as the host set it: value in bits 0-7, direction in bits 8-15
  * (-1 for an index past the configured adapters). */
 int pvsim_low_pins(int adapter_index);

@@ -55,6 +55,10 @@ int pvsim_set_fault(const char* name, long value) {
     return name && bench().setFault(name, value) ? 1 : 0;
 }
 
+int pvsim_replug(int last) {
+    return bench().replug(last != 0);
+}
+
 int pvsim_chip_fault(int slave_byte, const char* name, long value) {
     return name && bench().chipFault(slave_byte, name, value) ? 1 : 0;
 }
@@ -90,6 +94,12 @@ int pvsim_violation_count(void) {
 }
 const char* pvsim_violation(int index) {
     return bench().records().violationText(index);
+}
+int pvsim_timing_violation_count(void) {
+    return bench().records().timingViolationCount();
+}
+const char* pvsim_timing_violation(int index) {
+    return bench().records().timingViolationText(index);
 }
 int pvsim_low_pins(int adapter_index) {
     return bench().lowPins(adapter_index);

@@ -70,6 +70,7 @@ bool SimBench::configure(const std::string& text) {
 void SimBench::build(const BenchConfig& config) {
     ++generation_;
     handles_.clear();
+    staleHandles_.clear();
     devices_.clear();
     config_ = config;
     clock_.restart();
@@ -80,6 +81,7 @@ void SimBench::build(const BenchConfig& config) {
     fingers_.setPath(fingers ? fingers : "");
     for (const AdapterDesc& desc : config.adapters) {
         devices_.push_back(std::make_unique<SimDevice>(desc, records_, clock_));
+        devices_.back()->listRank = static_cast<int>(devices_.size()) - 1;
     }
     for (const ChipDesc& desc : config.chips) {
         devices_[static_cast<std::size_t>(desc.adapter)]->addChip(desc, records_, clock_);
@@ -108,6 +110,12 @@ bool SimBench::setFault(const std::string& name, long value) {
     }
     if (*fault == Fault::LateReply) {
         lateCounted_ = 0;
+    }
+    if (*fault == Fault::StrayReply) {
+        strayCounted_ = 0;
+    }
+    if (*fault == Fault::StrayReplyBehind) {
+        behindCounted_ = 0;
     }
     return true;
 }
@@ -177,12 +185,62 @@ std::vector<SimDevice*> SimBench::present() {
     if (faults_[Fault::NoDevice]) {
         return list;
     }
+    replugDue();
     for (auto& dev : devices_) {
         if (dev->present) {
             list.push_back(dev.get());
         }
     }
+    std::stable_sort(list.begin(), list.end(), [](const SimDevice* a, const SimDevice* b) {
+        return a->listRank < b->listRank;
+    });
     return list;
+}
+
+int SimBench::replug(bool last) {
+    int back = 0;
+    int rank = 0;
+    for (auto& dev : devices_) {
+        rank = std::max(rank, dev->listRank + 1);
+    }
+    for (auto& dev : devices_) {
+        if (dev->present) {
+            continue;
+        }
+        // A new device on the bus: what the host had open of the old one stays dead.
+        for (auto it = handles_.begin(); it != handles_.end();) {
+            if (it->second == dev.get()) {
+                staleHandles_.insert(*it);
+                it = handles_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        dev->present = true;
+        dev->open = false;
+        dev->engine.reset();
+        dev->dropReplies();
+        if (last) {
+            dev->listRank = rank++;
+        }
+        records_.traceLine("replug " + dev->description);
+        ++back;
+    }
+    return back;
+}
+
+void SimBench::replugDue() {
+    const long after = faults_[Fault::ReplugMs];
+    if (after <= 0) {
+        return;
+    }
+    const double nowMs = clock_.nowMs();
+    for (auto& dev : devices_) {
+        if (!dev->present && nowMs >= dev->unpluggedAtMs + static_cast<double>(after)) {
+            replug(faults_[Fault::ReplugLast] != 0);
+            return;
+        }
+    }
 }
 
 SimDevice* SimBench::device(FT_HANDLE handle) {
@@ -192,6 +250,7 @@ SimDevice* SimBench::device(FT_HANDLE handle) {
 
 void SimBench::unplug(SimDevice* dev) {
     dev->present = false;
+    dev->unpluggedAtMs = clock_.nowMs();
     dev->engine.reset();
     dev->dropReplies();
 }
@@ -260,6 +319,10 @@ FT_STATUS SimBench::open(int index, FT_HANDLE* handle) {
 }
 
 FT_STATUS SimBench::close(FT_HANDLE handle) {
+    if (staleHandles_.erase(reinterpret_cast<std::uintptr_t>(handle)) > 0) {
+        records_.traceLine("close");
+        return FT_OK;  // the old device's handle, freed; the device that came back stays as it is
+    }
     SimDevice* dev = device(handle);
     if (!dev) {
         return FT_INVALID_HANDLE;
@@ -273,6 +336,10 @@ FT_STATUS SimBench::close(FT_HANDLE handle) {
 }
 
 FT_STATUS SimBench::plain(FT_HANDLE handle) {
+    replugDue();
+    if (staleHandles_.count(reinterpret_cast<std::uintptr_t>(handle)) > 0) {
+        return FT_IO_ERROR;
+    }
     SimDevice* dev = device(handle);
     if (!dev) {
         return FT_INVALID_HANDLE;
@@ -356,7 +423,14 @@ FT_STATUS SimBench::write(FT_HANDLE handle, const std::uint8_t* data, DWORD leng
     dev->engine.releaseLate();
     const std::size_t queued = dev->engine.repliesWaiting();
     dev->replyTiming.arrived(queued - before, nowMs);
+    if (faults_[Fault::StrayReply] > 0 && ++strayCounted_ == faults_[Fault::StrayReply]) {
+        dev->engine.strayReply(0xFF);
+    }
     const double us = dev->engine.execute(data, n);
+    if (faults_[Fault::StrayReplyBehind] > 0 &&
+        ++behindCounted_ == faults_[Fault::StrayReplyBehind]) {
+        dev->engine.strayReply(0xFF);
+    }
     const std::size_t produced = dev->engine.repliesWaiting() - queued;
     if (replyTiming_) {
         dev->replyTiming.written(produced, nowMs, us, dev->usbLatencyUs);
@@ -378,7 +452,9 @@ FT_STATUS SimBench::write(FT_HANDLE handle, const std::uint8_t* data, DWORD leng
     if (written) {
         *written = n;
     }
-    if (faults_[Fault::UnplugAfter] > 0 && ++writesCounted_ >= faults_[Fault::UnplugAfter]) {
+    if (faults_[Fault::UnplugAfter] > 0 && writesCounted_ >= 0 &&
+        ++writesCounted_ >= faults_[Fault::UnplugAfter]) {
+        writesCounted_ = -1;  // once: an adapter plugged back in stays
         unplug(dev);
     }
     return FT_OK;

@@ -49,10 +49,14 @@ public:
     void setRandomStart(std::uint32_t value);
 
     SimRecords& records() { return records_; }
+    long adapterFault(Fault fault) const { return faults_[fault]; }
     SimClock& clock() { return clock_; }
 
     // The listed devices, in device-index order (empty under no_device).
     std::vector<SimDevice*> present();
+    // Every unplugged adapter comes back as a new device: handles from before stay dead. last:
+    // listed after every other device rather than at its old place. Returns how many came back.
+    int replug(bool last);
     // Grows each time the bench is built afresh, so the libftdi1 face can tell stale devices.
     unsigned generation() const { return generation_; }
 
@@ -63,16 +67,22 @@ private:
     BenchConfig environmentConfig();
     SimDevice* device(FT_HANDLE handle);
     void unplug(SimDevice* dev);
+    // replug_ms: unplugged adapters whose time is up come back.
+    void replugDue();
 
     SimRecords records_;
     SimClock clock_;
     BenchConfig config_;
     std::vector<std::unique_ptr<SimDevice>> devices_;
     std::map<std::uintptr_t, SimDevice*> handles_;
+    // Handles of a device that was unplugged and has come back: dead, until FT_Close frees them.
+    std::map<std::uintptr_t, SimDevice*> staleHandles_;
     std::uintptr_t nextHandle_ = 0x5000;
     FaultSet faults_;         // the adapter faults
-    long writesCounted_ = 0;  // FT_Write calls since unplug_after was set
+    long writesCounted_ = 0;  // FT_Write calls since unplug_after was set; -1 once it acted
     long lateCounted_ = 0;    // FT_Write calls since late_reply was set
+    long strayCounted_ = 0;   // FT_Write calls since stray_reply was set
+    long behindCounted_ = 0;  // FT_Write calls since stray_reply_behind was set
     std::uint32_t randomStart_ = 1;
     unsigned generation_ = 0;
     bool replyTiming_ = true;

@@ -34,7 +34,10 @@ public:
     unsigned type;
     bool busy;  // opened by another program
     bool open = false;
-    bool present = true;   // false once unplugged
+    bool present = true;  // false once unplugged
+    double unpluggedAtMs = 0;
+    // Place in the device list: the configured order, later for an adapter that came back last.
+    int listRank = 0;
     int bitModeCalls = 0;  // since the last open
     double usbLatencyUs;
     // Simulated time of the host's last write or queue poll while replies were on their way

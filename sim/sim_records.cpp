@@ -18,6 +18,22 @@ void SimRecords::clear() {
     busLog_.clear();
     violations_.clear();
     violationCount_ = 0;
+    timingViolations_.clear();
+    timingViolationCount_ = 0;
+}
+
+void SimRecords::timingViolation(std::string text) {
+    ++timingViolationCount_;
+    if (timingViolations_.size() < ViolationCap) {
+        timingViolations_.push_back(std::move(text));
+    }
+}
+
+const char* SimRecords::timingViolationText(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= timingViolations_.size()) {
+        return nullptr;
+    }
+    return timingViolations_[static_cast<std::size_t>(index)].c_str();
 }
 
 void SimRecords::setTraceFile(const std::string& path) {

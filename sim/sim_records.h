@@ -48,6 +48,10 @@ public:
     void violation(std::string text);
     int violationCount() const { return violationCount_; }
     const char* violationText(int index) const;
+    // SCL phases shorter than the I2C-bus minimum, kept apart from the protocol violations.
+    void timingViolation(std::string text);
+    int timingViolationCount() const { return timingViolationCount_; }
+    const char* timingViolationText(int index) const;
 
     static constexpr std::size_t TextCap = 4u << 20;   // characters kept of trace and bus log
     static constexpr std::size_t ViolationCap = 1000;  // texts kept (the count goes on)
@@ -65,6 +69,8 @@ private:
     std::string busLog_;
     std::vector<std::string> violations_;
     int violationCount_ = 0;
+    std::vector<std::string> timingViolations_;
+    int timingViolationCount_ = 0;
     std::FILE* traceFile_ = nullptr;
 };
 

@@ -100,8 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
         // high bytes and registers past the pair area are single writes
         PairCase{"HighByte", PV9142, 0x2B, 0x11, -1, 1, Calls{"w 02B 1 =11"}},
         PairCase{"PastThePairArea", PV9142, 0x80, 0x22, -1, 1, Calls{"w 080 1 =22"}},
-        // the last high byte of the area
+        // the area's last pair: its low byte goes with its high byte, which is a single write
+        PairCase{"LowByteOfTheLastPair", PV9142, 0x7E, 0x5D, -1, 1,
+                 Calls{"r 07F 1", "w 07E 1 =5D", "w 07F 1 =00"}},
         PairCase{"LastOfThePairArea", PV9142, 0x7F, 0x33, -1, 1, Calls{"w 07F 1 =33"}},
+        // just past the area an even register is a single write
+        PairCase{"EvenPastThePairArea", PV9142, 0x82, 0x44, -1, 1, Calls{"w 082 1 =44"}},
         // the rule needs a chip of the family
         PairCase{"OtherFamily", 0x9350, 0x2A, 0x01, -1, 1, Calls{"w 02A 1 =01"}},
         // a failed read of the high byte writes nothing
@@ -235,6 +239,19 @@ TEST(ChipDevice, ClosedChipFailsRegisterAccess) {
     EXPECT_EQ(chip.ReadRegisters(0xA0, &byte, 1), 0);
     EXPECT_EQ(chip.WriteRegister(0xA0, 1), 0);
     chip.Close();  // safe when closed
+}
+
+TEST(ChipDevice, ClosedChipSaysWhyItFails) {
+    ChipDevice chip;
+    ClearErrorText();
+    uint8_t byte = 0;
+    EXPECT_EQ(chip.ReadRegisters(0xA0, &byte, 1), 0);
+    EXPECT_STREQ(GetErrorText(), "No connection to the chip.\n");
+    EXPECT_EQ(chip.WriteRegisters(0xA0, &byte, 1), 0);
+    EXPECT_STREQ(GetErrorText(), "No connection to the chip.\n");
+    int32_t raw[kMaxPorts] = {};
+    EXPECT_EQ(chip.ReadRawCounts(raw), 0);
+    EXPECT_STRNE(GetErrorText(), "");
 }
 
 }  // namespace

@@ -6,17 +6,19 @@
 
 #include <chrono>
 #include <ctime>
+#include <regex>
 #include <sstream>
 
 #include "scan/scan_csv_lines.h"
 #include "tests/cli/cli_bench.h"
+#include "tests/link/adapter_advice.h"
 
 namespace {
 
 using namespace clitest;
 
-const char* const kCommands[] = {"adapters", "id",   "read",    "write",
-                                 "dump",     "load", "loadreg", "scan"};
+const char* const kCommands[] = {"adapters", "probe", "id",   "read",    "fields",
+                                 "write",    "dump",  "load", "loadreg", "scan"};
 
 // --- help and usage --------------------------------------------------------------------------
 
@@ -33,6 +35,18 @@ TEST_F(CliBench, HelpListsEveryCommand) {
         EXPECT_EQ(own.err, "");
     }
     EXPECT_EQ(Trace(), "") << "help opens no adapter";
+}
+
+TEST_F(CliBench, VersionIsPrintedWithoutAnAdapter) {
+    for (const char* flag : {"--version", "-v"}) {
+        const CliResult version = Run({flag});
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.err, "");
+        EXPECT_TRUE(std::regex_match(
+            version.out, std::regex("pvtool-cli [0-9]+\\.[0-9]+\\.[0-9]+( \\(git [^)]+\\))?\n")))
+            << version.out;
+    }
+    EXPECT_EQ(Trace(), "") << "the version opens no adapter";
 }
 
 TEST_F(CliBench, NoCommandShowsTheHelpOnStderr) {
@@ -106,10 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "pvtool-cli scan: --seconds is missing"},
         UsageCase{"ScanForNoTime",
                   {"scan", "2C", "--seconds", "0"},
-                  "pvtool-cli scan: --seconds \"0\" is not a number of seconds above 0"},
+                  "pvtool-cli scan: --seconds \"0\" is not a number of seconds above 0, at most "
+                  "100000000"},
         UsageCase{"ScanSecondsNotANumber",
                   {"scan", "2C", "--seconds=1s"},
-                  "pvtool-cli scan: --seconds \"1s\" is not a number of seconds above 0"},
+                  "pvtool-cli scan: --seconds \"1s\" is not a number of seconds above 0, at most "
+                  "100000000"},
         // the page's bounds: 20 ms to 1 min
         UsageCase{"ScanPeriodTooShort",
                   {"scan", "2C", "--seconds", "1", "--period", "19"},
@@ -143,6 +159,37 @@ TEST_F(CliBench, AdaptersListsWhatTheLibraryListsAndWhichPVToolTakes) {
               "0\t8\tno\tDual RS232-HS A\n1\t-\tbusy\t\n2\t8\tyes\tUSB -> SPI Tessel Writer A\n");
     // each device opened to be described, and closed again
     EXPECT_EQ(Trace(), "open 0 Dual RS232-HS A\nclose\nopen 2 USB -> SPI Tessel Writer A\nclose\n");
+}
+
+TEST_F(CliBench, ProbePrintsTheAnsweringSlaveBytesAndTouchesNoRegister) {
+    const std::vector<uint8_t> a = ChipImage(kChipA);
+    const std::vector<uint8_t> b = ChipImage(kChipB);
+    const CliResult r = Run({"probe"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "2C\n2E\n");
+    EXPECT_EQ(r.err, "");
+    // one stream of 112 address-only transactions, after the adapter's set-up
+    ReplayLastRun();
+    EXPECT_EQ(ChipImage(kChipA), a);
+    EXPECT_EQ(ChipImage(kChipB), b);
+
+    UseBench(
+        "[Adapter0]\ndescription = FT2232H MiniModule A\n"
+        "[Chip0]\nadapter = 0\naddress = 0x10\n[Chip1]\nadapter = 0\naddress = 0xEE\n"
+        "[Chip2]\nadapter = 0\naddress = 0xF0\n[Chip3]\nadapter = 0\naddress = 0x50\n"
+        "[Faults]\n0x50.nack_address = 1\n");
+    // 0x10 and 0xEE are 7-bit 08 and 77, the ends of the range; 0xF0 (78) lies past it
+    EXPECT_EQ(Run({"probe"}).out, "10\nEE\n");
+}
+
+TEST_F(CliBench, ProbeWithoutAnAdapterSaysWhy) {
+    UseBench("");
+    const CliResult r = Run({"probe"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    // the link's text, then the adapter search's advice
+    EXPECT_EQ(r.err.rfind("ERROR: No USB to SPI/I2C device(s) found\n", 0), 0u) << r.err;
+    EXPECT_EQ(Run({"probe", "2C"}).status, 2);
 }
 
 TEST_F(CliBench, IdPrintsChipIdAndPortCount) {
@@ -194,7 +241,14 @@ TEST_P(CliFailure, SaysWhyOnStderrAndExits1) {
     fs::create_directory(Path("folder"));
     const CliResult r = Run(c.args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, c.err);
+    std::string err = c.err;
+    // "%" stands for the advice after a search that found the library but no device.
+    if (const size_t at = err.find('%'); at != std::string::npos) {
+        err.replace(
+            at, 1,
+            advice::ListsNothing(advice::LoadedPathOf(reinterpret_cast<void*>(&pvsim_configure))));
+    }
+    EXPECT_EQ(r.err, err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,9 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     {"id", "2C"},
                     "Failed to open PV for I2C addr 0x2C\n\n"
-                    "ERROR: No USB to SPI/I2C device(s) found\n"},
+                    "ERROR: No USB to SPI/I2C device(s) found\n%"},
         FailureCase{
-            "NoDeviceToList", "", {"adapters"}, "ERROR: No USB to SPI/I2C device(s) found\n"},
+            "NoDeviceToList", "", {"adapters"}, "ERROR: No USB to SPI/I2C device(s) found\n%"},
         FailureCase{"NoAcceptedAdapter",
                     "[Adapter0]\ndescription = FT2232H MiniModule B\n",
                     {"read", "2C", "0"},

@@ -59,7 +59,18 @@ TEST_F(NoAdapterLibrary, EachConfiguredChipSaysNoDeviceWasFound) {
     std::vector<std::string> messages;
     ToolApp app([&messages](const std::string& text) { messages.push_back(text); });
     EXPECT_FALSE(app.InitInstance());
-    const std::string noDevice = "ERROR: No USB to SPI/I2C device(s) found\n";
+    // The link's texts first, then the libraries tried with the loader's reasons and what to do.
+    const std::string noDevice =
+        "ERROR: No USB to SPI/I2C device(s) found\n"
+        "Adapter library not loaded: " +
+        vendor_ +
+        ": cannot open shared object file: No such file or directory\n"
+        "Adapter library not loaded: " +
+        ftdi1_ +
+        ": cannot open shared object file: No such file or directory\n"
+        "Install Debian's libftdi1 (sudo apt-get install libftdi1-2) or "
+        "FTDI's D2XX library, plug the adapter in and install the udev "
+        "rule 60-pvtool-ftdi.rules (README, \"On a real bench\").\n";
     EXPECT_EQ(messages, (std::vector<std::string>{
                             "Failed to open PV for I2C addr 0x2C\n\n" + LoadFailures() + noDevice,
                             "Failed to open PV for I2C addr 0x2E\n\n" + LoadFailures() + noDevice,
@@ -69,6 +80,23 @@ TEST_F(NoAdapterLibrary, EachConfiguredChipSaysNoDeviceWasFound) {
         EXPECT_TRUE(window == nullptr || !window->HasWindow());
     }
     EXPECT_EQ(Ftd2xx().library, nullptr);
+}
+
+// A value the program does not know loads nothing, and the message names the two it takes.
+TEST_F(NoAdapterLibrary, UnknownLibraryChoiceNamesTheTwoValues) {
+    std::ofstream(dir_ / "PVTool.ini") << "[Common]\ni2c_adr0=0x2C\n";
+    setenv("PVTOOL_ADAPTER_LIBRARY", "bogus", 1);
+    std::vector<std::string> messages;
+    ToolApp app([&messages](const std::string& text) { messages.push_back(text); });
+    EXPECT_FALSE(app.InitInstance());
+    unsetenv("PVTOOL_ADAPTER_LIBRARY");
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "Failed to open PV for I2C addr 0x2C\n\n"
+                            "ERROR: No USB to SPI/I2C device(s) found\n"
+                            "PVTOOL_ADAPTER_LIBRARY is \"bogus\", which is neither ftd2xx nor "
+                            "libftdi1: set it to one of them, or unset it to try both. No "
+                            "adapter library was tried.\n",
+                        }));
 }
 
 }  // namespace

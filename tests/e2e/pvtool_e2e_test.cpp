@@ -117,12 +117,12 @@ protected:
 
 TEST_F(PVToolProgram, OpensBothChipsAndEndsWhenAsked) {
     WriteIni("[Common]\ni2c_adr0=0x2C\ni2c_adr1=0x2E\n");
-    // Arguments are ignored: neither a help request nor another INI file naming only slot 1
-    // changes what the program does.
+    // Arguments other than --version and --help are ignored: neither an unknown option nor
+    // another INI file naming only slot 1 changes what the program does.
     const fs::path other = dir_ / "other" / "PVTool.ini";
     fs::create_directories(other.parent_path());
     std::ofstream(other) << "[Common]\ni2c_adr1=0x2E\n";
-    Start({"--help", "--version", QString::fromStdString(other.string()), "i2c_adr0=0x7F"});
+    Start({"--verbose", QString::fromStdString(other.string()), "i2c_adr0=0x7F"});
     // The adapter opens during start-up, after the program listens for SIGTERM; the request
     // is taken up once the event loop runs, that is after both windows were made.
     ASSERT_TRUE(WaitForTrace("open 0 FT2232H MiniModule A")) << Trace().toStdString();

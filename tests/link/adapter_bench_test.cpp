@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "link/my_ft_i2c.h"
 #include "link/my_ft_spi.h"
@@ -337,6 +338,30 @@ INSTANTIATE_TEST_SUITE_P(
                     SetupFailCase{"FailingWrite", "write_status", 4,
                                   "FT_Write() failed -- (4), bytes-written 0\n", 1}),
     [](const testing::TestParamInfo<SetupFailCase>& info) { return info.param.name; });
+
+// A channel whose chip has no serial number: its string cannot be read, which must not cost
+// the channel (libftdi1 closes the USB handle of the context it reads the strings with).
+TEST_F(LinkBench, ChannelWithoutASerialNumberOpensAndWorks) {
+    Configure("[Adapter0]\ndescription = FT2232H MiniModule A\n[Chip0]\naddress = 0x2C\n");
+    {
+        Connection conn(0x2C);
+        ASSERT_TRUE(conn) << TakeErrorText();
+        const uint8_t written[3] = {0x5A, 0x11, 0x22};
+        ASSERT_EQ(conn.Write(0x0100, written, 3), 1) << TakeErrorText();
+        uint8_t behind[3] = {};
+        ASSERT_EQ(pvsim_chip_read(0x2C, 0x0100, behind, 3), 1);
+        EXPECT_EQ(std::vector<uint8_t>(behind, behind + 3),
+                  std::vector<uint8_t>(written, written + 3));
+        uint8_t read[3] = {};
+        ASSERT_EQ(conn.Read(0x0100, read, 3), 1) << TakeErrorText();
+        EXPECT_EQ(std::vector<uint8_t>(read, read + 3), std::vector<uint8_t>(written, written + 3));
+    }
+    EXPECT_EQ(TakeErrorText(), "");
+    EXPECT_EQ(pvsim_calls(kBackend.closeCall), 1) << "the channel is released";
+    // Free again for the next program.
+    Connection again(0x2C);
+    EXPECT_TRUE(again) << TakeErrorText();
+}
 
 TEST_F(LinkBench, ReadExactOfNothingTouchesNoAdapter) {
     CMyFtSpi adapter;  // not even open

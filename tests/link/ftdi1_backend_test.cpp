@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "link/format_text.h"
 #include "link/my_ft_spi.h"
+#include "sim/ftdi1_abi.h"
 #include "tests/link/link_bench.h"
 
 namespace linktest {
@@ -103,6 +105,58 @@ TEST_F(LinkBench, OpenChannelCannotBeOpenedTwice) {
     EXPECT_EQ(Ftd2xx().FT_Close(second), FT_OK);
 }
 
+// What the backend steers clear of: libftdi1 1.5's ftdi_usb_get_strings2 on a context with a
+// channel open closes that channel's USB handle when a string cannot be read; the simulated
+// libftdi1 does the same.
+TEST_F(LinkBench, StringsThatFailCloseTheContextsChannel) {
+    Configure("[Adapter0]\ndescription = FT2232H MiniModule A\n");
+    ftdi_context* ctx = ftdi_new();
+    ASSERT_NE(ctx, nullptr);
+    ftdi_device_list* list = nullptr;
+    ASSERT_EQ(ftdi_usb_find_all(ctx, &list, 0, 0), 1);
+    ASSERT_EQ(ftdi_set_interface(ctx, INTERFACE_A), 0);
+    ASSERT_EQ(ftdi_usb_open_dev(ctx, list->dev), 0);
+    char serial[32] = {};
+    EXPECT_EQ(ftdi_usb_get_strings2(ctx, list->dev, nullptr, 0, nullptr, 0, serial, sizeof serial),
+              -9);
+    EXPECT_EQ(ctx->usb_dev, nullptr);
+    const unsigned char pins[] = {0x80, 0x00, 0x0B};
+    EXPECT_EQ(ftdi_write_data(ctx, pins, sizeof pins), -666) << "the channel is dead";
+    ftdi_list_free(&list);
+    ftdi_free(ctx);
+}
+
+// libftdi1 hands a bulk-in transfer out in pieces: the first ask brings one byte and leaves
+// the rest in its buffer. The queue status still counts the whole reply at the first look,
+// and one read takes it, so an access costs one poll rather than one per byte.
+TEST_F(LinkBench, ReplyOfManyBytesIsCountedWholeAtTheFirstLook) {
+    FT_DWORD count = 0;
+    ASSERT_EQ(FtListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
+    FT_HANDLE handle = nullptr;
+    ASSERT_EQ(FtOpen(0, &handle), FT_OK);
+    ASSERT_EQ(Ftd2xx().FT_SetBitMode(handle, 0, 0x02), FT_OK);  // MPSSE
+    // 300 reads of the low pins, then send what there is at once.
+    std::vector<unsigned char> commands(300, 0x81);
+    commands.push_back(0x87);
+    FT_DWORD written = 0;
+    ASSERT_EQ(Ftd2xx().FT_Write(handle, commands.data(), static_cast<FT_DWORD>(commands.size()),
+                                &written),
+              FT_OK);
+    ASSERT_EQ(written, commands.size());
+    pvsim_clear_records();
+    FT_DWORD waiting = 0;
+    ASSERT_EQ(Ftd2xx().FT_GetQueueStatus(handle, &waiting), FT_OK);
+    EXPECT_EQ(waiting, 300u);
+    std::vector<unsigned char> replies(400);
+    FT_DWORD got = 0;
+    ASSERT_EQ(Ftd2xx().FT_Read(handle, replies.data(), 400, &got), FT_OK);
+    EXPECT_EQ(got, 300u) << "all of it, and nothing more";
+    EXPECT_EQ(pvsim_calls("usb_bulk_in"), 1) << "one transfer brought it";
+    EXPECT_EQ(Ftd2xx().FT_GetQueueStatus(handle, &waiting), FT_OK);
+    EXPECT_EQ(waiting, 0u);
+    EXPECT_EQ(Ftd2xx().FT_Close(handle), FT_OK);
+}
+
 // --- choosing the library ---------------------------------------------------------------------
 
 std::string Missing(const char* file) {
@@ -163,10 +217,50 @@ TEST_F(LibraryChoice, LibFtdi1LackingAFunctionIsUnloaded) {
     EXPECT_EQ(TakeErrorText(), LoadFailure(vendor_) + "ERROR: No USB to SPI/I2C device(s) found\n");
 }
 
+// The backend reads and sets ftdi_context members by their place in libftdi1 1.5's layout: a
+// libftdi1 of another version is refused, never read.
+TEST_F(LibraryChoice, LibFtdi1OfAnotherVersionIsRefused) {
+    for (const long version : {104L, 106L, 200L}) {
+        SCOPED_TRACE(version);
+        ASSERT_EQ(pvsim_set_fault("library_version", version), 1);
+        SetAdapterLibraryChoice(AdapterLibraryChoice::Either);
+        CMyFtSpi adapter;
+        EXPECT_EQ(adapter.Open(), 0);
+        EXPECT_EQ(TakeErrorText(),
+                  LoadFailure(vendor_) +
+                      FormatText("libftdi1.so.2 is libftdi1 %ld.%ld; only libftdi1 1.5 is "
+                                 "supported\n",
+                                 version / 100, version % 100) +
+                      "ERROR: No USB to SPI/I2C device(s) found\n");
+        EXPECT_EQ(pvsim_calls("ftdi_new"), 0) << "nothing of it was used";
+    }
+    ASSERT_EQ(pvsim_set_fault("library_version", 0), 1);
+    CMyFtSpi adapter;
+    EXPECT_EQ(adapter.Open(), 1) << TakeErrorText();
+}
+
+// Debian's libftdi1-2, where installed, is the version the backend was written for: what it
+// says is whatever it finds on this machine's USB, never the version refusal.
+TEST_F(LibraryChoice, DebiansLibFtdi1PassesTheVersionCheck) {
+    const char* debian = "/usr/lib/x86_64-linux-gnu/libftdi1.so.2";
+    if (!fs::exists(debian)) {
+        GTEST_SKIP() << debian << " is not installed";
+    }
+    SetFtdi1LibraryName(debian);
+    SetAdapterLibraryChoice(AdapterLibraryChoice::LibFtdi1Only);
+    FT_DWORD count = 0;
+    FtListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY);
+    EXPECT_NE(Ftd2xx().library, nullptr) << "not bound";
+    EXPECT_EQ(std::string(GetErrorText()).find("supported"), std::string::npos);
+    SetFtdi1LibraryName(nullptr);
+}
+
 struct EnvironmentCase {
     const char* value;  // nullptr: unset
     bool opens;
-    const char* text;  // what the failed search leaves after the vendor library's failure
+    const char* text;    // what the failed search leaves after the vendor library's failure
+    bool vendorTried;    // whether that failure comes first
+    const char* advice;  // how the advice starts, on a failed search
 };
 
 class LibraryFromEnvironment : public LibraryChoice,
@@ -177,19 +271,33 @@ TEST_P(LibraryFromEnvironment, PicksTheLibrary) {
     if (GetParam().value != nullptr) {
         setenv("PVTOOL_ADAPTER_LIBRARY", GetParam().value, 1);
     }
+    TakeAdapterSearchAdvice();
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), GetParam().opens ? 1 : 0);
-    EXPECT_EQ(TakeErrorText(), GetParam().opens ? "" : LoadFailure(vendor_) + GetParam().text);
+    const std::string failure = GetParam().vendorTried ? LoadFailure(vendor_) : "";
+    EXPECT_EQ(TakeErrorText(), GetParam().opens ? "" : failure + GetParam().text);
+    const std::string advice = TakeAdapterSearchAdvice();
+    if (*GetParam().advice == '\0') {
+        EXPECT_EQ(advice, "");
+    } else {
+        EXPECT_EQ(advice.rfind(GetParam().advice, 0), 0u) << advice;
+    }
+    unsetenv("PVTOOL_ADAPTER_LIBRARY");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, LibraryFromEnvironment,
-    testing::Values(EnvironmentCase{nullptr, true, ""}, EnvironmentCase{"", true, ""},
-                    // the vendor library alone: libftdi1 is not tried
-                    EnvironmentCase{"ftd2xx", false, "ERROR: No USB to SPI/I2C device(s) found\n"},
-                    EnvironmentCase{"libftdi1", true, ""},
-                    // an unknown value is taken as unset
-                    EnvironmentCase{"d2xx", true, ""}));
+    testing::Values(
+        EnvironmentCase{nullptr, true, "", true, ""}, EnvironmentCase{"", true, "", true, ""},
+        // the vendor library alone: libftdi1 is not tried
+        EnvironmentCase{"ftd2xx", false, "ERROR: No USB to SPI/I2C device(s) found\n", true,
+                        "Adapter library not loaded: "},
+        EnvironmentCase{"libftdi1", true, "", true, ""},
+        // an unknown value loads nothing, and the advice names the two the program takes
+        EnvironmentCase{"d2xx", false, "ERROR: No USB to SPI/I2C device(s) found\n", false,
+                        "PVTOOL_ADAPTER_LIBRARY is \"d2xx\", which is neither ftd2xx nor "
+                        "libftdi1: set it to one of them, or unset it to try both. No adapter "
+                        "library was tried.\n"}));
 
 }  // namespace
 }  // namespace linktest

@@ -2,6 +2,7 @@
 // one USB exchange per access, and every failure with the text it leaves, in order.
 
 #include <algorithm>
+#include <cstdio>
 #include <numeric>
 #include <sstream>
 #include <string>
@@ -467,11 +468,11 @@ TEST_F(I2cBench, UnpluggedAdapter) {
     EXPECT_EQ(conn.Read(0x0100, &byte, 1), 0);
     EXPECT_EQ(TakeErrorText(),
               "ReadExact() timeout!\nFailed to ReadRegs(0x0100) for 1 byte(s) length\n");
-    // From then on the resync that follows the time-out fails at its first step: a device
-    // that is gone answers every call with FT_IO_ERROR.
+    // From then on the resync that follows the time-out fails at its first step, its write: a
+    // device that is gone answers every call with FT_IO_ERROR.
     EXPECT_EQ(conn.Read(0x0100, &byte, 1), 0);
     EXPECT_EQ(TakeErrorText(),
-              "ERROR: FT_SetBitMode() failed.\n"
+              "FT_Write() failed -- (4), bytes-written 0\n"
               "Failed to ReadRegs(0x0100) for 1 byte(s) length\n");
     conn.Close();
     // Only channel B is left in the list, and it is not one to use.
@@ -479,6 +480,36 @@ TEST_F(I2cBench, UnpluggedAdapter) {
     EXPECT_FALSE(again);
     EXPECT_EQ(TakeErrorText(),
               "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
+}
+
+// Pulled out and plugged back in, at its place or after channel B: a connection opened again
+// searches and finds it, and one left open gets it back through I2cRecoverAdapter.
+TEST_F(I2cBench, AnAdapterPluggedBackInIsFoundAgain) {
+    for (const int last : {0, 1}) {
+        SCOPED_TRACE(last);
+        Connection conn(kChip);
+        Connection other(kOtherChip);
+        ASSERT_TRUE(conn && other) << TakeErrorText();
+        ASSERT_EQ(pvsim_set_fault("unplug_after", 1), 1);
+        uint8_t id[2] = {};
+        EXPECT_EQ(conn.Read(0x00FD, id, 2), 0);
+        TakeErrorText();
+        conn.Close();
+        EXPECT_EQ(I2cRecoverAdapter(), 0) << "still gone";
+        EXPECT_EQ(TakeErrorText(),
+                  "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
+        ASSERT_EQ(pvsim_replug(last), 1);
+        ASSERT_EQ(I2cRecoverAdapter(), 1) << TakeErrorText();
+        EXPECT_EQ(I2cRecoverAdapter(), 1) << "in step: nothing to do";
+        ASSERT_EQ(other.Read(0x00FD, id, 2), 1) << TakeErrorText();
+        EXPECT_EQ(id[0], 0x91);
+        Connection again(kChip);
+        ASSERT_TRUE(again) << TakeErrorText();
+        ASSERT_EQ(again.Read(0x00FD, id, 2), 1) << TakeErrorText();
+        EXPECT_EQ(id[1], 0x42);
+        ASSERT_EQ(pvsim_set_fault("unplug_after", 0), 1);
+    }
+    ExpectNoViolation();
 }
 
 TEST_F(I2cBench, TwoFailuresAccumulateInOrder) {
@@ -493,6 +524,73 @@ TEST_F(I2cBench, TwoFailuresAccumulateInOrder) {
               "No ACK!\nFailed to ReadRegs(0x0123) for 4 byte(s) length\n");
     EXPECT_EQ(TakeErrorText(), "");
     pvsim_chip_fault(kChip, "nack_address", 0);
+}
+
+// --- bus probe --------------------------------------------------------------------------------
+
+// The probe's bus log: an address-only transaction per 7-bit address, "~" where none answered.
+std::string ProbeLog(std::initializer_list<int> answering) {
+    std::string log;
+    for (int address = 0x08; address <= 0x77; ++address) {
+        const int slave = address << 1;
+        const bool acks = std::find(answering.begin(), answering.end(), slave) != answering.end();
+        char text[16];
+        std::snprintf(text, sizeof text, "%sS %02X%s P", log.empty() ? "" : " ", slave,
+                      acks ? "" : "~");
+        log += text;
+    }
+    return log;
+}
+
+TEST_F(I2cBench, ProbeFindsBothChipsInOneExchangeAndOpensOnlyForItself) {
+    const std::vector<uint8_t> before = ChipBytes(kChip, 0, 512);
+    std::vector<uint8_t> answering;
+    ASSERT_EQ(I2cProbeBus(&answering), 1) << TakeErrorText();
+    EXPECT_EQ(answering, (std::vector<uint8_t>{0x2C, 0x2E}));
+    EXPECT_EQ(TakeErrorText(), "");
+    // the adapter's pins and two clocks, the bus released, then every probe in one write
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 5);
+    EXPECT_EQ(pvsim_bus_log(), ProbeLog({0x2C, 0x2E}));
+    EXPECT_EQ(pvsim_calls(kBackend.closeCall), 1) << "opened for the probe alone";
+    EXPECT_EQ(I2cConnectionCount(), 0);
+    EXPECT_EQ(ChipBytes(kChip, 0, 512), before) << "an address alone changes nothing";
+    ExpectNoViolation();
+}
+
+TEST_F(I2cBench, ProbeOnAnOpenAdapterLeavesItsConnectionsWorking) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    uint8_t id[2] = {};
+    ASSERT_EQ(conn.Read(0x00FD, id, 2), 1);
+    ASSERT_EQ(pvsim_chip_fault(kOtherChip, "nack_address", 1), 1);
+    pvsim_clear_records();
+    std::vector<uint8_t> answering;
+    ASSERT_EQ(I2cProbeBus(&answering), 1) << TakeErrorText();
+    EXPECT_EQ(answering, (std::vector<uint8_t>{0x2C}));
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 1);
+    EXPECT_EQ(pvsim_calls(kBackend.openCall), 0);
+    EXPECT_EQ(pvsim_calls(kBackend.closeCall), 0);
+    EXPECT_EQ(pvsim_bytes_read(), 0x77 - 0x08 + 1) << "one acknowledge reply per address";
+    // The register pointer is the chip's own: the next read goes on as before.
+    uint8_t again[2] = {};
+    ASSERT_EQ(conn.Read(0x00FD, again, 2), 1) << TakeErrorText();
+    EXPECT_EQ(again[0], id[0]);
+    EXPECT_EQ(again[1], id[1]);
+    pvsim_chip_fault(kOtherChip, "nack_address", 0);
+    ExpectNoViolation();
+}
+
+TEST_F(I2cBench, ProbeOfAnEmptyBusAndOfNoAdapter) {
+    Configure(kBenchOnlyChannelB);
+    std::vector<uint8_t> answering = {0x01};
+    EXPECT_EQ(I2cProbeBus(&answering), 0);
+    EXPECT_TRUE(answering.empty());
+    EXPECT_EQ(TakeErrorText(),
+              "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
+    Configure("[Adapter0]\ndescription = FT2232H MiniModule A\n");
+    ASSERT_EQ(I2cProbeBus(&answering), 1) << TakeErrorText();
+    EXPECT_TRUE(answering.empty());
+    EXPECT_EQ(pvsim_bus_log(), ProbeLog({}));
 }
 
 TEST_F(I2cBench, ManyAccessLengthsStayValidI2c) {

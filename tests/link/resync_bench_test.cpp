@@ -3,7 +3,9 @@
 // command and old replies may still be queued or on their way; the next exchange brings the
 // adapter back in step first. No later access may hand out wrong bytes as success.
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -126,14 +128,13 @@ INSTANTIATE_TEST_SUITE_P(
         Upset{"FailedWrite", "write_status", 4, "FT_Write() failed -- (4), bytes-written 0\n", 0},
         // the replies are lost for good
         Upset{"TimeOut", "no_reply", 1, "ReadExact() timeout!\n", 0},
-        // the replies come with the next write, which is the resync's own: its echo check
-        // sees them and fails; the one after that drains them and succeeds
-        Upset{"LateReply", "late_reply", 1, "ReadExact() timeout!\n", 1}),
+        // the replies come with the next write, which is the resync's own: it drops them
+        // before its probe's echo
+        Upset{"LateReply", "late_reply", 1, "ReadExact() timeout!\n", 0}),
     [](const testing::TestParamInfo<Upset>& info) { return info.param.name; });
 
-// Replies slower than the 5 s time-out (a USB latency of 6 s): the access times out, the
-// resync that follows reads the old replies where it expects its echo and fails, the next one
-// drains them and is back in step.
+// Replies slower than the 5 s time-out (a USB latency of 6 s): the access times out; the
+// resync that follows waits for its own probe's echo behind the old replies and drops them.
 TEST_F(ResyncBench, ReplySlowerThanTheTimeOut) {
     Connection conn(kChip);
     ASSERT_TRUE(conn) << TakeErrorText();
@@ -145,7 +146,7 @@ TEST_F(ResyncBench, ReplySlowerThanTheTimeOut) {
     EXPECT_EQ(TakeErrorText(), "ReadExact() timeout!\n" + kReadFailed);
     EXPECT_EQ(got, std::vector<uint8_t>(kCount, 0xEE));
     ASSERT_EQ(pvsim_usb_latency_us(125), 1);
-    EXPECT_EQ(ReadsUntilInStep(conn), 1);
+    EXPECT_EQ(ReadsUntilInStep(conn), 0);
     ExpectNoViolation();
     pvsim_reply_timing(0);
 }
@@ -172,27 +173,47 @@ TEST_F(ResyncBench, ShortWriteAnywhereInTheStream) {
     }
 }
 
-// The pin commands of the bus recovery in a resync, for the low pins value and dir of a
-// released bus (SCL and SDA inputs): nine clock pulses with SDA released, and in each clock
-// high phase SDA pulled low and let go again.
-std::string Recovery(uint8_t value, uint8_t dir) {
-    const uint8_t low = value & ~0x03;  // SCL and SDA latches low
-    const uint8_t sclOut = dir | 0x01;
-    auto pins = [](uint8_t v, uint8_t d) {
-        std::string five;
-        for (int i = 0; i < 5; ++i) {
-            five += Hex({0x80, v, d});
+// The bus recovery in a resync, for the low pins value and dir of a released bus (SCL and SDA
+// inputs): a clock period with both lines let go, a STOP, nine clocks with SDA released, a STOP.
+// Each STOP: SDA pulled low under a high SCL, held through one clock's low phase, let go a clock
+// period after SCL is high again (released). hChip: clocking without data (0x8E); else bits out
+// (0x13) onto SDA while it is an input.
+std::string Recovery(uint8_t value, uint8_t dir, bool hChip = true) {
+    const uint8_t v = value & ~0x03;
+    const uint8_t d = dir & ~0x03;
+    auto pulses = [&](int n, uint8_t data) {
+        std::string text;
+        for (; n > 0; n -= 8) {
+            const uint8_t bits = static_cast<uint8_t>(std::min(n, 8) - 1);
+            text += hChip ? Hex({0x8E, bits}) : Hex({0x13, bits, data});
         }
-        return five;
+        return text;
     };
-    std::string pulses;
-    for (int i = 0; i < 9; ++i) {
-        pulses += pins(low, sclOut);                // SCL low, SDA released
-        pulses += pins(low | 0x01, sclOut);         // SCL high
-        pulses += pins(low | 0x01, sclOut | 0x02);  // SDA pulled low: START if it was high
-        pulses += pins(low | 0x01, sclOut);         // and let go: STOP
+    const uint8_t sclHigh = static_cast<uint8_t>(v | 0x01);
+    const std::string drivenHigh = Hex({0x80, sclHigh, static_cast<uint8_t>(d | 0x01)});
+    const std::string stop = Hex({0x80, sclHigh, static_cast<uint8_t>(d | 0x03), 0x13, 0x00, 0x00,
+                                  0x80, sclHigh, static_cast<uint8_t>(d | 0x02)}) +
+                             pulses(1, 0x00) + Hex({0x80, sclHigh, d}) + drivenHigh;
+    return Hex({0x80, sclHigh, d}) + pulses(1, 0xFF) + drivenHigh + stop + pulses(9, 0xFF) + stop;
+}
+
+// The zeros that finish a cut command, in front of every resync stream.
+const std::string kFinishCut = Hex({0x00, 0x00, 0x00});
+
+// A resync's probe as its stream ends (two unknown opcodes of 0xA0..0xBF, then 0x87): the two
+// opcodes' hex, or "" when the stream does not end that way.
+std::string ProbeOf(const std::string& stream) {
+    if (stream.size() < 6 || stream.compare(stream.size() - 2, 2, "87") != 0) {
+        return "";
     }
-    return pulses;
+    const std::string probe = stream.substr(stream.size() - 6, 4);
+    for (const size_t at : {size_t{0}, size_t{2}}) {
+        const int op = std::stoi(probe.substr(at, 2), nullptr, 16);
+        if (op < 0xA0 || op > 0xBF) {
+            return "";
+        }
+    }
+    return probe;
 }
 
 struct ResyncStreamCase {
@@ -200,6 +221,7 @@ struct ResyncStreamCase {
     const char* bench;
     std::string setup;  // high pin byte, high-speed set-up, the clock
     bool writer;        // ADBUS7 driven low while connected
+    bool hChip = true;  // clocking without data
 };
 
 // The low pins as the host set them last (the shared adapter keeps them from one connection to
@@ -212,7 +234,8 @@ std::pair<uint8_t, uint8_t> LowPins() {
 class ResyncStream : public ResyncBench, public testing::WithParamInterface<ResyncStreamCase> {};
 
 // After a write the adapter refused whole, nothing of the cut stream ran, so what follows is
-// the resync alone: it leaves no bad-opcode reply behind and nothing the slaves object to.
+// the resync alone: one stream, read up to its probe's echo, nothing the slaves object to and
+// no SCL phase shorter than the bus clock's.
 TEST_P(ResyncStream, IsWhatTheEngineAccepts) {
     const ResyncStreamCase& c = GetParam();
     Configure(c.bench);
@@ -234,17 +257,17 @@ TEST_P(ResyncStream, IsWhatTheEngineAccepts) {
     ASSERT_EQ(conn.Read(kReg, got, kCount), 1) << TakeErrorText();
     const std::vector<std::string> lines = TraceLines();
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0],
-              "w " + c.setup + Recovery(value, dir) + Hex({0x80, value, dir, 0xAA, 0x87}));
-    EXPECT_EQ(lines[1], "r faaa") << "the echo of the bad opcode 0xAA";
+    const std::string probe = ProbeOf(lines[0]);
+    ASSERT_FALSE(probe.empty()) << lines[0];
+    EXPECT_EQ(lines[0], "w " + kFinishCut + c.setup + Recovery(value, dir, c.hChip) +
+                            Hex({0x80, value, dir}) + probe + "87");
+    // Each zero is an unknown opcode between commands; then the probe's echo.
+    EXPECT_EQ(lines[1], "r fa00fa00fa00fa" + probe.substr(0, 2) + "fa" + probe.substr(2));
     EXPECT_EQ(lines[2], "w " + healthy);
-    EXPECT_EQ(pvsim_calls(kBackend.setBitModeCall), 2);  // reset, then MPSSE, as at open
+    EXPECT_EQ(pvsim_calls(kBackend.setBitModeCall), 0);
     EXPECT_EQ(LowPins(), std::make_pair(value, dir));
-    std::string voids;
-    for (int i = 0; i < 9; ++i) {
-        voids += "S P ";
-    }
-    EXPECT_EQ(std::string(pvsim_bus_log()).rfind(voids + "S 2C 00 01 00 P", 0), 0u)
+    // On an idle bus each STOP comes with a START; the clocks between them frame nothing.
+    EXPECT_EQ(std::string(pvsim_bus_log()).rfind("S P S P S 2C 00 01 00 P S 2C 84 Sr 2D ", 0), 0u)
         << pvsim_bus_log();
     ExpectNoViolation();
 }
@@ -264,7 +287,12 @@ INSTANTIATE_TEST_SUITE_P(
         ResyncStreamCase{"Writer",
                          "[Adapter0]\ndescription = USB -> SPI Tessel Writer A\ntype = 8\n"
                          "[Chip0]\naddress = 0x2C\n",
-                         Hex({0x82, 0x00, 0x00, 0x86, 0x1D, 0x00}), true}),
+                         Hex({0x82, 0x00, 0x00, 0x86, 0x1D, 0x00}), true},
+        // an FT2232D has no clocking without data: bits out while SDA is an input
+        ResyncStreamCase{"Ft2232dType",
+                         "[Adapter0]\ndescription = FT2232H MiniModule A\ntype = 4\n"
+                         "[Chip0]\naddress = 0x2C\n",
+                         Hex({0x82, 0x00, 0x00, 0x86, 0x1D, 0x00}), false, false}),
     [](const testing::TestParamInfo<ResyncStreamCase>& info) { return info.param.name; });
 
 TEST_F(ResyncBench, ClockSetterResyncsFirstToo) {
@@ -278,10 +306,11 @@ TEST_F(ResyncBench, ClockSetterResyncsFirstToo) {
     pvsim_clear_records();
     EXPECT_EQ(I2cSetClock(conn.get(), 200), 1) << TakeErrorText();
     // The resync restores the clock last asked for (400 kHz), then 200 kHz is sent.
-    EXPECT_EQ(WrittenStreams(), (std::vector<std::string>{
-                                    Hex({0x82, 0x00, 0x00, 0x8A, 0x97, 0x8D, 0x86, 74, 0x00}) +
-                                        Recovery(value, dir) + Hex({0x80, value, dir, 0xAA, 0x87}),
-                                    Hex({0x86, 0x95, 0x00})}));
+    const std::vector<std::string> w = WrittenStreams();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0], kFinishCut + Hex({0x82, 0x00, 0x00, 0x8A, 0x97, 0x8D, 0x86, 74, 0x00}) +
+                        Recovery(value, dir) + Hex({0x80, value, dir}) + ProbeOf(w[0]) + "87");
+    EXPECT_EQ(w[1], Hex({0x86, 0x95, 0x00}));
     EXPECT_EQ(ReadsUntilInStep(conn), 0);
 }
 
@@ -313,30 +342,221 @@ TEST_P(ResyncFails, AccessFailsWithTheTextOfTheStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, ResyncFails,
-    testing::Values(
-        // calls 1 and 2 since the open were the open's own; 3 is the resync's reset
-        FailedResync{"ResetRefused", "bitmode_fail", 3, "ERROR: FT_SetBitMode() failed.\n"},
-        FailedResync{"MpsseRefused", "bitmode_fail", 4, "ERROR: FT_SetBitMode() failed.\n"},
-        FailedResync{"SetupWriteFails", "write_status", 4,
-                     "FT_Write() failed -- (4), bytes-written 0\n"},
-        FailedResync{"SetupWriteShort", "write_limit", 5,
-                     "FT_Write() failed -- (0), bytes-written 5\n"},
-        FailedResync{"EchoNeverComes", "no_reply", 1, "ReadExact() timeout!\n"}),
+    testing::Values(FailedResync{"SetupWriteFails", "write_status", 4,
+                                 "FT_Write() failed -- (4), bytes-written 0\n"},
+                    FailedResync{"SetupWriteShort", "write_limit", 5,
+                                 "FT_Write() failed -- (0), bytes-written 5\n"},
+                    FailedResync{"EchoNeverComes", "no_reply", 1, "ReadExact() timeout!\n"},
+                    // a byte after the probe's echo answers nothing that was sent
+                    FailedResync{"ByteAfterTheEcho", "stray_reply_behind", 1,
+                                 "Resync() failed: replies after the echo\n"}),
     [](const testing::TestParamInfo<FailedResync>& info) { return info.param.name; });
 
-// Replies of the failed exchange that arrive during the resync take the echo's place.
-TEST_F(ResyncBench, LateRepliesFailTheEchoCheck) {
+// A second fault that meets the resync's own exchange, after any first: the access it runs in
+// fails with the texts of what failed, nothing wrong is handed out as success, and the next
+// resync brings the adapter back. A resync that read an older resync's echo as its own would
+// let its own echo land in the acknowledge slots of the access after it.
+struct Fault {
+    const char* name;
+    const char* fault;
+    long value;
+    std::string text;  // before the access's Failed text
+};
+
+const Fault kFirstFaults[] = {
+    {"ShortWrite", "write_limit", 100, "FT_Write() failed -- (0), bytes-written 100\n"},
+    {"FailedWrite", "write_status", 4, "FT_Write() failed -- (4), bytes-written 0\n"},
+    {"TimeOut", "no_reply", 1, "ReadExact() timeout!\n"},
+    {"LateReply", "late_reply", 1, "ReadExact() timeout!\n"},
+};
+
+// The same faults on the resync's stream; 21 bytes end right after the opcode of its nine
+// clocks (0x8E), so the next resync finds the engine inside that command.
+const Fault kSecondFaults[] = {
+    {"ShortWrite", "write_limit", 21, "FT_Write() failed -- (0), bytes-written 21\n"},
+    {"FailedWrite", "write_status", 4, "FT_Write() failed -- (4), bytes-written 0\n"},
+    {"TimeOut", "no_reply", 1, "ReadExact() timeout!\n"},
+    // the echo comes with the next write, the next resync's
+    {"LateReply", "late_reply", 1, "ReadExact() timeout!\n"},
+};
+
+class SecondFault : public ResyncBench,
+                    public testing::WithParamInterface<std::tuple<Fault, Fault>> {};
+
+TEST_P(SecondFault, HitsTheResyncAndTheNextOneStillHolds) {
+    const auto& [first, second] = GetParam();
     Connection conn(kChip);
     ASSERT_TRUE(conn) << TakeErrorText();
-    ASSERT_EQ(pvsim_set_fault("late_reply", 1), 1);
-    uint8_t got[kCount] = {};
-    EXPECT_EQ(conn.Read(kReg, got, kCount), 0);
-    TakeErrorText();
-    EXPECT_EQ(conn.Read(kReg, got, kCount), 0);
-    const std::string text = TakeErrorText();
-    EXPECT_EQ(text.rfind("Resync() failed: 0xAA echoed as ", 0), 0u) << text;
-    EXPECT_NE(text.find("\n" + kReadFailed), std::string::npos) << text;
+    const std::string healthy = HealthyStream(conn);
+    int round = 8;
+    for (const Fault* f : {&first, &second}) {
+        SCOPED_TRACE(f == &first ? "first fault" : "second fault");
+        Refill(round++);
+        ASSERT_EQ(pvsim_set_fault(f->fault, f->value), 1);
+        std::vector<uint8_t> got(kCount, 0xEE);
+        EXPECT_EQ(conn.Read(kReg, got.data(), kCount), 0);
+        EXPECT_EQ(TakeErrorText(), f->text + kReadFailed);
+        EXPECT_EQ(got, std::vector<uint8_t>(kCount, 0xEE)) << "written on failure";
+        ASSERT_EQ(pvsim_set_fault(f->fault, 0), 1);
+    }
     EXPECT_EQ(ReadsUntilInStep(conn), 0);
+    EXPECT_EQ(HealthyStream(conn), healthy);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 1);
+    ExpectNoViolation();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, SecondFault,
+                         testing::Combine(testing::ValuesIn(kFirstFaults),
+                                          testing::ValuesIn(kSecondFaults)),
+                         [](const testing::TestParamInfo<std::tuple<Fault, Fault>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "Then" +
+                                    std::get<1>(info.param).name;
+                         });
+
+// The probe is never one an earlier resync used, so no old echo can pass for it.
+TEST_F(ResyncBench, EveryResyncHasAProbeOfItsOwn) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    std::vector<std::string> probes;
+    for (int i = 0; i < 40; ++i) {
+        PutOutOfStep(conn);
+        pvsim_clear_records();
+        ASSERT_EQ(I2cSetClock(conn.get(), 200), 1) << TakeErrorText();
+        const std::vector<std::string> w = WrittenStreams();
+        ASSERT_EQ(w.size(), 2u);
+        probes.push_back(ProbeOf(w[0]));
+        ASSERT_FALSE(probes.back().empty()) << w[0];
+    }
+    std::sort(probes.begin(), probes.end());
+    EXPECT_EQ(std::adjacent_find(probes.begin(), probes.end()), probes.end());
+}
+
+// The resync's clocks run at the bus clock: no SCL phase on the bus is shorter than the I2C-bus
+// minimum for it. (At 400 kHz a clock of even phases is 1.25 us low, below fast mode's 1.3.)
+class ResyncTiming : public ResyncBench, public testing::WithParamInterface<int> {};
+
+TEST_P(ResyncTiming, EveryPhaseMeetsTheMinimumOfTheBusClock) {
+    const int kHz = GetParam();
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    ASSERT_EQ(I2cSetClock(conn.get(), kHz), 1) << TakeErrorText();
+    PutOutOfStep(conn);
+    pvsim_clear_records();
+    // The clock change sends no bus traffic of its own: what the bus sees is the resync.
+    ASSERT_EQ(I2cSetClock(conn.get(), kHz), 1) << TakeErrorText();
+    EXPECT_EQ(pvsim_timing_violation_count(), 0) << pvsim_timing_violation(0);
+    EXPECT_STREQ(pvsim_bus_log(), "S P S P");
+    ExpectNoViolation();
+    // Nine clocks and one in each STOP: 11 bit times at least.
+    EXPECT_GE(pvsim_bus_time_us(), 11 * 1000.0 / kHz);
+    EXPECT_EQ(ReadsUntilInStep(conn), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, ResyncTiming, testing::Values(20, 100, 200));
+
+// Replies that do not add up: a byte of no command in front of an access's replies. Seen in
+// the queue beside them it fails the access; read as the first reply, it shifts the others
+// into the acknowledge slots, and the failed acknowledge finds bytes still queued. Either way
+// the adapter is out of step and the next access resyncs, instead of reading one place late
+// from then on.
+struct StrayCase {
+    const char* name;
+    long chunk;        // reply_chunk: how many replies one look at the queue sees
+    std::string text;  // before the Failed text
+};
+
+class StrayReply : public ResyncBench, public testing::WithParamInterface<StrayCase> {};
+
+TEST_P(StrayReply, FailsTheAccessAndTheNextResyncs) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    ASSERT_EQ(pvsim_set_fault("reply_chunk", GetParam().chunk), 1);
+    ASSERT_EQ(pvsim_set_fault("stray_reply", 1), 1);
+    std::vector<uint8_t> got(kCount, 0xEE);
+    EXPECT_EQ(conn.Read(kReg, got.data(), kCount), 0);
+    EXPECT_EQ(TakeErrorText(), GetParam().text + kReadFailed);
+    EXPECT_EQ(got, std::vector<uint8_t>(kCount, 0xEE));
+    EXPECT_EQ(ReadsUntilInStep(conn), 0);
+    ASSERT_EQ(pvsim_set_fault("reply_chunk", 0), 1);
+    ExpectNoViolation();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, StrayReply,
+    testing::Values(
+        // all replies visible at once: one more waiting than the read is for
+        StrayCase{"SeenBesideTheReplies", 0, "ReadExact() failed: replies left over\n"},
+        // one at a time: the read never sees more than it still needs; the stray 0xFF lands in
+        // the first acknowledge slot
+        StrayCase{"ReadAsAReply", 1, "No ACK!\n"}),
+    [](const testing::TestParamInfo<StrayCase>& info) { return info.param.name; });
+
+// The resync's own stream cut after any number of bytes: the engine may be inside its bus
+// clear or one of its pin commands; the next resync still finds its way back.
+TEST_F(ResyncBench, ResyncCutAnywhere) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    PutOutOfStep(conn);
+    pvsim_clear_records();
+    ASSERT_EQ(I2cSetClock(conn.get(), 200), 1) << TakeErrorText();
+    const int length = static_cast<int>(WrittenStreams().front().size() / 2);
+    ASSERT_GT(length, 40);
+    for (int limit = 1; limit < length; ++limit) {
+        SCOPED_TRACE("resync cut after " + std::to_string(limit));
+        PutOutOfStep(conn);
+        ASSERT_EQ(pvsim_set_fault("write_limit", limit), 1);
+        std::vector<uint8_t> got(kCount, 0xEE);
+        EXPECT_EQ(conn.Read(kReg, got.data(), kCount), 0);
+        EXPECT_EQ(TakeErrorText(), "FT_Write() failed -- (0), bytes-written " +
+                                       std::to_string(limit) + "\n" + kReadFailed);
+        ASSERT_EQ(pvsim_set_fault("write_limit", 0), 1);
+        EXPECT_EQ(ReadsUntilInStep(conn), 0);
+    }
+}
+
+// The writer line goes high as the last connection closes, whatever it returns: a resync in
+// front of it that fails leaves no text behind.
+TEST_F(ResyncBench, FailedResyncAtCloseLeavesNoText) {
+    Configure(
+        "[Adapter0]\ndescription = USB -> SPI Tessel Writer A\ntype = 8\n"
+        "[Chip0]\naddress = 0x2C\n");
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    PutOutOfStep(conn);
+    ASSERT_EQ(pvsim_set_fault("write_status", 4), 1);
+    conn.Close();
+    EXPECT_EQ(TakeErrorText(), "");
+    EXPECT_EQ(I2cConnectionCount(), 0);
+}
+
+// A write cut inside the command of one of its data bytes: the resync's zeros complete that
+// byte, and the chip has taken everything up to it. The registers after it keep their values:
+// the STOP before the nine clocks ends the transaction, so the clocks cannot complete another
+// byte of ones for the chip to write.
+TEST_F(ResyncBench, ClocksWriteNothingAfterACutWrite) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    const uint8_t before[kCount] = {0xA0, 0xA1, 0xA2, 0xA3};
+    const uint8_t data[kCount] = {0x11, 0x22, 0x33, 0x44};
+    pvsim_clear_records();
+    ASSERT_EQ(conn.Write(kReg, data, kCount), 1) << TakeErrorText();
+    const std::string stream = WrittenStreams().back();
+    // Right after the opcode of the command that clocks out the third data byte.
+    const size_t at = stream.find("11000033");
+    ASSERT_NE(at, std::string::npos) << stream;
+    ASSERT_EQ(at % 2, 0u);
+    ASSERT_EQ(pvsim_chip_write(kChip, kReg, before, kCount), 1);
+    ASSERT_EQ(pvsim_set_fault("write_limit", static_cast<long>(at / 2 + 1)), 1);
+    EXPECT_EQ(conn.Write(kReg, data, kCount), 0);
+    TakeErrorText();
+    ASSERT_EQ(pvsim_set_fault("write_limit", 0), 1);
+    uint8_t id[2] = {};
+    ASSERT_EQ(conn.Read(0x00FD, id, 2), 1) << TakeErrorText();  // resyncs first
+    uint8_t after[kCount] = {};
+    ASSERT_EQ(pvsim_chip_read(kChip, kReg, after, kCount), 1);
+    EXPECT_EQ(after[0], 0x11);
+    EXPECT_EQ(after[1], 0x22);
+    EXPECT_EQ(after[3], 0xA3) << "written by the bus clear";
 }
 
 }  // namespace

@@ -354,6 +354,56 @@ TEST_F(RegWidgets, TextThatIsNoByteIsRefused) {
     EXPECT_EQ(ChipRegister(0x85), 0x33);
 }
 
+// An edit the keyboard carries onto a cell has no press to say what the cell showed: the
+// register's last known value stands for it, both when the text is refused and for the colour.
+TEST_F(RegWidgets, EditCarriedByTheKeyboardKnowsTheRegistersValue) {
+    struct Case {
+        Qt::Key key;
+        int fromRow, fromColumn;  // where the mouse opened the editor
+        int row, column;          // where the key carried it
+        uint16_t address;
+        uint8_t value;
+    };
+    const Case cases[] = {
+        {Qt::Key_Tab, 0, 6, 0, 7, 0x86, 0x44},
+        {Qt::Key_Down, 0, 6, 1, 6, 0x95, 0x5A},
+        {Qt::Key_Up, 1, 8, 0, 8, 0x87, 0x21},
+    };
+    RegPageWnd* page = Page(kScanCtrl);
+    Show();
+    for (const Case& c : cases) {
+        SetChipRegister(c.address, c.value);
+    }
+    page->refreshPage();
+    page->refreshPage();  // all black again
+    RegGrid* grid = page->grid();
+    for (const Case& c : cases) {
+        const QString value = QString::asprintf("%02X", c.value);
+        messages_.clear();
+        OpenEditor(grid, c.fromRow, c.fromColumn);
+        QTest::keyClick(grid->GetEditor(), c.key);
+        Deliver();
+        ASSERT_TRUE(grid->isEditing()) << c.key;
+        ASSERT_EQ(grid->GetEditRow(), c.row);
+        ASSERT_EQ(grid->GetEditColumn(), c.column);
+        Type(grid, "1G");
+        EXPECT_EQ(messages_, std::vector<std::string>{"Invalid input"}) << c.key;
+        EXPECT_EQ(grid->GetCellText(c.row, c.column), value) << "not 00";
+        page->refreshPage();
+        EXPECT_EQ(grid->GetCellText(c.row, c.column), value);
+
+        // The same value typed again: the register did not change, so the cell stays black.
+        OpenEditor(grid, c.fromRow, c.fromColumn);
+        QTest::keyClick(grid->GetEditor(), c.key);
+        Deliver();
+        ASSERT_TRUE(grid->isEditing());
+        Type(grid, value);
+        EXPECT_EQ(ChipRegister(c.address), c.value);
+        EXPECT_EQ(grid->GetCellText(c.row, c.column), value);
+        EXPECT_EQ(grid->cellTextColour(c.row, c.column - 1), RegGrid::kUnchangedColour) << c.key;
+    }
+}
+
 TEST_F(RegWidgets, CellsPastThePagesLastRegisterStayEmpty) {
     // Scan_result ends at 0x7D: its last row has two cells that hold no register.
     RegPageWnd* page = Page(kScanResult);

@@ -316,7 +316,8 @@ INSTANTIATE_TEST_SUITE_P(
         StartupIniCase{"OverlongValue",
                        "[Common]\ni2c_adr0=" + std::string(70000, '0') + "2C\n",
                        {"Failed to open PV for I2C addr 0x0\n\nNo ACK!\nSetAdr() failed !\n"
-                        "Switch to h/w mode failed, check bus connection, I2C addr.\n"},
+                        "Switch to h/w mode failed, check bus connection, I2C addr.\n"
+                        "Answering on this bus: 0x2C, 0x2E"},
                        false},
         StartupIniCase{"OverlongLinesAround",
                        std::string(100000, ';') + "\n[Common]\ni2c_adr0=2C\n" +

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
-#include <cctype>
 #include <functional>
 #include <optional>
 #include <tuple>
@@ -26,6 +25,7 @@
 #include "scan/scan_csv_lines.h"
 #include "scan/scan_page.h"
 #include "shell/tool_app.h"
+#include "tests/link/adapter_advice.h"
 #include "tests/reliability/reliability_fixture.h"
 #include "ui/tab_page_host.h"
 
@@ -39,9 +39,8 @@ const std::string kNoAck = "No ACK!\n";
 const std::string kTimeout = "ReadExact() timeout!\n";
 const std::string kModeSwitch =
     "SetAdr() failed !\nSwitch to h/w mode failed, check bus connection, I2C addr.\n";
-// Stands for the resync that read back, instead of its echo, the first replies of an exchange
-// that came too late: their bytes are whatever the acknowledge reads left in the engine.
-const std::string kEchoed = "{echoed}";
+// What follows a chip of the bench that stopped acknowledging: the other one still answers.
+const std::string kOthersAnswer = "Answering on this bus: 0x2E";
 
 std::string WriteFailed(int status, int written) {
     return FormatText("FT_Write() failed -- (%d), bytes-written %d\n", status, written);
@@ -56,36 +55,11 @@ std::string OpenFailed(int address) {
     return FormatText("Failed to open PV for I2C addr 0x%X\n\n", address);
 }
 
-// The expected text with kEchoed standing for a resync's echo line with any two bytes in it,
-// everything else literally.
-bool TextMatches(const std::string& actual, const std::string& expected) {
-    const std::string echoed = "Resync() failed: 0xAA echoed as ";
-    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-    size_t at = 0;  // in actual
-    size_t from = 0;
-    for (size_t found; (found = expected.find(kEchoed, from)) != std::string::npos;
-         from = found + kEchoed.size()) {
-        const std::string literal = expected.substr(from, found - from) + echoed;
-        if (actual.compare(at, literal.size(), literal) != 0) {
-            return false;
-        }
-        at += literal.size();
-        // "XX YY\n"
-        if (actual.size() < at + 6 || !hex(actual[at]) || !hex(actual[at + 1]) ||
-            actual[at + 2] != ' ' || !hex(actual[at + 3]) || !hex(actual[at + 4]) ||
-            actual[at + 5] != '\n') {
-            return false;
-        }
-        at += 6;
-    }
-    return actual.compare(at, std::string::npos, expected, from) == 0;
-}
-
 void ExpectTexts(const std::vector<std::string>& actual, const std::vector<std::string>& expected,
                  const char* what) {
     bool same = actual.size() == expected.size();
     for (size_t i = 0; same && i < actual.size(); ++i) {
-        same = TextMatches(actual[i], expected[i]);
+        same = actual[i] == expected[i];
     }
     if (!same) {
         std::string shown = std::string(what) + "\n  seen:\n";
@@ -149,29 +123,39 @@ const FaultCase kActionFaults[] = {
     {"RepliesNeverCome", 0, "no_reply", 1,
      [](int) -> std::optional<std::string> { return kTimeout; }},
     {"RepliesInPieces", 0, "reply_chunk", 3, Works},
-    // The first exchange's replies come after it gave up, in front of the next write's, whose
-    // resync finds them instead of its echo; the one after that resyncs and works.
+    // The first exchange's replies come after it gave up, in front of the next write's, which is
+    // the resync's: it drops them before its probe's echo, and the exchange works.
     {"RepliesLate", 0, "late_reply", 1,
      [](int i) -> std::optional<std::string> {
-         if (i == 1) {
-             return kTimeout;
-         }
-         if (i == 2) {
-             return kEchoed;
-         }
-         return std::nullopt;
+         return i == 1 ? std::optional<std::string>(kTimeout) : std::nullopt;
      },
      false, true},
+    // A byte of no command in front of the next exchange's replies: it fails, the one after it
+    // resyncs and works.
+    {"StrayReply", 0, "stray_reply", 1,
+     [](int i) -> std::optional<std::string> {
+         return i == 1 ? std::optional<std::string>("ReadExact() failed: replies left over\n")
+                       : std::nullopt;
+     }},
+    // A byte of no command behind the next exchange's replies: seen beside them, it fails.
+    {"StrayReplyBehind", 0, "stray_reply_behind", 1,
+     [](int i) -> std::optional<std::string> {
+         return i == 1 ? std::optional<std::string>("ReadExact() failed: replies left over\n")
+                       : std::nullopt;
+     }},
+    // Only the libftdi1 face reports a version, and only when it is bound.
+    {"OtherLibftdi1Version", 0, "library_version", 104, Works},
     {"WriteFails", 0, "write_status", 4,
      [](int) -> std::optional<std::string> { return WriteFailed(4, 0); }},
     // Shorter than any exchange's stream, and than the resync's.
     {"WriteShort", 0, "write_limit", 100,
      [](int) -> std::optional<std::string> { return WriteFailed(0, 100); }},
     // The next write still goes out, but the adapter is gone before its replies: its read polls
-    // the failing queue until the time-out, and every later exchange stops at the resync's bit
-    // mode.
+    // the failing queue until the time-out, and every later exchange stops at the resync's
+    // write.
     {"UnpluggedAfterOneWrite", 0, "unplug_after", 1,
-     [](int i) -> std::optional<std::string> { return i == 1 ? kTimeout : kBitMode; }, true},
+     [](int i) -> std::optional<std::string> { return i == 1 ? kTimeout : WriteFailed(4, 0); },
+     true},
 };
 
 // The outcomes of a run's exchanges, in turn. Once the fault is cleared a gone adapter still
@@ -185,7 +169,7 @@ public:
         if (!cleared_ || fault_.lingers) {
             cause = fault_.outcome(++count_);
         } else if (fault_.gone) {
-            cause = kBitMode;
+            cause = WriteFailed(4, 0);
         }
         return cause ? *cause + failedLine : std::string();
     }
@@ -344,18 +328,24 @@ TEST_P(FaultDuringStartup, SaysWhyAndOpensWhatItCan) {
 }
 
 const std::string kBoth[] = {OpenFailed(0x2C), OpenFailed(0x2E)};
+// What follows the link's text when the library listed nothing, or could not be bound.
+const std::string kListsNothing =
+    kNoDevice +
+    advice::ListsNothing(advice::LoadedPathOf(reinterpret_cast<void*>(&pvsim_configure)));
+const std::string kLacking =
+    kNoDevice + advice::LacksAFunction(PV_SIM_NOSDC_PATH) + advice::kInstall;
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultDuringStartup,
     ::testing::Values(
         StartupCase{"NoDevice",
                     Adapter("no_device", 1),
-                    {kBoth[0] + kNoDevice, kBoth[1] + kNoDevice},
+                    {kBoth[0] + kListsNothing, kBoth[1] + kListsNothing},
                     false,
                     false},
         StartupCase{"ListRefused",
                     Adapter("list_status", 4),
-                    {kBoth[0] + kNoDevice, kBoth[1] + kNoDevice},
+                    {kBoth[0] + kListsNothing, kBoth[1] + kListsNothing},
                     false,
                     false},
         // The vendor library without FT_SetDataCharacteristics: unloaded again, no message of
@@ -365,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                         SetAdapterLibraryChoice(AdapterLibraryChoice::Ftd2xxOnly);
                         SetFtd2xxLibraryName(PV_SIM_NOSDC_PATH);
                     },
-                    {kBoth[0] + kNoDevice, kBoth[1] + kNoDevice},
+                    {kBoth[0] + kLacking, kBoth[1] + kLacking},
                     false,
                     false},
         StartupCase{"AdapterBusy",
@@ -408,27 +398,27 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         StartupCase{"NoAckAtAddress",
                     Chip(0x2C, "nack_address", 1),
-                    {kBoth[0] + kNoAck + kModeSwitch},
+                    {kBoth[0] + kNoAck + kModeSwitch + kOthersAnswer},
                     false,
                     true},
         // The mode switch's four bytes acknowledged, then the chip ID's read fails.
         StartupCase{"NoAckInTheChipIdRead",
                     Chip(0x2C, "nack_after", 4),
-                    {kBoth[0] + kNoAck + ReadRegsFailed(0xFD, 1)},
+                    {kBoth[0] + kNoAck + ReadRegsFailed(0xFD, 1) + kOthersAnswer},
                     false,
                     true},
         // Mode switch and chip ID (4 + 7 + 7 bytes), then the sleep register's read fails.
         StartupCase{"NoAckInTheSleepStep",
                     Chip(0x2C, "nack_after", 18),
-                    {kBoth[0] + kNoAck + ReadRegsFailed(0xA0, 1) + "Fail to disable sleep mode.\n"},
+                    {kBoth[0] + kNoAck + ReadRegsFailed(0xA0, 1) + "Fail to disable sleep mode.\n" +
+                     kOthersAnswer},
                     false,
                     true},
         // The mode switch waits out the time-out, and so does the resync of the clock change
-        // after it.
+        // after it, whose result is ignored: it adds no text.
         StartupCase{"RepliesNeverCome",
                     Adapter("no_reply", 1),
-                    {kBoth[0] + kTimeout + kModeSwitch + kTimeout,
-                     kBoth[1] + kTimeout + kModeSwitch + kTimeout},
+                    {kBoth[0] + kTimeout + kModeSwitch, kBoth[1] + kTimeout + kModeSwitch},
                     false,
                     false},
         StartupCase{"RepliesInPieces", Adapter("reply_chunk", 3), {}, true, true},
@@ -444,20 +434,19 @@ INSTANTIATE_TEST_SUITE_P(
                     {"*** Failed to Write reg from file. \n", "Write reg:9a val:01 \n",
                      "*** " + kNoAck + WriteRegsFailed(0x9A, 1)}},
         // The mode switch is the sixth write of the open: its replies come too late, and the
-        // clock change's resync reads them instead of its echo.
+        // clock change's resync drops them before its probe's echo.
         StartupCase{"ModeSwitchRepliesLate",
                     Adapter("late_reply", 6),
-                    {kBoth[0] + kTimeout + kModeSwitch + kEchoed},
+                    {kBoth[0] + kTimeout + kModeSwitch},
                     false,
                     true},
         // Unplugged at the mode switch: slot 0 says why; the device has left the list, so slot 1
         // finds only the second channel.
-        StartupCase{
-            "UnpluggedDuringTheOpen",
-            Adapter("unplug_after", 5),
-            {kBoth[0] + WriteFailed(4, 0) + kModeSwitch + kBitMode, kBoth[1] + kNotAccepted},
-            false,
-            false}),
+        StartupCase{"UnpluggedDuringTheOpen",
+                    Adapter("unplug_after", 5),
+                    {kBoth[0] + WriteFailed(4, 0) + kModeSwitch, kBoth[1] + kNotAccepted},
+                    false,
+                    false}),
     [](const ::testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
 
 // --- actions ----------------------------------------------------------------------------------
@@ -609,6 +598,7 @@ protected:
                 ScanPage* page = window_->scanPage();
                 const int samples = page->chart()->SampleCount();
                 bool failing = false;
+                int goodTicks = 0;
                 for (int tick = 0; tick < 4; ++tick) {
                     if (tick == 3) {
                         Set(fault, 0);
@@ -629,8 +619,10 @@ protected:
                         log.push_back("Scan reading again");
                     }
                     failing = !text.empty();
+                    goodTicks += failing ? 0 : 1;
                 }
-                // Every tick went on the chart and every log tick into the file, whole.
+                // Every tick went on the chart; the file has a line, whole, for each log tick
+                // after a good scan tick, none repeating the values of an older one.
                 EXPECT_EQ(page->chart()->SampleCount(), samples + 4);
                 const std::string csv = ReadFile(dir_ / csvName_);
                 EXPECT_EQ(csv.rfind("an earlier run\r\n  Time , ,  Btn Status , ", 0), 0u);
@@ -638,7 +630,7 @@ protected:
                 for (size_t at = 0; (at = csv.find("\r\n", at)) != std::string::npos; at += 2) {
                     ++lines;
                 }
-                EXPECT_EQ(lines, 1u + 1u + 4u);
+                EXPECT_EQ(lines, 1u + 1u + static_cast<size_t>(goodTicks));
                 EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
                 break;
             }
@@ -693,11 +685,25 @@ TEST_P(FaultDuringAction, ReportsAndGoesOn) {
             break;
         }
         EXPECT_EQ(read, 0);
-        EXPECT_TRUE(TextMatches(reason, expected)) << reason;
+        EXPECT_EQ(reason, expected);
         if (fault.gone) {
             break;
         }
     }
+
+    // Whatever the fault left behind, one "Reconnect" (once a pulled adapter is back) opens
+    // adapter and chip again, and the chip answers.
+    if (fault.gone) {
+        ASSERT_EQ(pvsim_replug(0), 1);
+    }
+    const size_t logBeforeReconnect = LogCount(window_);
+    window_->Reconnect();
+    EXPECT_EQ(LogTexts(window_, logBeforeReconnect),
+              (std::vector<std::string>{"Found device 9142, I2C 0x2C", "Disable sleep mode OK"}));
+    uint8_t id[2] = {};
+    EXPECT_EQ(window_->chip().ReadRegisters(0xFD, id, 2), 1) << window_->chip().GetErrorText();
+    EXPECT_EQ(id[0], 0x91);
+    EXPECT_EQ(ErrorTextSize(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

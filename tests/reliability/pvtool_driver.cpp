@@ -9,7 +9,10 @@
 //   wait MS                let the program run
 //   fault NAME VALUE       set an adapter fault of the simulated bench (pvsim_set_fault)
 //   chipfault ADDR NAME V  set a chip fault (pvsim_chip_fault)
+//   replug LAST            plug an unplugged adapter back in (pvsim_replug)
 //   log ADDR               write the window's "Msg" lines as "log ADDR: text"
+//   maximize ADDR, restore ADDR   maximise that window, or bring it back to its normal size
+//   grab ADDR FILE         save the window's picture as a PNG, write "size ADDR: WxH, chart WxH"
 //   close                  press "Cancel" in every chip window
 //
 // Every message box is written as "message: text" and answered with OK when it shows, also
@@ -22,8 +25,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
 #include <QTabBar>
 #include <QTimer>
 #include <QWidget>
@@ -157,6 +163,12 @@ private:
                   words);
             return true;
         }
+        if (verb == "replug") {
+            using Replug = int (*)(int);
+            auto replug = Bench<Replug>("pvsim_replug");
+            Check(replug != nullptr && replug(words.value(1).toInt()) > 0, words);
+            return true;
+        }
         if (verb == "close") {
             for (QWidget* window : ChipWindows()) {
                 window->close();
@@ -189,6 +201,30 @@ private:
                 }
             }
             Check(found, words);
+        } else if (verb == "maximize") {
+            normal_[window] = window->geometry();
+            window->showMaximized();
+            // Without a window manager (a bare X server) nobody else gives it the room.
+            if (window->screen() != nullptr) {
+                window->setGeometry(window->screen()->availableGeometry());
+            }
+        } else if (verb == "restore") {
+            window->showNormal();
+            if (normal_.contains(window)) {
+                window->setGeometry(normal_[window]);
+            }
+        } else if (verb == "grab") {
+            // The window as the screen shows it, frame excluded.
+            Check(window->grab().save(rest), words);
+            QString line = "size " + words.value(1) + ": " + QString::number(window->width()) +
+                           "x" + QString::number(window->height());
+            for (const QWidget* child : window->findChildren<QWidget*>()) {
+                if (qstrcmp(child->metaObject()->className(), "ScanChart") == 0) {
+                    line += ", chart " + QString::number(child->width()) + "x" +
+                            QString::number(child->height());
+                }
+            }
+            Write(line);
         } else if (verb == "log") {
             QListWidget* log = LogList(window);
             for (int i = 0; log != nullptr && i < log->count(); ++i) {
@@ -213,6 +249,7 @@ private:
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 busyUntil_ = 0;
+    QHash<QWidget*, QRect> normal_;  // where a maximised window was before
 };
 
 void StartDriver() {

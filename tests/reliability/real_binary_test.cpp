@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "../link/adapter_advice.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,6 +31,17 @@ const std::string kBench =
     "[Chip1]\nadapter=0\naddress=0x2E\nmodel=9146\n";
 
 const std::string kNoDevice = "ERROR: No USB to SPI/I2C device(s) found\\n";
+// The advice after it, with its line ends as the driver writes them.
+std::string Escaped(std::string text) {
+    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) {
+        text.replace(at, 1, "\\n");
+    }
+    return text;
+}
+const std::string kListsNothing =
+    kNoDevice + Escaped(advice::ListsNothing(std::string(PVSIM_LIBRARY_DIR) + "/libftd2xx.so"));
+const std::string kLacking =
+    kNoDevice + Escaped(advice::LacksAFunction("libftd2xx.so") + advice::kInstall);
 const std::string kModeSwitch =
     "SetAdr() failed !\\nSwitch to h/w mode failed, check bus connection, I2C addr.\\n";
 
@@ -113,12 +126,33 @@ protected:
     QProcess process_;
 };
 
+// --version and --help need no display: no DISPLAY, no WAYLAND_DISPLAY, no platform chosen.
+TEST_F(RealBinary, VersionAndHelpNeedNoDisplay) {
+    for (const char* flag : {"--version", "--help"}) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+            env.remove(name);
+        }
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(QString::fromStdString(dir_.string()));
+        process.start(PVTOOL_BINARY, {flag});
+        ASSERT_TRUE(process.waitForFinished(kRunMs)) << flag;
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << flag;
+        EXPECT_EQ(process.exitCode(), 0) << flag;
+        const std::string out = process.readAllStandardOutput().toStdString();
+        EXPECT_EQ(out.rfind(std::string(flag) == "--version" ? "PVTool " : "Usage: PVTool ", 0), 0u)
+            << out;
+        EXPECT_EQ(process.readAllStandardError().toStdString(), "") << flag;
+    }
+}
+
 TEST_F(RealBinary, NoDeviceSaysSoForEachChipAndEnds) {
     WriteIni("[Common]\ni2c_adr0=0x2C\ni2c_adr1=0x2E\n");
     Run("", "");  // a bench without a device
     EXPECT_EQ(Seen(), (std::vector<std::string>{
-                          "message: Failed to open PV for I2C addr 0x2C\\n\\n" + kNoDevice,
-                          "message: Failed to open PV for I2C addr 0x2E\\n\\n" + kNoDevice,
+                          "message: Failed to open PV for I2C addr 0x2C\\n\\n" + kListsNothing,
+                          "message: Failed to open PV for I2C addr 0x2E\\n\\n" + kListsNothing,
                       }));
     EXPECT_EQ(process_.exitCode(), 1);
 }
@@ -127,7 +161,7 @@ TEST_F(RealBinary, LibraryLackingAnEntryPointFindsNoDevice) {
     WriteIni("[Common]\ni2c_adr0=0x2C\n");
     Run(kBench, "", PVSIM_NOSDC_DIR, true);
     EXPECT_EQ(Seen(), (std::vector<std::string>{
-                          "message: Failed to open PV for I2C addr 0x2C\\n\\n" + kNoDevice,
+                          "message: Failed to open PV for I2C addr 0x2C\\n\\n" + kLacking,
                       }));
     EXPECT_EQ(process_.exitCode(), 1);
     EXPECT_EQ(Trace(), "");  // unloaded before any call
@@ -148,13 +182,14 @@ TEST_F(RealBinary, BusyAdapterIsLeftAlone) {
 // The one run that waits out real time-outs: the binary's clock cannot be stepped from
 // outside, and this shows the whole program waits them out and ends. The hardware-mode switch
 // waits 5,000 ms for replies that never come, and the resync of the clock change after it
-// another 5,000 ms; then the message, and the end.
+// another 5,000 ms without a text of its own (its result is ignored); then the message, and
+// the end.
 TEST_F(RealBinary, RepliesThatNeverComeEndInATimeOut) {
     WriteIni("[Common]\ni2c_adr0=0x2C\n");
     Run(kBench + "[Faults]\nno_reply=1\n", "");
     EXPECT_EQ(Seen(), (std::vector<std::string>{"message: Failed to open PV for I2C addr 0x2C\\n\\n"
                                                 "ReadExact() timeout!\\n" +
-                                                kModeSwitch + "ReadExact() timeout!\\n"}));
+                                                kModeSwitch}));
     EXPECT_EQ(process_.exitCode(), 1);
 }
 
@@ -170,7 +205,8 @@ TEST_F(RealBinary, ScanRunWithLoggingOutlivesAChipThatStopsAnswering) {
     EXPECT_EQ(process_.exitCode(), 0);
     EXPECT_EQ(Seen(),
               (std::vector<std::string>{
-                  "message: Failed to open PV for I2C addr 0x2C\\n\\nNo ACK!\\n" + kModeSwitch,
+                  "message: Failed to open PV for I2C addr 0x2C\\n\\nNo ACK!\\n" + kModeSwitch +
+                      "Answering on this bus: 0x2E",
                   "log 0x2E: Found device 9146, I2C 0x2E",
                   "log 0x2E: Disable sleep mode OK",
                   "log 0x2E: Load regs from " + IniPath(),

@@ -186,4 +186,72 @@ TEST_F(ChartOverlayTest, PictureHoldsTheBackBuffersPixelsAndALegend) {
     EXPECT_EQ(legend.count(qRgb(0, 0, 0xFF)), 0u);
 }
 
+// Markers over the label strip, the Start at sample 0 and another a few columns on, leave
+// every label's box as the back buffer has it.
+TEST_F(ChartOverlayTest, MarkersLeaveTheLabelsReadable) {
+    Make(80, 120);
+    chart_->AddMarker(MARKER_START);  // sample 0, under the labels
+    AddSamples(6);
+    chart_->AddMarker(MARKER_REBASELINE);  // sample 6, still under them
+    AddSamples(10);
+    const QImage shown = Shown();
+    const QImage& buffer = chart_->backBuffer();
+    ASSERT_GT(chart_->labelWidth(), 8);
+    const int h = buffer.height();
+    const int lh = chart_->labelHeight();
+    // Label i's top: the top label at 0, the bottom one above the edge, the others below their
+    // grid lines.
+    const int tops[] = {h - lh, h * 3 / 4, h / 2, h / 4, 0};
+    for (int top : tops) {
+        for (int y = top; y < top + lh; ++y) {
+            for (int x = 0; x < chart_->labelWidth(); ++x) {
+                ASSERT_EQ(shown.pixel(x, y), buffer.pixel(x, y))
+                    << "label box at " << x << "," << y;
+            }
+        }
+    }
+    const std::set<int> columns = OverlayColumns();
+    EXPECT_EQ(columns.count(0), 1u) << "the Start marker is still shown at its column";
+    EXPECT_EQ(columns.count(6), 1u) << "the Re-baseline marker too";
+}
+
+// Light series colours are no text on white: the colour goes into a swatch beside dark text,
+// so each colour's pixels in the legend and the readout form one small square.
+TEST_F(ChartOverlayTest, ColouredEntriesAreSwatchesBesideDarkText) {
+    Make(200, 120);
+    const int light[] = {0xFFFF00, 0x80FF80, 0x00FFFF};  // cyan, light green, yellow
+    chart_->SetColors(light, 3);
+    const int32_t bottom[] = {-100, -100, -100};  // the data on the bottom row only
+    for (int i = 0; i < 40; ++i) {
+        chart_->AddSample(bottom, 3);
+    }
+    chart_->SetReadoutSeries(0b111);
+    chart_->SetHoverColumn(10);
+    const QImage shown = Shown();
+    const QImage picture = ChartPicture(*chart_, {0, 1, 2});
+    const int plotHeight = chart_->backBuffer().height();
+    const auto squareOf = [](const QImage& image, int top, int bottom, QRgb colour) {
+        QRect box;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) {
+                    box |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        return box;
+    };
+    for (int c : light) {
+        const QRgb colour = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+        const QRect readout = squareOf(shown, 0, plotHeight - 2, colour);
+        ASSERT_FALSE(readout.isEmpty()) << std::hex << c;
+        EXPECT_EQ(readout.width(), readout.height()) << "readout " << std::hex << c;
+        EXPECT_LE(readout.width(), 12);
+        const QRect legend = squareOf(picture, plotHeight, picture.height(), colour);
+        ASSERT_FALSE(legend.isEmpty()) << std::hex << c;
+        EXPECT_EQ(legend.width(), legend.height()) << "legend " << std::hex << c;
+        EXPECT_LE(legend.width(), 12);
+    }
+}
+
 }  // namespace

@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -135,5 +142,101 @@ TEST_F(ScanCsvFile, FailedWriteIsReportedOncePerRun) {
     log.BeginRun();
     EXPECT_TRUE(log.WriteLine("header\r\n").has_value());
 }
+
+TEST_F(ScanCsvFile, NameAnotherLogHoldsGivesWayToANumberedOne) {
+    const std::string name = (dir_ / "0307_142501.csv").string();
+    ScanCsvLog first;
+    ScanCsvLog second;
+    ScanCsvLog third;
+    ASSERT_TRUE(first.OpenUnshared(name));
+    ASSERT_TRUE(second.OpenUnshared(name));
+    ASSERT_TRUE(third.OpenUnshared(name));
+    EXPECT_EQ(first.path(), name);
+    EXPECT_EQ(second.path(), (dir_ / "0307_142501_2.csv").string());
+    EXPECT_EQ(third.path(), (dir_ / "0307_142501_3.csv").string());
+    first.WriteLine("first\r\n");
+    second.WriteLine("second\r\n");
+    EXPECT_EQ(Contents(name), "first\r\n");
+    // A name its log let go of is free again: reopening in the same second appends.
+    first.Close();
+    ScanCsvLog again;
+    ASSERT_TRUE(again.OpenUnshared(name));
+    EXPECT_EQ(again.path(), name);
+    again.WriteLine("again\r\n");
+    EXPECT_EQ(Contents(name), "first\r\nagain\r\n");
+    // The plain Open takes the name it is given, held or not (the CLI's --csv FILE).
+    ScanCsvLog plain;
+    ASSERT_TRUE(plain.Open(name));
+    EXPECT_EQ(plain.path(), name);
+}
+
+#ifndef _WIN32
+TEST_F(ScanCsvFile, NameHeldByAnotherInstanceGivesWay) {
+    const std::string name = (dir_ / "0307_142501.csv").string();
+    int held[2];
+    int done[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ScanCsvLog log;
+        const char ok = log.OpenUnshared(name) ? 'y' : 'n';
+        char byte = 0;
+        const bool told = ::write(held[1], &ok, 1) == 1 && ::read(done[0], &byte, 1) == 1;
+        ::_exit(told ? 0 : 1);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(held[0], &ok, 1), 1);
+    EXPECT_EQ(ok, 'y');
+    ScanCsvLog log;
+    ASSERT_TRUE(log.OpenUnshared(name));
+    EXPECT_EQ(log.path(), (dir_ / "0307_142501_2.csv").string());
+    ASSERT_EQ(::write(done[1], "x", 1), 1);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(status, 0);
+    for (int fd : {held[0], held[1], done[0], done[1]}) {
+        ::close(fd);
+    }
+}
+
+// A write cut short (the file size limit stands in for a full disk) leaves part of its line in
+// the file: the next line written there starts on a line of its own, also after the file was
+// closed and reopened within the same second; a line into another file needs no such start.
+TEST_F(ScanCsvFile, CutLineIsEndedInTheFileReopened) {
+    const std::string path = (dir_ / "0307_142501.csv").string();
+    const std::string other = (dir_ / "0307_142502.csv").string();
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    // Past the limit a write fails with EFBIG rather than ending the process.
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    const auto cutAfter = [&](ScanCsvLog& log, size_t bytes, const std::string& line) {
+        struct rlimit limit = old;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        log.WriteLine(line);
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    };
+
+    ScanCsvLog log;
+    ASSERT_TRUE(log.Open(path));
+    ASSERT_FALSE(log.WriteLine("whole\r\n").has_value());
+    cutAfter(log, 7 + 4, "cut line\r\n");
+    ASSERT_EQ(Contents(path), "whole\r\ncut ");
+    log.Close();
+    ASSERT_TRUE(log.Open(path));
+    ASSERT_FALSE(log.WriteLine("next\r\n").has_value());
+    EXPECT_EQ(Contents(path), "whole\r\ncut \r\nnext\r\n");
+
+    cutAfter(log, Contents(path).size() + 2, "more\r\n");
+    ASSERT_EQ(Contents(path), "whole\r\ncut \r\nnext\r\nmo");
+    log.Close();
+    ASSERT_TRUE(log.Open(other));
+    ASSERT_FALSE(log.WriteLine("elsewhere\r\n").has_value());
+    EXPECT_EQ(Contents(other), "elsewhere\r\n") << "another file holds no cut line";
+    std::signal(SIGXFSZ, oldSignal);
+}
+#endif
 
 }  // namespace

@@ -3,6 +3,11 @@
 
 #include "scan/scan_page.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QTest>
+
+#include "scan/scan_csv_log.h"
 #include "tests/scan/scan_page_fixture.h"
 
 namespace {
@@ -201,21 +206,17 @@ TEST_F(ScanPageTest, StopAndStartAgainStartsAfresh) {
     EXPECT_EQ(Cell(3, COL_DELTA), "123");
     EXPECT_EQ(chip_.reference[3], 123);
 
-    // The same file holds both runs, each with its header.
-    std::vector<int> first;
-    std::vector<int> second;
+    // The same file holds both runs, each with its header: the ticked ports, whose values the
+    // lines carry (port 4's row stays ticked, though the chip no longer scans it).
+    std::vector<int> ticked;
     for (int i = 0; i < 19; ++i) {
-        first.push_back(i);
-        if (i != 4) {
-            second.push_back(i);
-        }
+        ticked.push_back(i);
     }
     const std::string text = File(kFileName);
-    const std::string header1 = CsvHeaderLine(first);
-    const std::string header2 = CsvHeaderLine(second);
-    ASSERT_EQ(text.rfind(header1, 0), 0u);
-    ASSERT_GT(text.size(), header1.size() + header2.size());
-    EXPECT_EQ(text.substr(text.size() - header2.size()), header2);
+    const std::string header = CsvHeaderLine(ticked);
+    ASSERT_EQ(text.rfind(header, 0), 0u);
+    ASSERT_GT(text.size(), 2 * header.size());
+    EXPECT_EQ(text.substr(text.size() - header.size()), header);
 }
 
 TEST_F(ScanPageTest, LogLinesCarryTheLastTickOfTheTickedPorts) {
@@ -237,16 +238,20 @@ TEST_F(ScanPageTest, LogLinesCarryTheLastTickOfTheTickedPorts) {
     ASSERT_EQ(pvsim_chip_read(kChipA, 0xA1, status, 3), 1);
     const int buttons = status[0] | status[1] << 8 | status[2] << 16;
     std::vector<CsvPortValues> ports;
-    for (int i = 1; i < 19; ++i) {
-        ports.push_back({(buttons >> i) & 1, std::stoi(Cell(i, COL_SNR)), Word(kChipA, 2 * i),
-                         Word(kChipA, 0x2A + 2 * i) - chip_.reference[i]});
-    }
-    EXPECT_EQ(ports[0].buttonOn, 1) << "port 1 is touched";
     std::vector<int> enabled;
+    std::vector<int> ticked;
     for (int i = 0; i < 19; ++i) {
         enabled.push_back(i);
+        if (i > 0) {
+            ticked.push_back(i);
+            ports.push_back({(buttons >> i) & 1, std::stoi(Cell(i, COL_SNR)), Word(kChipA, 2 * i),
+                             Word(kChipA, 0x2A + 2 * i) - chip_.reference[i]});
+        }
     }
-    EXPECT_EQ(File(kFileName), CsvHeaderLine(enabled) + CsvDataLine(ExampleTime(), ports));
+    EXPECT_EQ(ports[0].buttonOn, 1) << "port 1 is touched";
+    // Unticking port 0 brought a fresh header, so each value stays under its port's title.
+    EXPECT_EQ(File(kFileName),
+              CsvHeaderLine(enabled) + CsvHeaderLine(ticked) + CsvDataLine(ExampleTime(), ports));
 }
 
 TEST_F(ScanPageTest, ReopeningTheLogWithinTheSameSecondAppends) {
@@ -259,12 +264,8 @@ TEST_F(ScanPageTest, ReopeningTheLogWithinTheSameSecondAppends) {
     EXPECT_EQ(page.fileNameField()->text(), kFileName) << "the name stays after closing";
     page.logToFileBox()->click();
     page.startButton()->click();
-    // The header lists the enabled ports, ticked or not.
-    std::vector<int> enabled;
-    for (int i = 0; i < 19; ++i) {
-        enabled.push_back(i);
-    }
-    EXPECT_EQ(File(kFileName), CsvHeaderLine(enabled) + CsvHeaderLine(enabled));
+    // The header lists the ticked ports: none.
+    EXPECT_EQ(File(kFileName), CsvHeaderLine({}) + CsvHeaderLine({}));
 }
 
 TEST_F(ScanPageTest, LogFileThatCannotBeCreated) {
@@ -478,6 +479,202 @@ TEST_F(ScanPageTest, ScaleAndAutoScrollChangeAtAnyTime) {
     EXPECT_FALSE(page.chart()->autoScroll());
     page.autoScrollBox()->click();
     EXPECT_TRUE(page.chart()->autoScroll());
+}
+
+// The ways a box's state can change; each does the box's work once.
+enum class Way { Pointer, Keyboard, Accessibility, SetChecked };
+
+class ScanPageBoxes : public ScanPageTest, public ::testing::WithParamInterface<Way> {
+protected:
+    static void Toggle(QAbstractButton* box) {
+        const bool was = box->isChecked();
+        switch (GetParam()) {
+            case Way::Pointer:
+                box->click();
+                break;
+            case Way::Keyboard:
+                QTest::keyClick(box, Qt::Key_Space);
+                break;
+            case Way::Accessibility: {
+                // What a screen reader or UI automation does through the AT-SPI bridge.
+                QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
+                ASSERT_NE(face, nullptr);
+                QAccessibleActionInterface* actions = face->actionInterface();
+                ASSERT_NE(actions, nullptr);
+                const QString toggle = QAccessibleActionInterface::toggleAction();
+                ASSERT_TRUE(actions->actionNames().contains(toggle)) << box->text().toStdString();
+                actions->doAction(toggle);
+                EXPECT_EQ(face->state().checked, !was);
+                break;
+            }
+            case Way::SetChecked:
+                box->setChecked(!was);
+                break;
+        }
+        ASSERT_EQ(box->isChecked(), !was) << box->text().toStdString();
+    }
+};
+
+TEST_P(ScanPageBoxes, EachBoxDoesItsWorkOnceHoweverItChanges) {
+    ScanPage& page = Page();
+    Toggle(page.selectEnabledBox());
+    std::vector<int> enabled;
+    for (int i = 0; i < 21; ++i) {
+        EXPECT_EQ(List().GetRowCheck(i), i < 19) << i;
+        if (i < 19) {
+            enabled.push_back(i);
+        }
+    }
+    Toggle(page.logToFileBox());
+    EXPECT_EQ(page.fileNameField()->text(), kFileName);
+    EXPECT_TRUE(fs::exists(dir_ / kFileName));
+    Toggle(page.startButton());
+    EXPECT_TRUE(scanTimer_->IsActive());
+    EXPECT_TRUE(logTimer_->IsActive());
+    EXPECT_FALSE(page.logToFileBox()->isEnabled());
+    EXPECT_EQ(log_.markers, std::vector<std::string>{"Marker at sample 0: Start"});
+    EXPECT_EQ(File(kFileName), CsvHeaderLine(enabled)) << "one header for one Start";
+    Tick();
+    logTimer_->Fire();
+    EXPECT_EQ(
+        File(kFileName),
+        CsvHeaderLine(enabled) + CsvDataLine(ExampleTime(), [this] {
+            std::vector<CsvPortValues> ports;
+            for (int i = 0; i < 19; ++i) {
+                ports.push_back({0, std::stoi(Cell(i, COL_SNR)), std::stoi(Cell(i, COL_COUNT)),
+                                 Word(kChipA, 0x2A + 2 * i) - chip_.reference[i]});
+            }
+            return ports;
+        }()));
+
+    Toggle(page.startButton());
+    EXPECT_FALSE(scanTimer_->IsActive());
+    EXPECT_FALSE(logTimer_->IsActive());
+    EXPECT_TRUE(page.logToFileBox()->isEnabled());
+    Toggle(page.logToFileBox());
+    // Closed: the name is free for another log.
+    ScanCsvLog other;
+    ASSERT_TRUE(other.OpenUnshared(kFileName));
+    EXPECT_EQ(other.path(), kFileName);
+    Toggle(page.selectEnabledBox());
+    for (int i = 0; i < 21; ++i) {
+        EXPECT_FALSE(List().GetRowCheck(i)) << i;
+    }
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(log_.lines.empty());
+}
+
+std::string WayName(const ::testing::TestParamInfo<Way>& info) {
+    static const char* const kNames[] = {"Pointer", "Keyboard", "Accessibility", "SetChecked"};
+    return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ScanPageBoxes,
+                         ::testing::Values(Way::Pointer, Way::Keyboard, Way::Accessibility,
+                                           Way::SetChecked),
+                         WayName);
+
+TEST_F(ScanPageTest, TwoTickedPortsStandUnderTheirOwnTitles) {
+    ScanPage& page = Page();
+    List().SetRowCheck(2, true);
+    List().SetRowCheck(5, true);
+    page.logToFileBox()->click();
+    page.startButton()->click();
+    pvsim_touch(kChipA, 5, 300);
+    Tick(5);
+    const auto values = [this](std::initializer_list<int> ports) {
+        uint8_t status[3] = {};
+        EXPECT_EQ(pvsim_chip_read(kChipA, 0xA1, status, 3), 1);
+        const int buttons = status[0] | status[1] << 8 | status[2] << 16;
+        std::vector<CsvPortValues> line;
+        for (int i : ports) {
+            line.push_back({(buttons >> i) & 1, std::stoi(Cell(i, COL_SNR)), Word(kChipA, 2 * i),
+                            Word(kChipA, 0x2A + 2 * i) - chip_.reference[i]});
+        }
+        return CsvDataLine(ExampleTime(), line);
+    };
+    logTimer_->Fire();
+    const std::string first = values({2, 5});
+    logTimer_->Fire();
+    std::string expected = CsvHeaderLine({2, 5}) + first + first;
+    EXPECT_EQ(File(kFileName), expected);
+    // Port 7 ticked mid-run: a fresh header before the next line, and only then.
+    List().SetRowCheck(7, true);
+    Tick();
+    logTimer_->Fire();
+    logTimer_->Fire();
+    const std::string second = values({2, 5, 7});
+    expected += CsvHeaderLine({2, 5, 7}) + second + second;
+    EXPECT_EQ(File(kFileName), expected);
+
+    // Split at the commas, every value stands under its port's title.
+    const std::string text = File(kFileName);
+    const auto fields = [](const std::string& line) {
+        std::vector<std::string> out(1);
+        for (char c : line.substr(0, line.size() - 2)) {
+            if (c == ',') {
+                out.emplace_back();
+            } else {
+                out.back().push_back(c);
+            }
+        }
+        return out;
+    };
+    const std::vector<std::string> header = fields(CsvHeaderLine({2, 5, 7}));
+    const std::vector<std::string> data = fields(second);
+    ASSERT_EQ(header.size(), data.size());
+    EXPECT_EQ(header[4], "   port 5");
+    EXPECT_EQ(data[4], "    On") << "port 5 is touched";
+    EXPECT_EQ(header[3], "   port 2");
+    EXPECT_EQ(data[3], "     Off");
+}
+
+TEST_F(ScanPageTest, NoLogLineWhileTheChipDoesNotAnswer) {
+    ScanPage& page = Page();
+    page.selectEnabledBox()->click();
+    page.logToFileBox()->click();
+    page.startButton()->click();
+    logTimer_->Fire();
+    const std::string header = File(kFileName);
+    EXPECT_EQ(header.find("\r\n"), header.size() - 2) << "no line before the run's first tick";
+    Tick();
+    logTimer_->Fire();
+    const std::string good = File(kFileName);
+    ASSERT_GT(good.size(), header.size());
+
+    pvsim_chip_fault(kChipA, "nack_address", 1);
+    for (int i = 0; i < 50; ++i) {
+        Tick();
+        logTimer_->Fire();
+    }
+    EXPECT_EQ(File(kFileName), good) << "the last good values are not logged as fresh";
+    pvsim_chip_fault(kChipA, "nack_address", 0);
+    Tick();
+    logTimer_->Fire();
+    const std::string after = File(kFileName);
+    ASSERT_GT(after.size(), good.size());
+    EXPECT_EQ(after.substr(good.size()).size(), good.size() - header.size())
+        << "a line like the others, no header";
+    EXPECT_EQ(log_.lines.size(), 2u) << "the error line and \"Scan reading again\"";
+}
+
+TEST_F(ScanPageTest, TwoWindowsLoggingInTheSameSecondLogToTwoFiles) {
+    ChipDevice chipB;
+    ASSERT_EQ(chipB.Open(FAMILY_PV914X, kChipB), 1) << GetErrorText();
+    ScanPage& pageA = Page();
+    std::unique_ptr<ScanPage> pageB = MakePage(chipB);
+    pageA.logToFileBox()->click();
+    pageB->logToFileBox()->click();
+    EXPECT_EQ(pageA.fileNameField()->text(), kFileName);
+    EXPECT_EQ(pageB->fileNameField()->text(), "0307_142501_2.csv");
+    List().SetRowCheck(1, true);
+    pageB->list()->SetRowCheck(3, true);
+    pageA.startButton()->click();
+    pageB->startButton()->click();
+    EXPECT_EQ(File(kFileName), CsvHeaderLine({1}));
+    EXPECT_EQ(File("0307_142501_2.csv"), CsvHeaderLine({3}));
+    pageB.reset();
+    chipB.Close();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QTableWidget>
+#include <QTest>
 #include <cmath>
 
 #include "link/format_text.h"
@@ -290,6 +291,24 @@ TEST_F(ScanTuningTest, MeasurementNeedsTickedPortsAndEndsWhenTheScanStops) {
     EXPECT_EQ(dialog->measurement().phase(), SnrMeasurement::STOPPED);
     EXPECT_FALSE(dialog->skipButton()->isEnabled());
     EXPECT_EQ(File("0307_142501_snr.csv"), "") << "no table for a measurement cut short";
+}
+
+// A port per normal row: all of the largest chip's ports in view at once.
+TEST(SnrMeasureDialogLook, EveryPortInViewInARowOfText) {
+    std::vector<int> ports;
+    for (int i = 0; i < 21; ++i) {
+        ports.push_back(i);
+    }
+    SnrMeasureDialog dialog(ports, SnrMeasureDialog::Windows{}, nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTableWidget* table = dialog.table();
+    const int text = table->fontMetrics().height();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        EXPECT_LE(table->rowHeight(row), text + 8) << row;
+    }
+    const QRect last = table->visualRect(table->model()->index(20, 0));
+    EXPECT_LE(last.bottom(), table->viewport()->height()) << "port 20 in view";
 }
 
 }  // namespace

@@ -56,10 +56,10 @@ TEST_F(MainWindowTest, CaptionIconSizeAndControls) {
     EXPECT_EQ(window->windowTitle(), "ORV PVTool");
     EXPECT_FALSE(window->windowIcon().isNull());
     EXPECT_FALSE(window->windowIcon().pixmap(32, 32).isNull());
-    // Not resizable: the size of 440 by 333 dialog units, fixed.
+    // Opens at the size of 440 by 333 dialog units, which is also its least.
     const DialogUnits units(window->font());
     EXPECT_EQ(window->size(), units.ToPixels(440, 333));
-    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_EQ(window->minimumSize(), window->size());
     EXPECT_EQ(DialogUnits::FindControl(window, MainWindow::kTabControlId), window->tabHost());
     EXPECT_EQ(window->tabHost()->geometry(), units.ToPixels(7, 7, 426, 302));
     QWidget* cancel = DialogUnits::FindControl(window, MainWindow::kCancelId);

@@ -42,10 +42,21 @@ protected:
     IniFile ini_;
 };
 
+// Joined one way on each platform: the whole path in the platform's separator.
 TEST_F(StartupCheckTest, PathIsInTheGivenDirectory) {
+#ifdef _WIN32
+    EXPECT_EQ(FormIniPath("C:\\bench\\a"), "C:\\bench\\a\\PVTool.ini");
+    EXPECT_EQ(FormIniPath("C:/bench/a"), "C:\\bench\\a\\PVTool.ini");
+    EXPECT_EQ(FormIniPath("\\\\server\\bench"), "\\\\server\\bench\\PVTool.ini");
+    // The root keeps its separator: two in a row, still a valid path.
+    EXPECT_EQ(FormIniPath("C:\\"), "C:\\\\PVTool.ini");
+#else
     EXPECT_EQ(FormIniPath("/bench/a"), "/bench/a/PVTool.ini");
+    // A backslash is part of a name here.
+    EXPECT_EQ(FormIniPath("/bench/a\\b"), "/bench/a\\b/PVTool.ini");
     // The root keeps its separator: two in a row, still a valid path.
     EXPECT_EQ(FormIniPath("/"), "//PVTool.ini");
+#endif
 }
 
 TEST_F(StartupCheckTest, MissingFileShowsTheFullPath) {

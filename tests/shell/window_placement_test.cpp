@@ -55,8 +55,8 @@ class MultiScreenPlacementTest : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(MultiScreenPlacementTest, UsesAPositionOnAnyScreen) {
     const PlaceCase& c = GetParam();
-    const WindowPoint p = ChooseWindowPosition(c.savedX, c.savedY, 50, 40, 700, 620, kScreens,
-                                               c.slot);
+    const WindowPoint p =
+        ChooseWindowPosition(c.savedX, c.savedY, 50, 40, 700, 620, kScreens, c.slot);
     EXPECT_EQ(p.x, c.x) << c.what;
     EXPECT_EQ(p.y, c.y) << c.what;
 }

@@ -306,6 +306,19 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ((Bytes{0xA5, 0x3C}), a.send({0x84, 0x31, 0x00, 0x00, 0x3C, 0x85}));
                       EXPECT_EQ((Bytes{0x5A}), a.send({0x84, 0x31, 0x00, 0x00, 0x5A, 0x85}));
                   }},
+        // the second write's replies come one place late behind a byte of no command; once
+        FaultCase{"stray_reply", 2,
+                  [](SimAdapter& a) {
+                      EXPECT_EQ((Bytes{0xA5}), a.send({0x84, 0x31, 0x00, 0x00, 0xA5, 0x85}));
+                      EXPECT_EQ((Bytes{0xFF, 0x3C}), a.send({0x84, 0x31, 0x00, 0x00, 0x3C, 0x85}));
+                      EXPECT_EQ((Bytes{0x5A}), a.send({0x84, 0x31, 0x00, 0x00, 0x5A, 0x85}));
+                  }},
+        // behind the first write's replies
+        FaultCase{"stray_reply_behind", 1,
+                  [](SimAdapter& a) {
+                      EXPECT_EQ((Bytes{0xA5, 0xFF}), a.send({0x84, 0x31, 0x00, 0x00, 0xA5, 0x85}));
+                      EXPECT_EQ((Bytes{0x3C}), a.send({0x84, 0x31, 0x00, 0x00, 0x3C, 0x85}));
+                  }},
         // the second write still works; then the device is gone
         FaultCase{"unplug_after", 2,
                   [](SimAdapter& a) {
@@ -322,6 +335,67 @@ INSTANTIATE_TEST_SUITE_P(
                       a.handle = nullptr;
                   }}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// An unplugged adapter that comes back: at once (pvsim_replug) or after replug_ms, at its old
+// place in the list or after the other devices.
+struct ReplugCase {
+    const char* name;
+    const char* faults;  // [Faults] lines besides unplug_after = 1
+    int replugLast;      // -1: no pvsim_replug call, the time does it
+    const char* firstListed;
+    int indexBack;  // where MiniModule A is listed once back
+};
+
+class ReplugTest : public AdapterTest, public ::testing::WithParamInterface<ReplugCase> {};
+
+TEST_P(ReplugTest, ComesBackAsANewDevice) {
+    const ReplugCase& c = GetParam();
+    const std::string config = std::string(
+                                   "[Adapter0]\ndescription = FT2232H MiniModule A\n"
+                                   "[Adapter1]\ndescription = FT2232H MiniModule B\n"
+                                   "[Faults]\nunplug_after = 1\n") +
+                               c.faults;
+    ASSERT_EQ(1, pvsim_configure(config.c_str()));
+    pvsim_freeze_time(1);
+    FT_HANDLE old = nullptr;
+    ASSERT_EQ(FT_OK, FT_Open(0, &old));
+    std::uint8_t cmd[] = {0x81};
+    DWORD n = 0;
+    ASSERT_EQ(FT_OK, FT_Write(old, cmd, 1, &n));
+    ASSERT_EQ(1u, count()) << "gone after the write";
+    if (c.replugLast >= 0) {
+        EXPECT_EQ(1, pvsim_replug(c.replugLast));
+        EXPECT_EQ(0, pvsim_replug(c.replugLast)) << "nothing left to plug in";
+    } else {
+        pvsim_advance_ms(499);
+        EXPECT_EQ(1u, count()) << "not yet";
+        pvsim_advance_ms(1);
+    }
+    ASSERT_EQ(2u, count());
+    FT_HANDLE h = nullptr;
+    ASSERT_EQ(FT_OK, FT_Open(0, &h));
+    EXPECT_EQ(c.firstListed, description(h));
+    EXPECT_EQ(FT_OK, FT_Close(h));
+    // the handle from before the unplug stays dead; closing it frees it and nothing else
+    expectStatus(FT_IO_ERROR, FT_Write(old, cmd, 1, &n));
+    ASSERT_EQ(FT_OK, FT_Open(c.indexBack, &h));
+    EXPECT_EQ("FT2232H MiniModule A", description(h));
+    EXPECT_EQ(FT_OK, FT_Close(old));
+    expectStatus(FT_INVALID_HANDLE, FT_Close(old));
+    EXPECT_EQ(FT_OK, FT_Write(h, cmd, 1, &n)) << "the new handle works";
+    EXPECT_EQ(2u, count()) << "unplug_after acts once";
+    EXPECT_EQ(FT_OK, FT_Close(h));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplugTest,
+    ::testing::Values(ReplugCase{"AtItsPlace", "", 0, "FT2232H MiniModule A", 0},
+                      ReplugCase{"AtAnotherIndex", "", 1, "FT2232H MiniModule B", 1},
+                      ReplugCase{"AfterItsTime", "replug_ms = 500\n", -1, "FT2232H MiniModule A",
+                                 0},
+                      ReplugCase{"AfterItsTimeLast", "replug_ms = 500\nreplug_last = 1\n", -1,
+                                 "FT2232H MiniModule B", 1}),
+    [](const ::testing::TestParamInfo<ReplugCase>& info) { return info.param.name; });
 
 TEST_F(AdapterTest, UnknownFaultIsRefused) {
     EXPECT_EQ(0, pvsim_set_fault("gremlins", 1));

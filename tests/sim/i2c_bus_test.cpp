@@ -63,7 +63,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](SimAdapter& a) { a.readRegs(0x2C, 0x00FD, 2); },
                                  "0000000",
                                  {0x91, 0x42},
-                                 "S 2C 00 00 FD P S 2C 82 Sr 2D r91 r42~ P"}),
+                                 "S 2C 00 00 FD P S 2C 82 Sr 2D r91 r42~ P"},
+                      // nine clocks with SDA left to the pull-up, no START: a bus clear, which
+                      // the slaves ignore; then SCL let go again
+                      WellFormed{"BusClear",
+                                 false,
+                                 [](SimAdapter& a) {
+                                     a.pins(SimAdapter::Scl, SimAdapter::Scl)
+                                         .raw({0x8E, 0x07, 0x8E, 0x00})
+                                         .pins(SimAdapter::Scl, 0);
+                                 },
+                                 "",
+                                 {},
+                                 ""}),
     [](const ::testing::TestParamInfo<WellFormed>& info) { return info.param.name; });
 
 struct Malformed {
@@ -148,6 +160,76 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "read past the end of the transaction"}),
     [](const ::testing::TestParamInfo<Malformed>& info) { return info.param.name; });
+
+// SCL phases against the I2C-bus minimum of the clock set: the engine's own time (command
+// bytes, half a TCK period per clock edge), never what the stream is meant to be.
+struct SclTiming {
+    const char* name;
+    std::function<void(SimAdapter&)> build;  // after the clock is set, in one write
+    const char* violation;                   // the first timing violation; nullptr: none
+};
+
+class SclTimingTest : public SimBenchTest, public ::testing::WithParamInterface<SclTiming> {};
+
+TEST_P(SclTimingTest, PhasesShorterThanTheMinimumAreRecorded) {
+    openBench();
+    // 60 MHz master clock, divisor 299: 100 kHz, standard mode (low 4.7 us, high 4.0 us).
+    adapter.raw({0x8A, 0x86, 0x2B, 0x01}).pins(SimAdapter::Scl, SimAdapter::Scl);
+    GetParam().build(adapter);
+    adapter.exchange();
+    if (GetParam().violation == nullptr) {
+        EXPECT_EQ(0, pvsim_timing_violation_count()) << pvsim_timing_violation(0);
+    } else {
+        ASSERT_GE(pvsim_timing_violation_count(), 1);
+        EXPECT_STREQ(GetParam().violation, pvsim_timing_violation(0));
+    }
+    EXPECT_EQ(0, pvsim_violation_count()) << pvsim_violation(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, SclTimingTest,
+    ::testing::Values(
+        // each edge half a period (5 us) after the one before
+        SclTiming{"ClockedPulses",
+                  [](SimAdapter& a) {
+                      a.raw({0x8E, 0x07});
+                  },
+                  nullptr},
+        // SCL low for the five pin commands after it fell: 15 command bytes, 0.25 us
+        SclTiming{"PulsesFromPinCommands",
+                  [](SimAdapter& a) {
+                      for (int i = 0; i < 5; ++i) {
+                          a.pins(0, SimAdapter::Scl);
+                      }
+                      a.pins(SimAdapter::Scl, SimAdapter::Scl);
+                  },
+                  "SCL low for 0.250 us, below 4.70 us at 100 kHz"},
+        // a clocked pulse right after a pin command took SCL low: its first edge still comes
+        // half a period (5 us) later, so the low phase is long enough
+        SclTiming{"ClockedPulseAfterAPinCommand",
+                  [](SimAdapter& a) {
+                      a.pins(0, SimAdapter::Scl).raw({0x8E, 0x00});
+                  },
+                  nullptr},
+        // the same pulses with divide-by-5 back on: 20 kHz, still standard mode
+        SclTiming{"SlowerClock",
+                  [](SimAdapter& a) {
+                      a.raw({0x8B, 0x8E, 0x07});
+                  },
+                  nullptr}),
+    [](const ::testing::TestParamInfo<SclTiming>& info) { return info.param.name; });
+
+// A phase that spans two writes is the host's time, not the engine's: not judged.
+TEST_F(I2cBusTest, PhasesAcrossWritesAreNotJudged) {
+    openBench();
+    adapter.raw({0x8A, 0x86, 0x2B, 0x01}).pins(SimAdapter::Scl, SimAdapter::Scl);
+    adapter.exchange();
+    adapter.pins(0, SimAdapter::Scl);
+    adapter.exchange();
+    adapter.pins(SimAdapter::Scl, SimAdapter::Scl);
+    adapter.exchange();
+    EXPECT_EQ(0, pvsim_timing_violation_count()) << pvsim_timing_violation(0);
+}
 
 TEST_F(I2cBusTest, RegisterAccessBeforeHardwareModeIsRefused) {
     openBench();

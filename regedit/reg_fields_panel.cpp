@@ -1,0 +1,318 @@
+#include "regedit/reg_fields_panel.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QToolTip>
+#include <algorithm>
+
+#include "regedit/reg_field_bits.h"
+#include "regedit/reg_grid.h"
+#include "regedit/reg_page_wnd.h"
+
+namespace {
+
+constexpr int kBytesPerRow = 16;
+
+QString FieldToolTip(const RegField& field) {
+    QString text = QString::fromStdString(FieldBitsText(field) + " " + field.name);
+    if (!field.description.empty()) {
+        text += QStringLiteral(": ") + QString::fromStdString(field.description);
+    }
+    for (const RegEnumValue& e : field.values) {
+        text += QStringLiteral("\n%1 %2").arg(e.value, 0, 16).arg(QString::fromStdString(e.name));
+        if (!e.description.empty()) {
+            text += QStringLiteral(": ") + QString::fromStdString(e.description);
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+RegFieldsPanel::RegFieldsPanel(QWidget* parent)
+    : QWidget(parent),
+      title_(new QLabel(this)),
+      scroll_(new QScrollArea(this)),
+      strip_(new QWidget),
+      stripLayout_(new QHBoxLayout(strip_)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(title_);
+    layout->addWidget(scroll_, 1);
+    stripLayout_->setContentsMargins(0, 0, 0, 0);
+    stripLayout_->setSpacing(6);
+    stripLayout_->addStretch(1);
+    scroll_->setWidget(strip_);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->viewport()->setAutoFillBackground(false);
+    strip_->setAutoFillBackground(false);
+    if (parent != nullptr) {
+        parent->installEventFilter(this);
+        for (QPushButton* button : parent->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+            button->installEventFilter(this);
+        }
+    }
+    hide();
+    Place();
+}
+
+void RegFieldsPanel::SetRegisterMap(std::shared_ptr<const RegMap> map) {
+    map_ = std::move(map);
+    setVisible(map_ != nullptr);
+    Rebuild();
+}
+
+void RegFieldsPanel::WatchPage(RegPageWnd* page) {
+    watched_.emplace_back(page);
+    page->grid()->viewport()->installEventFilter(this);
+    connect(page->grid()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this, page](const QModelIndex& current) { OnCurrentCellChanged(page, current); });
+    connect(page, &RegPageWnd::valuesChanged, this, [this, page] {
+        if (page == page_) {
+            ShowValues();
+        }
+    });
+}
+
+void RegFieldsPanel::ShowPage(RegPageWnd* page) {
+    page_ = page;
+    Rebuild();
+}
+
+int RegFieldsPanel::SelectedPosition(const RegPageWnd* page) {
+    if (page == nullptr) {
+        return -1;
+    }
+    const QModelIndex current = page->grid()->currentIndex();
+    if (!current.isValid() || current.column() < 1) {
+        return -1;
+    }
+    const int p = current.row() * kBytesPerRow + current.column() - 1;
+    return p < page->count() ? p : -1;
+}
+
+const RegDef* RegFieldsPanel::RegisterAt(const RegPageWnd* page, int p) const {
+    if (map_ == nullptr || page == nullptr || p < 0 || p >= page->count()) {
+        return nullptr;
+    }
+    return map_->Find(static_cast<uint32_t>(page->desc().start + p));
+}
+
+QString RegFieldsPanel::ToolTipText(const RegPageWnd* page, int p) const {
+    const RegDef* reg = RegisterAt(page, p);
+    if (reg == nullptr || static_cast<size_t>(p) >= page->values().size()) {
+        return QString();
+    }
+    return QString::fromStdString(DescribeRegister(*reg, page->values()[static_cast<size_t>(p)]));
+}
+
+QWidget* RegFieldsPanel::fieldEditor(const QString& name) const {
+    for (const FieldRow& row : rows_) {
+        if (QString::fromStdString(row.field->name) == name) {
+            return row.editor;
+        }
+    }
+    return nullptr;
+}
+
+void RegFieldsPanel::OnCurrentCellChanged(RegPageWnd* page, const QModelIndex& current) {
+    if (page == page_) {
+        Rebuild();
+    }
+    // Moved to with the keyboard: the register's tooltip beside the cell, as the pointer would
+    // show it.
+    if (QApplication::mouseButtons() != Qt::NoButton || !page->isVisible() || !current.isValid()) {
+        return;
+    }
+    const QString text = ToolTipText(page, SelectedPosition(page));
+    if (!text.isEmpty()) {
+        QWidget* viewport = page->grid()->viewport();
+        const QRect cell = page->grid()->visualRect(current);
+        QToolTip::showText(viewport->mapToGlobal(cell.bottomLeft()), text, viewport, cell);
+    }
+}
+
+void RegFieldsPanel::Rebuild() {
+    rows_.clear();
+    // Every label and editor; the stretch stays last.
+    while (stripLayout_->count() > 1) {
+        QLayoutItem* item = stripLayout_->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    shownPosition_ = SelectedPosition(page_);
+    shown_ = RegisterAt(page_, shownPosition_);
+    if (shownPosition_ < 0 || map_ == nullptr) {
+        title_->clear();
+        title_->setToolTip(QString());
+        return;
+    }
+    const int address = page_->desc().start + shownPosition_;
+    if (shown_ == nullptr) {
+        title_->setText(QString::asprintf("%03X", address));
+        title_->setToolTip(QString());
+        return;
+    }
+    title_->setText(QString::asprintf("%03X %s:", address, shown_->name.c_str()));
+    title_->setToolTip(QString::fromStdString(shown_->description));
+    const bool registerWritable = IsWritable(shown_->access);
+    int at = 0;
+    for (const RegField& field : shown_->fields) {
+        QWidget* editor = nullptr;
+        const RegField* f = &field;
+        if (field.bitWidth == 1) {
+            auto* box = new QCheckBox(QString::fromStdString(field.name), strip_);
+            connect(box, &QCheckBox::clicked, this,
+                    [this, f](bool checked) { WriteField(f, checked ? 1 : 0); });
+            editor = box;
+        } else {
+            auto* label = new QLabel(QString::fromStdString(field.name), strip_);
+            label->setToolTip(FieldToolTip(field));
+            stripLayout_->insertWidget(at++, label);
+            if (!field.values.empty()) {
+                auto* list = new QComboBox(strip_);
+                for (const RegEnumValue& e : field.values) {
+                    list->addItem(QString::fromStdString(e.name), e.value);
+                }
+                connect(list, &QComboBox::activated, this, [this, f, list](int index) {
+                    WriteField(f, list->itemData(index).toUInt());
+                });
+                editor = list;
+            } else {
+                auto* number = new QSpinBox(strip_);
+                number->setRange(0,
+                                 static_cast<int>(std::min<uint32_t>(FieldMaximum(field), 0xFF)));
+                number->setDisplayIntegerBase(16);
+                number->setPrefix(QStringLiteral("0x"));
+                number->setKeyboardTracking(false);
+                connect(number, &QSpinBox::editingFinished, this, [this, f, number] {
+                    if (page_ == nullptr || shownPosition_ < 0) {
+                        return;
+                    }
+                    const uint8_t value = page_->values()[static_cast<size_t>(shownPosition_)];
+                    if (static_cast<uint32_t>(number->value()) != ExtractField(value, *f)) {
+                        WriteField(f, static_cast<uint32_t>(number->value()));
+                    }
+                });
+                editor = number;
+            }
+        }
+        editor->setObjectName(QString::fromStdString(field.name));
+        editor->setToolTip(FieldToolTip(field));
+        editor->setEnabled(registerWritable && IsWritable(field.access));
+        stripLayout_->insertWidget(at++, editor);
+        rows_.push_back({f, editor});
+    }
+    ShowValues();
+}
+
+void RegFieldsPanel::ShowValues() {
+    if (shown_ == nullptr || page_ == nullptr) {
+        return;
+    }
+    const uint8_t value = page_->values()[static_cast<size_t>(shownPosition_)];
+    for (const FieldRow& row : rows_) {
+        const uint32_t fieldValue = ExtractField(value, *row.field);
+        const QSignalBlocker blocker(row.editor);
+        if (auto* box = qobject_cast<QCheckBox*>(row.editor)) {
+            box->setChecked(fieldValue != 0);
+        } else if (auto* list = qobject_cast<QComboBox*>(row.editor)) {
+            if (list->view()->isVisible()) {
+                continue;  // the user is choosing
+            }
+            // A value the map does not name stands last, as its number, while the field holds it.
+            const int named = static_cast<int>(row.field->values.size());
+            while (list->count() > named) {
+                list->removeItem(named);
+            }
+            int index = list->findData(fieldValue);
+            if (index < 0) {
+                list->addItem(QString::asprintf("%X", fieldValue), fieldValue);
+                index = named;
+            }
+            list->setCurrentIndex(index);
+        } else if (auto* number = qobject_cast<QSpinBox*>(row.editor)) {
+            if (!number->hasFocus()) {  // the user may be typing
+                number->setValue(static_cast<int>(fieldValue));
+            }
+        }
+    }
+}
+
+void RegFieldsPanel::WriteField(const RegField* field, uint32_t value) {
+    if (page_ == nullptr || shown_ == nullptr || shownPosition_ < 0) {
+        return;
+    }
+    // The other bits as the page last saw them.
+    const uint8_t old = page_->values()[static_cast<size_t>(shownPosition_)];
+    page_->WriteByUser(shownPosition_, InsertField(old, *field, value), old);
+    // A failed write leaves the values as they were: the editors show them again.
+    ShowValues();
+}
+
+void RegFieldsPanel::Place() {
+    QWidget* parent = parentWidget();
+    if (parent == nullptr) {
+        return;
+    }
+    int left = parent->width();
+    int bottom = 0;
+    for (const QPushButton* button :
+         parent->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        left = std::min(left, button->x());
+        bottom = std::max(bottom, button->geometry().bottom() + 1);
+    }
+    if (bottom == 0) {
+        left = 0;
+    }
+    const int top = bottom + 2;
+    setGeometry(left, top, std::max(0, parent->width() - 2 * left),
+                std::max(0, parent->height() - top - 2));
+}
+
+bool RegFieldsPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() || qobject_cast<QPushButton*>(watched) != nullptr) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
+            Place();
+        }
+        return false;
+    }
+    if (event->type() != QEvent::ToolTip || map_ == nullptr) {
+        return false;
+    }
+    for (const QPointer<RegPageWnd>& page : watched_) {
+        if (page == nullptr || page->grid()->viewport() != watched) {
+            continue;
+        }
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = page->grid()->indexAt(help->pos());
+        const int p = index.isValid() && index.column() >= 1
+                          ? index.row() * kBytesPerRow + index.column() - 1
+                          : -1;
+        const QString text = ToolTipText(page, p);
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(help->globalPos(), text, page->grid()->viewport(),
+                               page->grid()->visualRect(index));
+        }
+        return true;
+    }
+    return false;
+}

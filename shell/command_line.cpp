@@ -1,0 +1,45 @@
+#include "shell/command_line.h"
+
+#include "version/pvtool_version.h"
+
+CommandLineAction ReadCommandLine(const std::vector<std::string>& args) {
+    CommandLineAction action = CommandLineAction::Run;
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h" || arg == "--help-all") {
+            return CommandLineAction::Help;
+        }
+        if (arg == "--version" || arg == "-v") {
+            action = CommandLineAction::Version;
+        }
+    }
+    return action;
+}
+
+std::string VersionText(const std::string& program) {
+    return program + " " + PVTOOL_VERSION + "\n";
+}
+
+std::string HelpText(const std::string& program) {
+    return "Usage: " + program +
+           " [--version] [--help] [Qt options]\n"
+           "Opens a window per chip named in PVTool.ini of the folder it is started in.\n"
+           "\n"
+           "Qt's options (as in every Qt program):\n"
+           "  -platform NAME[:OPTIONS]  the platform plugin: xcb, wayland, offscreen, ...\n"
+           "  -platformpluginpath PATH  where to look for platform plugins\n"
+           "  -platformtheme NAME       the platform theme\n"
+           "  -plugin NAME              an additional input plugin\n"
+           "  -display DISPLAY          the X display (xcb)\n"
+           "  -geometry GEOMETRY        the geometry of the first window\n"
+           "  -qwindowgeometry GEOMETRY the same\n"
+           "  -qwindowtitle TITLE       the title of the first window\n"
+           "  -qwindowicon FILE         the icon of the windows\n"
+           "  -style STYLE              the widget style: Fusion, Windows, ...\n"
+           "  -stylesheet FILE          a style sheet for the widgets\n"
+           "  -reverse                  right-to-left layout\n"
+           "  -session ID               restore a session\n"
+           "  -widgetcount              count the widgets left at the end\n"
+           "\n"
+           "  -v, --version             print the version and end\n"
+           "  -h, --help                print this help and end\n";
+}

@@ -1,0 +1,356 @@
+// The Reg/Mem page's register names, offscreen, against the simulated bench: the fields panel
+// and its editors, the tooltips over the cells, a page without a map or with a refused one.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTest>
+#include <QToolTip>
+#include <filesystem>
+
+#include "link/format_text.h"
+#include "regedit/reg_fields_panel.h"
+#include "regedit/reg_grid.h"
+#include "regedit/reg_map_reader.h"
+#include "regedit/reg_mem_page.h"
+#include "regedit/reg_page_wnd.h"
+#include "tests/regedit/reg_bench.h"
+#include "ui/tab_page_host.h"
+
+namespace {
+
+using namespace regtest;
+namespace fs = std::filesystem;
+
+constexpr int kScanCtrl = 1;
+constexpr int kGpio = 2;
+
+// A Reg/Mem page under an outer tab host as a chip window has it, started in the test's folder
+// (where a user's own map is looked for first).
+class RegFieldsTest : public RegBench {
+protected:
+    void SetUp() override {
+        RegBench::SetUp();
+        oldDirectory_ = fs::current_path();
+        fs::current_path(dir_);
+        window_.resize(760, 560);
+    }
+    void TearDown() override {
+        delete outer_;
+        fs::current_path(oldDirectory_);
+        RegBench::TearDown();
+    }
+
+    // Builds the page; with a map file name, that file of the shipped maps is put beside it
+    // first as the chip's map.
+    void Build(const char* shippedMap = "PV9142.svd") {
+        if (shippedMap != nullptr) {
+            fs::copy_file(fs::path(PVTOOL_MAPS_DIR) / shippedMap, dir_ / "PV9142.svd");
+        }
+        outer_ = new TabPageHost(&window_);
+        outer_->setGeometry(0, 0, 743, 527);
+        page_ = new RegMemPage(chip_, &log_, Collect(), outer_);
+        outer_->AddPage(page_, "Reg/Mem");  // first: the page on display
+        outer_->AddPage(new QWidget, "SNR");
+        outer_->LayoutPages(nullptr, true);
+        outer_->show();  // also when the window is shown already
+        window_.show();
+        QApplication::setActiveWindow(&window_);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+        panel_ = page_->fieldsPanel();
+    }
+
+    RegPageWnd* Select(int pageIndex) {
+        QTabBar* bar = page_->pageTabs()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(pageIndex).center());
+        return page_->currentRegPage();
+    }
+    static void ClickCell(RegPageWnd* page, int p) {
+        RegGrid* grid = page->grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(p / 16, p % 16 + 1)).center());
+    }
+    // What the pointer resting on the cell shows.
+    static QString HoverText(RegPageWnd* page, int p) {
+        RegGrid* grid = page->grid();
+        // A tooltip of its own first: hiding one takes a while on Qt's clock.
+        QToolTip::showText(QPoint(0, 0), QStringLiteral("-"));
+        const QPoint at = grid->visualRect(grid->model()->index(p / 16, p % 16 + 1)).center();
+        QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(grid->viewport(), &help);
+        return QToolTip::text() == QStringLiteral("-") ? QString() : QToolTip::text();
+    }
+    std::vector<BusAccess> Writes() const {
+        std::vector<BusAccess> writes;
+        for (const BusAccess& a : BusAccesses()) {
+            if (a.kind == 'w') {
+                writes.push_back(a);
+            }
+        }
+        return writes;
+    }
+    // Where the page's own controls stand: its tab control, buttons, register pages and grids.
+    std::vector<std::string> Geometries() const {
+        std::vector<QWidget*> controls;
+        for (QWidget* w : page_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (w != panel_) {
+                controls.push_back(w);
+            }
+        }
+        for (int i = 0; RegPageWnd* p = page_->regPage(i); ++i) {
+            controls.push_back(p);
+            controls.push_back(p->grid());
+        }
+        std::vector<std::string> all;
+        for (QWidget* w : controls) {
+            const QRect r(w->mapTo(page_, QPoint(0, 0)), w->size());
+            all.push_back(FormatText("%s %d,%d %dx%d", w->metaObject()->className(), r.x(), r.y(),
+                                     r.width(), r.height()));
+        }
+        return all;
+    }
+
+    // A GPIO register of three fields and a read-only neighbour, for the editors of each kind.
+    static std::shared_ptr<const RegMap> GpioMap() {
+        auto map = std::make_shared<RegMap>();
+        RegDef reg;
+        reg.name = "GPIO_CFG";
+        reg.address = 0x1B0;
+        RegField en{"EN", "Output enable", 0, 1, RegAccess::ReadWrite, {}, 0};
+        RegField mode{"MODE", "Drive", 1, 2, RegAccess::ReadWrite, {}, 0};
+        mode.values = {{"OFF", "", 0, 0}, {"SLOW", "", 1, 0}, {"FAST", "", 2, 0}};
+        RegField level{"LEVEL", "Level", 4, 4, RegAccess::ReadWrite, {}, 0};
+        reg.fields = {en, mode, level};
+        RegMapError error;
+        EXPECT_TRUE(map->AddRegister(reg, &error)) << error.reason;
+        RegDef status;
+        status.name = "GPIO_IN";
+        status.address = 0x1B1;
+        status.access = RegAccess::ReadOnly;
+        status.fields = {RegField{"PIN", "", 0, 1, RegAccess::ReadWrite, {}, 0}};
+        EXPECT_TRUE(map->AddRegister(status, &error)) << error.reason;
+        return map;
+    }
+
+    QWidget window_;
+    TabPageHost* outer_ = nullptr;
+    RegMemPage* page_ = nullptr;
+    RegFieldsPanel* panel_ = nullptr;
+    fs::path oldDirectory_;
+};
+
+TEST_F(RegFieldsTest, ThePanelStandsUnderTheButtonsAndMovesNoControl) {
+    Build(nullptr);
+    EXPECT_FALSE(panel_->isVisible()) << "no map: no panel";
+    const auto without = Geometries();
+    delete outer_;
+    outer_ = nullptr;
+    Build();
+    ASSERT_TRUE(panel_->isVisible());
+    EXPECT_EQ(Geometries(), without);
+    int buttonsBottom = 0;
+    for (QPushButton* b : page_->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        buttonsBottom = std::max(buttonsBottom, b->geometry().bottom());
+    }
+    EXPECT_GT(panel_->y(), buttonsBottom);
+    EXPECT_LE(panel_->geometry().bottom(), page_->height());
+    // A register's editors stand whole inside it.
+    ClickCell(Select(kScanCtrl), 0x20);
+    for (const char* name : {"SCAN_EN", "LP_EN"}) {
+        QWidget* editor = panel_->fieldEditor(name);
+        ASSERT_NE(editor, nullptr);
+        const QRect at(editor->mapTo(page_, QPoint(0, 0)), editor->size());
+        EXPECT_TRUE(panel_->geometry().contains(at)) << name;
+    }
+}
+
+// A page made larger, its buttons moved down with its bottom edge: the strip follows them.
+TEST_F(RegFieldsTest, ThePanelFollowsTheButtonsWhenThePageGrows) {
+    Build();
+    const QRect before = panel_->geometry();
+    page_->resize(page_->width() + 200, page_->height() + 150);
+    EXPECT_EQ(panel_->width(), before.width() + 200);
+    EXPECT_EQ(panel_->y(), before.y());
+    for (QPushButton* b : page_->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        b->move(b->x(), b->y() + 150);
+    }
+    EXPECT_EQ(panel_->y(), before.y() + 150);
+    EXPECT_EQ(panel_->geometry().bottom(), page_->height() - 3);
+    EXPECT_EQ(panel_->height(), before.height());
+}
+
+TEST_F(RegFieldsTest, TheSelectedRegisterIsListedAndUnnamedOnesStayHex) {
+    Build();
+    EXPECT_EQ(panel_->shownRegister(), nullptr) << "nothing selected yet";
+    RegPageWnd* ctrl = Select(kScanCtrl);
+    ClickCell(ctrl, 0x20);
+    ASSERT_NE(panel_->shownRegister(), nullptr);
+    EXPECT_EQ(panel_->shownRegister()->name, "SCAN_CTRL");
+    EXPECT_NE(qobject_cast<QCheckBox*>(panel_->fieldEditor("SCAN_EN")), nullptr);
+    // The chip ID: read-only, its model an enumerated field.
+    ClickCell(ctrl, 0x7E);
+    auto* model = qobject_cast<QComboBox*>(panel_->fieldEditor("MODEL"));
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->currentText(), "PV9142");
+    EXPECT_FALSE(model->isEnabled());
+    EXPECT_EQ(panel_->fieldEditor("SCAN_EN"), nullptr);
+    // A register the map does not name: its address alone, no editors.
+    ClickCell(ctrl, 0x40);
+    EXPECT_EQ(panel_->shownRegister(), nullptr);
+    EXPECT_EQ(panel_->findChild<QLabel*>()->text(), "0C0");
+    EXPECT_EQ(panel_->fieldEditor("MODEL"), nullptr);
+    // Another page lists its own selected cell.
+    Select(kGpio);
+    EXPECT_EQ(panel_->findChild<QLabel*>()->text(), "");
+    Select(kScanCtrl);
+    EXPECT_EQ(panel_->findChild<QLabel*>()->text(), "0C0");
+}
+
+TEST_F(RegFieldsTest, TheCellUnderThePointerShowsItsRegistersNameAndFields) {
+    Build();
+    RegPageWnd* ctrl = Select(kScanCtrl);
+    EXPECT_EQ(HoverText(ctrl, 0x20),
+              "0A0 SCAN_CTRL = 01\nScan control\n[0] SCAN_EN = ENABLED: Scanning\n"
+              "[3] LP_EN = DISABLED: Low-power mode off");
+    EXPECT_EQ(HoverText(ctrl, 0x22),
+              "0A2 BTN_STATUS1 = 00\nButton Status, ports 8 to 15 "
+              "(read-only)\n[0] PORT8 = OFF: Button off\n[1] PORT9 = OFF: "
+              "Button off\n[2] PORT10 = OFF: Button off\n[3] PORT11 = OFF: "
+              "Button off\n[4] PORT12 = OFF: Button off\n[5] PORT13 = OFF: "
+              "Button off\n[6] PORT14 = OFF: Button off\n[7] PORT15 = OFF: "
+              "Button off");
+    EXPECT_EQ(HoverText(ctrl, 0x40), "") << "an unnamed register has no tooltip";
+    RegPageWnd* result = Select(0);
+    EXPECT_EQ(HoverText(result, 0x55),
+              "055 DELTA0_H = " + QString::asprintf("%02X", ChipRegister(0x55)) +
+                  "\nDelta of port 0, high byte");
+}
+
+TEST_F(RegFieldsTest, TheSelectedCellShowsItsTooltipWhenTheKeyboardMovesThere) {
+    Build();
+    RegPageWnd* ctrl = Select(kScanCtrl);
+    RegGrid* grid = ctrl->grid();
+    QToolTip::hideText();
+    grid->setCurrentIndex(grid->model()->index(0xFD / 16 - 8, 0xD + 1));
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "0FD CHIP_ID_H = 91\nChip ID, high byte (read-only)");
+    EXPECT_EQ(panel_->shownRegister()->name, "CHIP_ID_H");
+}
+
+TEST_F(RegFieldsTest, EachKindOfFieldWritesItsRegisterOnceWithTheOtherBitsAsLastSeen) {
+    Build(nullptr);
+    panel_->SetRegisterMap(GpioMap());
+    ASSERT_TRUE(panel_->isVisible());
+    SetChipRegister(0x1B0, 0x93);  // LEVEL 9, MODE SLOW, EN 1
+    RegPageWnd* gpio = Select(kGpio);
+    ClickCell(gpio, 0xB0);
+    auto* en = qobject_cast<QCheckBox*>(panel_->fieldEditor("EN"));
+    auto* mode = qobject_cast<QComboBox*>(panel_->fieldEditor("MODE"));
+    auto* level = qobject_cast<QSpinBox*>(panel_->fieldEditor("LEVEL"));
+    ASSERT_TRUE(en && mode && level);
+    EXPECT_TRUE(en->isChecked());
+    EXPECT_EQ(mode->currentText(), "SLOW");
+    EXPECT_EQ(level->value(), 9);
+    EXPECT_EQ(level->text(), "0x9");
+
+    // The chip changes behind the bus: the page's refresh brings the panel along.
+    SetChipRegister(0x1B0, 0xA3);
+    page_->OnRefreshTimer();
+    EXPECT_EQ(level->value(), 0xA);
+
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        uint8_t written;
+    } cases[] = {
+        {"list", [&] { emit mode->activated(2); }, 0xA5},  // FAST: bits 2:1 only
+        {"number",
+         [&] {
+             level->setFocus();
+             level->setValue(0x3);
+             emit level->editingFinished();
+             en->setFocus();
+         },
+         0x35},
+        {"box", [&] { en->click(); }, 0x34},
+    };
+    size_t journal = page_->journal().entries().size();
+    for (const auto& c : cases) {
+        pvsim_clear_records();
+        log_.lines.clear();
+        c.edit();
+        const std::vector<BusAccess> writes = Writes();
+        ASSERT_EQ(writes.size(), 1u) << c.what;
+        EXPECT_EQ(writes[0].reg, 0x1B0) << c.what;
+        EXPECT_EQ(writes[0].bytes, std::vector<uint8_t>{c.written}) << c.what;
+        EXPECT_EQ(ChipRegister(0x1B0), c.written);
+        EXPECT_EQ(log_.lines,
+                  std::vector<std::string>{FormatText("0x1B0 <-- 0x%02X by user", c.written)});
+        EXPECT_EQ(page_->journal().entries().size(), ++journal) << c.what;
+        EXPECT_EQ(gpio->grid()->GetCellText(11, 1), QString::asprintf("%02X", c.written));
+    }
+    EXPECT_EQ(mode->currentText(), "FAST");
+    EXPECT_EQ(level->value(), 3);
+    EXPECT_FALSE(en->isChecked());
+
+    // A value the list does not name shows as its number while the field holds it.
+    SetChipRegister(0x1B0, 0x06);
+    page_->OnRefreshTimer();
+    EXPECT_EQ(mode->currentText(), "3");
+    EXPECT_EQ(mode->count(), 4);
+    SetChipRegister(0x1B0, 0x00);
+    page_->OnRefreshTimer();
+    EXPECT_EQ(mode->currentText(), "OFF");
+    EXPECT_EQ(mode->count(), 3);
+
+    // The same number again writes nothing.
+    pvsim_clear_records();
+    level->setValue(0);
+    emit level->editingFinished();
+    EXPECT_TRUE(Writes().empty());
+
+    // A read-only register's fields cannot be edited.
+    ClickCell(gpio, 0xB1);
+    ASSERT_NE(panel_->fieldEditor("PIN"), nullptr);
+    EXPECT_FALSE(panel_->fieldEditor("PIN")->isEnabled());
+}
+
+TEST_F(RegFieldsTest, AFailedWriteIsLoggedAndTheEditorShowsTheLastValueAgain) {
+    Build();
+    RegPageWnd* ctrl = Select(kScanCtrl);
+    ClickCell(ctrl, 0x20);
+    auto* scanEnable = qobject_cast<QCheckBox*>(panel_->fieldEditor("SCAN_EN"));
+    ASSERT_NE(scanEnable, nullptr);
+    ASSERT_TRUE(scanEnable->isChecked());
+    ASSERT_EQ(pvsim_chip_fault(kChipA, "nack_address", 1), 1);
+    log_.lines.clear();
+    scanEnable->click();
+    ASSERT_EQ(log_.lines.size(), 2u);
+    EXPECT_EQ(log_.lines[0], "0xA0 <-- 0x00 by user");
+    EXPECT_EQ(log_.lines[1].rfind("*** ", 0), 0u);
+    EXPECT_TRUE(scanEnable->isChecked()) << "the chip was not seen to take it";
+    ASSERT_EQ(pvsim_chip_fault(kChipA, "nack_address", 0), 1);
+    EXPECT_EQ(ChipRegister(0xA0), 0x01);
+}
+
+TEST_F(RegFieldsTest, ARefusedMapIsLoggedAndThePageWorksWithoutIt) {
+    std::ofstream(dir_ / "PV9142.svd") << "<device>\n<peripherals>\n</device>\n";
+    Build(nullptr);
+    ASSERT_FALSE(log_.lines.empty());
+    EXPECT_EQ(log_.lines[0], "*** Register map " + (dir_ / "PV9142.svd").string() +
+                                 " refused, line 3: Opening and ending tag mismatch.");
+    EXPECT_FALSE(panel_->isVisible());
+    EXPECT_EQ(panel_->registerMap(), nullptr);
+    RegPageWnd* ctrl = Select(kScanCtrl);
+    EXPECT_EQ(ctrl->grid()->GetCellText(7, 14), "91") << "the page refreshes as ever";
+    EXPECT_EQ(HoverText(ctrl, 0x20), "");
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The fields panel of a chip window's "Reg/Mem" page with the chip's register map beside
+// PVTool.ini: a field edited there is one register write, logged, journalled and marked on the
+// running scan, as a typed cell is.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <filesystem>
+
+#include "../regedit/reg_bench.h"
+#include "files/ini_file.h"
+#include "regedit/reg_fields_panel.h"
+#include "regedit/reg_grid.h"
+#include "regedit/reg_mem_page.h"
+#include "regedit/reg_page_wnd.h"
+#include "regedit/write_journal.h"
+#include "scan/scan_chart.h"
+#include "scan/scan_page.h"
+#include "shell/log_page.h"
+#include "shell/owner_window.h"
+#include "tests/shell/shell_fixture.h"
+#include "ui/tab_page_host.h"
+
+namespace {
+
+class RegFieldsWindowTest : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        WriteIni("[Common]\ni2c_adr0=0x2C\n");
+        // The chip's map as a user's own file beside PVTool.ini.
+        std::filesystem::copy_file(std::filesystem::path(PVTOOL_MAPS_DIR) / "PV9142.svd",
+                                   dir_ / "PV9142.svd");
+        ini_.SetPath((dir_ / "PVTool.ini").c_str());
+    }
+    void TearDown() override {
+        ShellFixture::TearDown();
+        delete owner_.data();
+    }
+
+    static void Press(QTabBar* bar, int index) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    }
+
+    IniFile ini_;
+    QPointer<OwnerWindow> owner_ = new OwnerWindow;
+};
+
+TEST_F(RegFieldsWindowTest, UntickingScanEnableWritesBit0OfScanCtrlOnceLikeATypedCell) {
+    auto* window = new MainWindow(ini_, 0, owner_, Collect());
+    ASSERT_TRUE(window->HasWindow());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ScanPage* scan = window->scanPage();
+    scan->startButton()->click();
+    scan->OnScanTick();
+    scan->OnScanTick();
+
+    // "Reg/Mem", "Scan_CTRL", the cell of 0x0A0, as a user clicks them.
+    Press(window->tabHost()->tabBar(), 1);
+    RegMemPage* regMem = window->regMemPage();
+    Press(regMem->pageTabs()->tabBar(), 1);
+    RegPageWnd* page = regMem->currentRegPage();
+    ASSERT_EQ(page->desc().start, 0x080);
+    // Low-power and scan enable both on, so the write shows that only bit 0 moves.
+    regtest::SetChipRegister(0xA0, 0x09);
+    regMem->OnRefreshTimer();
+    RegGrid* grid = page->grid();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(2, 1)).center());
+
+    RegFieldsPanel* panel = regMem->fieldsPanel();
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_NE(panel->shownRegister(), nullptr);
+    EXPECT_EQ(panel->shownRegister()->address, 0x0A0u);
+    EXPECT_EQ(panel->findChild<QLabel*>()->text(), "0A0 SCAN_CTRL:");
+    auto* scanEnable = qobject_cast<QCheckBox*>(panel->fieldEditor("SCAN_EN"));
+    auto* lowPower = qobject_cast<QCheckBox*>(panel->fieldEditor("LP_EN"));
+    ASSERT_NE(scanEnable, nullptr);
+    ASSERT_NE(lowPower, nullptr);
+    EXPECT_TRUE(scanEnable->isChecked());
+    EXPECT_TRUE(lowPower->isChecked());
+    EXPECT_TRUE(scanEnable->isEnabled());
+
+    pvsim_clear_records();
+    const size_t journalBefore = regMem->journal().entries().size();
+    QTest::mouseClick(scanEnable, Qt::LeftButton, {}, QPoint(4, scanEnable->height() / 2));
+    Drain();
+
+    // On the wire: one write, of 0x08 to 0x0A0, then its read-back.
+    std::vector<regtest::BusAccess> writes;
+    for (const regtest::BusAccess& a : regtest::BusAccesses()) {
+        if (a.kind == 'w') {
+            writes.push_back(a);
+        }
+    }
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].reg, 0xA0);
+    EXPECT_EQ(writes[0].bytes, std::vector<uint8_t>{0x08});
+    EXPECT_EQ(regtest::ChipRegister(0xA0), 0x08);
+    // Logged and marked on the running scan's chart, as a typed cell is.
+    QStringList texts;
+    for (const QString& line : window->logPage()->Lines()) {
+        texts.push_back(line.section('\t', 1));
+    }
+    EXPECT_EQ(texts.mid(texts.size() - 2),
+              (QStringList{"0xA0 <-- 0x08 by user", "Marker at sample 2: Register write (edit)"}));
+    ASSERT_EQ(scan->chart()->markers().all().size(), 2u);
+    EXPECT_EQ(scan->chart()->markers().all()[1].kind, MARKER_REGISTER_WRITE);
+    // Journalled.
+    const std::vector<JournalEntry>& journal = regMem->journal().entries();
+    ASSERT_EQ(journal.size(), journalBefore + 1);
+    EXPECT_EQ(journal.back().address, 0xA0);
+    EXPECT_EQ(journal.back().value, 0x08);
+    EXPECT_EQ(journal.back().origin, WriteOrigin::User);
+    // The cell shows the value read back, red; the panel the fields in it.
+    EXPECT_EQ(grid->GetCellText(2, 1), "08");
+    EXPECT_EQ(grid->cellTextColour(2, 0), RegGrid::kChangedColour);
+    EXPECT_FALSE(scanEnable->isChecked());
+    EXPECT_TRUE(lowPower->isChecked());
+    EXPECT_EQ(messages_, std::vector<std::string>{});
+    scan->startButton()->click();
+}
+
+}  // namespace
