@@ -472,11 +472,7 @@ int CliApp::Scan(const std::vector<std::string>& args) {
     }
     const ScanLineSink sink = [this, &file](const std::string& line, std::string* reason) {
         if (file.IsOpen()) {
-            if (const std::optional<std::string> failure = file.WriteLine(line)) {
-                *reason = *failure;
-                return false;
-            }
-            return true;
+            return file.WriteLine(line, reason);
         }
         // Stdout is read by other programs: LF alone.
         const size_t end = line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0

@@ -381,8 +381,9 @@ void ScanPage::OnLogToFile(bool on) {
 }
 
 void ScanPage::WriteCsvLine(const std::string& line) {
-    if (const std::optional<std::string> failure = csv_.WriteLine(line)) {
-        LogErrorToMainWindow(log_, *failure);
+    std::string reason;
+    if (!csv_.WriteLine(line, &reason) && !reason.empty()) {
+        LogErrorToMainWindow(log_, reason);
     }
 }
 
