@@ -12,6 +12,7 @@
 #include "link/error_text.h"
 #include "link/format_text.h"
 #include "link/ftd2xx_binding.h"
+#include "link/my_ft_spi.h"
 #include "regedit/reg_dump_file.h"
 #include "regedit/reg_field_bits.h"
 #include "version/pvtool_version.h"
@@ -87,6 +88,10 @@ std::string OverallHelp(const std::vector<CliApp::Command>& commands) {
         "REG, COUNT and VALUE are hexadecimal too, with or without 0x; the scan's N and MS\n"
         "are decimal.\n"
         "'%s COMMAND --help' describes a command; --version prints the version.\n"
+        "\n"
+        "Before COMMAND, --reply-wait=rest makes the wait for the adapter's replies pause\n"
+        "briefly between looks, to spare the processor (as reply_wait=rest in PVTool.ini);\n"
+        "--reply-wait=busy, the default, polls without pause.\n"
         "\n"
         "Exit status: 0 done; 1 the adapter, the chip or a file failed (the reason on stderr);\n"
         "2 bad usage.\n",
@@ -174,7 +179,32 @@ const std::vector<CliApp::Command>& CliApp::Commands() {
     return commands;
 }
 
-int CliApp::Run(const std::vector<std::string>& args) {
+int CliApp::Run(const std::vector<std::string>& allArgs) {
+    std::vector<std::string> args = allArgs;
+    int resting = 0;
+    // "--reply-wait=rest" or "--reply-wait rest", before the command.
+    const std::string option = "--reply-wait";
+    if (!args.empty() && (args[0] == option || args[0].rfind(option + "=", 0) == 0)) {
+        std::string value;
+        if (args[0] != option) {
+            value = args[0].substr(option.size() + 1);
+            args.erase(args.begin());
+        } else if (args.size() > 1) {
+            value = args[1];
+            args.erase(args.begin(), args.begin() + 2);
+        } else {
+            err_ << kProgram << ": " << option << " needs a value\n"
+                 << "Try '" << kProgram << " --help'.\n";
+            return kCliUsage;
+        }
+        if (value != "busy" && value != "rest") {
+            err_ << kProgram << ": " << option << " \"" << value << "\" is neither busy nor rest\n"
+                 << "Try '" << kProgram << " --help'.\n";
+            return kCliUsage;
+        }
+        resting = value == "rest" ? 1 : 0;
+    }
+    CMyFtSpi::SetRestingWait(resting);
     if (args.empty()) {
         err_ << OverallHelp(Commands());
         return kCliUsage;

@@ -26,7 +26,7 @@ public:
     CliApp(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
     // args are the arguments after the program name. Returns the exit status.
-    int Run(const std::vector<std::string>& args);
+    int Run(const std::vector<std::string>& allArgs);
 
     struct Command;
 

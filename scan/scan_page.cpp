@@ -25,6 +25,7 @@
 #include "scan/scan_chart.h"
 #include "scan/scan_csv_lines.h"
 #include "scan/scan_page_rules.h"
+#include "scan/scan_phases.h"
 #include "scan/snr_measure_dialog.h"
 #include "scan/snr_table.h"
 #include "ui/config_list_ctrl.h"
@@ -204,6 +205,7 @@ void ScanPage::SetTickClock(std::function<int64_t()> clock) {
 }
 
 ScanPage::~ScanPage() {
+    ScanPhases::Shared().Leave(this);
     scanTimer_->Stop();
     logTimer_->Stop();
     if (settings_.set) {
@@ -318,6 +320,7 @@ void ScanPage::OnStart(bool on) {
         logToFile_->setEnabled(true);
         logPeriod_->setEnabled(true);
         scanTimer_->Stop();
+        ScanPhases::Shared().Leave(this);
         logTimer_->Stop();
         measure_->setEnabled(false);
         if (measureDialog_) {
@@ -348,10 +351,16 @@ void ScanPage::OnStart(bool on) {
     readFailures_.Reset();
     scanFresh_ = false;  // until this run's first good tick
     AddMarker(MARKER_START);
-    loopHealth_.Start(tickClock_(), kScanPeriodMs);
+    // Another window scanning: this one's ticks go half a period from its ticks. The first
+    // period is longer by the delay; the ticks then bring the timer to the period (Retime).
+    const int64_t now = tickClock_();
+    const int delay = ScanPhases::Shared().Join(this, now, kScanPeriodMs);
+    loopHealth_.Start(now + delay, kScanPeriodMs);
     loopHealthLine_->clear();  // until this run's first second
     measure_->setEnabled(true);
-    scanTimer_->Start(kScanPeriodMs);
+    scanTimer_->Start(kScanPeriodMs + delay);
+    retiming_ = delay > 0;
+    retimeDueMs_ = now + delay + kScanPeriodMs;
     if (logging) {
         csv_.BeginRun();
         // The titles of the ports the data lines carry: the ticked ones.
@@ -387,8 +396,25 @@ void ScanPage::WriteCsvLine(const std::string& line) {
     }
 }
 
+void ScanPage::Retime(int64_t nowMs) {
+    // A timer keeps the phase it was started at, so one started late would keep its lateness:
+    // while a tick comes late, the next period is shortened by as much. One on time (or a
+    // whole period late, when the schedule starts afresh) sets the period itself.
+    const int64_t late = nowMs - retimeDueMs_;
+    retimeDueMs_ += kScanPeriodMs;
+    if (late <= 0 || late >= kScanPeriodMs) {
+        retiming_ = false;
+        scanTimer_->Start(kScanPeriodMs);
+        return;
+    }
+    scanTimer_->Start(kScanPeriodMs - static_cast<int>(late));
+}
+
 void ScanPage::OnScanTick() {
     const int64_t now = tickClock_();
+    if (retiming_) {
+        Retime(now);
+    }
     portCount_ = std::clamp<int>(chip_.portCount, 0, kMaxPorts);
     int32_t sample[kMaxPorts];
     std::fill(sample, sample + portCount_, CHART_NO_VALUE);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "link/my_ft_spi.h"
 #include "shell/main_window.h"
 #include "shell/settings_store.h"
 #include "shell/startup_check.h"
@@ -66,6 +67,7 @@ bool ToolApp::InitInstance() {
         messages_(problem);
         return false;
     }
+    CMyFtSpi::SetRestingWait(ReadRestingWait(ini_));
 
     owner_ = new OwnerWindow;
     QObject::connect(owner_, &OwnerWindow::Ended, qApp, &QCoreApplication::quit,

@@ -361,6 +361,35 @@ TEST_F(CliBench, ReadPrintsOneValuePerLine) {
     EXPECT_EQ(std::count(sixteen.out.begin(), sixteen.out.end(), '\n'), 16);
 }
 
+// The resting reply wait reads the same and sends the same streams; only the waiting differs.
+TEST_F(CliBench, ReplyWaitOptionChangesNothingButTheWait) {
+    const CliResult busy = Run({"read", "2C", "0", "2A"});
+    ASSERT_EQ(busy.status, 0) << busy.err;
+    const std::string busyTrace = Trace();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--reply-wait=rest", "read", "2C", "0", "2A"},
+          std::vector<std::string>{"--reply-wait", "rest", "read", "2C", "0", "2A"},
+          std::vector<std::string>{"--reply-wait=busy", "read", "2C", "0", "2A"}}) {
+        const CliResult r = Run(args);
+        EXPECT_EQ(r.status, 0) << args[0] << ' ' << r.err;
+        EXPECT_EQ(r.out, busy.out) << args[0];
+        EXPECT_EQ(Trace(), busyTrace) << args[0];
+    }
+    struct Bad {
+        std::vector<std::string> args;
+        const char* problem;
+    };
+    for (const Bad& bad : {Bad{{"--reply-wait=sleep", "id", "2C"},
+                               "pvtool-cli: --reply-wait \"sleep\" is neither busy nor rest"},
+                           Bad{{"--reply-wait"}, "pvtool-cli: --reply-wait needs a value"}}) {
+        const CliResult r = Run(bad.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string(bad.problem) + "\nTry 'pvtool-cli --help'.\n");
+        EXPECT_EQ(Trace(), "");
+    }
+}
+
 TEST_F(CliBench, WriteTakesThePairRuleAndPrintsWhatReadsBack) {
     // 0x54 is the low byte of port 0's Delta, in the pair area: the chip takes it only with a
     // write of 0x55 after it.

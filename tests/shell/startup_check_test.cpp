@@ -121,4 +121,30 @@ INSTANTIATE_TEST_SUITE_P(
         SlotCase{"[Common]\ni2c_adr0=20 ; first chip\n", 0x20, -1, ""},  // comment ignored
         SlotCase{"[Common]\ni2c_adr0=1A0\n", 0x1A0, -1, ""}));           // wider than a byte
 
+struct ReplyWaitCase {
+    const char* common;  // the [Common] lines after i2c_adr0
+    int resting;
+    const char* message;  // empty: the check passes
+};
+
+class ReplyWaitTest : public StartupCheckTest,
+                      public ::testing::WithParamInterface<ReplyWaitCase> {};
+
+TEST_P(ReplyWaitTest, BusyUnlessRestIsAsked) {
+    const ReplyWaitCase& c = GetParam();
+    Write(std::string("[Common]\ni2c_adr0=2C\n") + c.common);
+    EXPECT_EQ(ReadRestingWait(ini_), c.resting);
+    EXPECT_EQ(Check(), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ReplyWaitTest,
+    ::testing::Values(ReplyWaitCase{"", 0, ""},               // absent: the busy poll
+                      ReplyWaitCase{"reply_wait=\n", 0, ""},  // empty: the same
+                      ReplyWaitCase{"reply_wait=busy\n", 0, ""},
+                      ReplyWaitCase{"reply_wait=rest\n", 1, ""},
+                      ReplyWaitCase{"Reply_Wait=REST\n", 1, ""},  // letter case does not matter
+                      ReplyWaitCase{"reply_wait=sleep\n", -1,
+                                    "reply_wait=sleep in INI is neither busy nor rest."}));
+
 }  // namespace
