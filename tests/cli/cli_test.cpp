@@ -362,14 +362,15 @@ TEST_F(CliBench, ReadPrintsOneValuePerLine) {
 }
 
 // The resting reply wait reads the same and sends the same streams; only the waiting differs.
+// Registers that stay put: the scan results move with the time each run takes.
 TEST_F(CliBench, ReplyWaitOptionChangesNothingButTheWait) {
-    const CliResult busy = Run({"read", "2C", "0", "2A"});
+    const CliResult busy = Run({"read", "2C", "B0", "2A"});
     ASSERT_EQ(busy.status, 0) << busy.err;
     const std::string busyTrace = Trace();
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--reply-wait=rest", "read", "2C", "0", "2A"},
-          std::vector<std::string>{"--reply-wait", "rest", "read", "2C", "0", "2A"},
-          std::vector<std::string>{"--reply-wait=busy", "read", "2C", "0", "2A"}}) {
+         {std::vector<std::string>{"--reply-wait=rest", "read", "2C", "B0", "2A"},
+          std::vector<std::string>{"--reply-wait", "rest", "read", "2C", "B0", "2A"},
+          std::vector<std::string>{"--reply-wait=busy", "read", "2C", "B0", "2A"}}) {
         const CliResult r = Run(args);
         EXPECT_EQ(r.status, 0) << args[0] << ' ' << r.err;
         EXPECT_EQ(r.out, busy.out) << args[0];
