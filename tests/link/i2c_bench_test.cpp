@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "link/my_ft_i2c.h"
-#include "link_bench.h"
+#include "tests/link/link_bench.h"
 
 namespace linktest {
 namespace {

@@ -18,8 +18,8 @@
 #include "link/i2c_connection.h"
 #include "link/link_clock.h"
 #include "link/my_ft_spi.h"
-#include "pvsim.h"
-#include "sim_backend.h"
+#include "sim/pvsim.h"
+#include "tests/link/sim_backend.h"
 
 namespace linktest {
 
