@@ -16,8 +16,8 @@
 #include <libusb.h>
 #pragma GCC visibility pop
 
-#include "sim_bench.h"
-#include "sim_usb_device.h"
+#include "sim/sim_bench.h"
+#include "sim/sim_usb_device.h"
 
 struct libusb_context {
     std::vector<libusb_transfer*> submitted;

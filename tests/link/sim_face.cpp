@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pvsim.h"
-#include "sim_backend.h"
+#include "sim/pvsim.h"
+#include "tests/link/sim_backend.h"
 
 #if !defined(_WIN32)
 #include <dlfcn.h>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "link/my_ft_spi.h"
-#include "link_bench.h"
+#include "tests/link/link_bench.h"
 
 namespace linktest {
 namespace {

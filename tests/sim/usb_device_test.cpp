@@ -11,7 +11,7 @@
 
 #include <libusb.h>
 
-#include "pvsim.h"
+#include "sim/pvsim.h"
 
 namespace {
 
