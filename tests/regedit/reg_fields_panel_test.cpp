@@ -354,3 +354,23 @@ TEST_F(RegFieldsTest, ARefusedMapIsLoggedAndThePageWorksWithoutIt) {
 }
 
 }  // namespace
+
+// The page's default layout taken as a chip window takes it, then the page made larger as a
+// maximised window makes it and back: the strip follows the moved buttons, whole under them.
+TEST_F(RegFieldsTest, ThePanelFollowsTheButtonsOfTheDefaultLayoutAsThePageGrows) {
+    Build();
+    page_->TakeDefaultLayout();
+    const QSize size = page_->size();
+    const QRect before = panel_->geometry();
+    for (const QSize grow : {QSize(200, 150), QSize(850, 420), QSize(0, 0)}) {
+        page_->resize(size + grow);
+        int buttonsBottom = 0;
+        for (QPushButton* b : page_->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+            buttonsBottom = std::max(buttonsBottom, b->geometry().bottom());
+        }
+        EXPECT_GT(panel_->y(), buttonsBottom) << grow.height();
+        EXPECT_EQ(panel_->geometry(),
+                  before.translated(0, grow.height()).adjusted(0, 0, grow.width(), 0))
+            << grow.width();
+    }
+}
