@@ -393,6 +393,89 @@ void BM_Chart(benchmark::State& state) {
     Run(state, contender, plot);
 }
 
+// The contenders in one process, sample by sample: each step adds the same sample to every
+// widget in turn (the first of the turn moving on each step, so that none always follows the
+// same one) and times each one's add and repaint. A busy machine thus slows them alike, and
+// the ratios hold still from run to run where separate runs swing with the load. Per widget:
+// the median, 95th percentile and worst step, its mean CPU time, and the ratios of the
+// medians and of the CPU times to ScanChart's.
+void BM_ChartsInterleaved(benchmark::State& state) {
+    const QSize plot = PlotSize(state);
+    std::vector<std::pair<std::string, std::unique_ptr<Contender>>> contenders;
+    contenders.emplace_back("scan_chart", std::make_unique<OnScanChart>(plot));
+#if defined(PV_BENCH_QCUSTOMPLOT)
+    contenders.emplace_back("qcustomplot", std::make_unique<OnQCustomPlot>(plot));
+#endif
+#if defined(PV_BENCH_QTCHARTS)
+    contenders.emplace_back("qt_charts", std::make_unique<OnQtCharts>(plot));
+#endif
+    const std::size_t n = contenders.size();
+    int32_t values[kSeries];
+    long k = kHistory - 1;
+    for (int i = 0; i < kWarmUp; ++i, ++k) {
+        Sample(k, values);
+        for (auto& [name, contender] : contenders) {
+            contender->Add(k, values);
+            QCoreApplication::processEvents();
+        }
+    }
+    std::vector<std::vector<double>> wallUs(n);
+    std::vector<double> cpuUs(n, 0.0);
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        Sample(k, values);
+        double stepUs = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::size_t c = (turn + j) % n;
+            const double cpu0 = ThreadCpuUs();
+            const auto wall0 = std::chrono::steady_clock::now();
+            contenders[c].second->Add(k, values);
+            QCoreApplication::processEvents();
+            const double wall =
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - wall0)
+                    .count();
+            cpuUs[c] += ThreadCpuUs() - cpu0;
+            wallUs[c].push_back(wall);
+            stepUs += wall;
+        }
+        state.SetIterationTime(stepUs / 1e6);
+        ++turn;
+        ++k;
+    }
+    int32_t before[kSeries];
+    Sample(k - 2, before);
+    const double steps = static_cast<double>(state.iterations());
+    const double ourMedian = Percentile(wallUs[0], 0.5);
+    const double ourCpu = cpuUs[0] / steps;
+    for (std::size_t c = 0; c < n; ++c) {
+        const std::string& name = contenders[c].first;
+        const int right = NewestPixelsRight(*contenders[c].second, before, values);
+        if (right != kSeries) {
+            state.SkipWithError((name + ": " + std::to_string(kSeries - right) +
+                                 " series not where the mapping puts them")
+                                    .c_str());
+            return;
+        }
+        const double median = Percentile(wallUs[c], 0.5);
+        state.counters[name + "_median_us"] = median;
+        state.counters[name + "_p95_us"] = Percentile(wallUs[c], 0.95);
+        state.counters[name + "_max_us"] = *std::max_element(wallUs[c].begin(), wallUs[c].end());
+        state.counters[name + "_cpu_us"] = cpuUs[c] / steps;
+        if (c > 0) {
+            state.counters[name + "_ratio"] = median / ourMedian;
+            state.counters[name + "_cpu_ratio"] = cpuUs[c] / steps / ourCpu;
+        }
+    }
+    state.counters["plot_w"] = plot.width();
+}
+BENCHMARK(BM_ChartsInterleaved)
+    ->ArgName("columns")
+    ->Arg(0)
+    ->Arg(kWideColumns)
+    ->Iterations(kSteps)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
 void Shapes(benchmark::internal::Benchmark* b) {
     b->ArgName("columns")->Arg(0)->Arg(kWideColumns);
     b->Iterations(kSteps)->UseManualTime()->Unit(benchmark::kMicrosecond);

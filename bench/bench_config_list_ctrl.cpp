@@ -1,10 +1,12 @@
 // Cost of the scan page's list work per 20 ms tick, side by side: ConfigListCtrl, a plain
-// QTableWidget and a bare QPainter drawing of the same table into a QImage (the limit). One tick
+// QTableWidget, a QTableView on a model that announces each tick once, and a bare QPainter
+// drawing of the same table into a QImage (the limit). One tick
 // is, for each of 21 ports, three cell texts and two text colours, then the event loop paints
 // what changed. Paint events are counted so that nothing left unpainted looks fast.
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -12,6 +14,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QTableWidget>
 #include <QWidget>
 #include <algorithm>
@@ -22,8 +25,8 @@
 #include <map>
 #include <string>
 
-#include "paint_counter.h"
-#include "qt_bench_app.h"
+#include "bench/paint_counter.h"
+#include "bench/qt_bench_app.h"
 #include "ui/config_list_ctrl.h"
 
 namespace {
@@ -150,6 +153,103 @@ struct TableWidgetTable {
             table->item(i, kMax)->setText(t.max);
         }
     }
+};
+
+// The table as a model that keeps its cells in an array and announces a tick once: one
+// dataChanged over the block of cells the tick wrote. The fair use of Qt's item views for a
+// table that changes as a whole.
+class ScanTableModel : public QAbstractTableModel {
+public:
+    ScanTableModel() {
+        for (int i = 0; i < kPorts; ++i) {
+            Cell(i, 1) = {QString::number(i), kWhite, kPortBlue};
+            Cell(i, 6).text = QString::number(80);
+        }
+    }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : kPorts; }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : kColumns;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const CellData& cell = cells_[static_cast<size_t>(index.row() * kColumns + index.column())];
+        switch (role) {
+            case Qt::DisplayRole:
+                return cell.text.isEmpty() ? QVariant() : QVariant(cell.text);
+            case Qt::ForegroundRole:
+                return QBrush(ToQColor(cell.colour));
+            case Qt::BackgroundRole:
+                return QBrush(ToQColor(cell.background));
+            case Qt::TextAlignmentRole:
+                return QVariant(Qt::AlignCenter);
+            case Qt::CheckStateRole:
+                return index.column() == 0 ? QVariant(Qt::Checked) : QVariant();
+            default:
+                return {};
+        }
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable |
+               (index.column() == 0 ? Qt::ItemIsUserCheckable : Qt::NoItemFlags);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        static const char* const names[] = {" ", "#", "cnt", "snr", "max", "min", "delta"};
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+            return QString::fromLatin1(names[section]);
+        }
+        return {};
+    }
+
+    void Tick(int tick) {
+        for (int i = 0; i < kPorts; ++i) {
+            const PortTick t = MakePortTick(tick, i);
+            Cell(i, kSnr).colour = t.colour;
+            Cell(i, kSnr).text = t.snr;
+            Cell(i, kCnt).text = t.cnt;
+            Cell(i, kMax).colour = t.colour;
+            Cell(i, kMax).text = t.max;
+        }
+        emit dataChanged(index(0, kCnt), index(kPorts - 1, kMax),
+                         {Qt::DisplayRole, Qt::ForegroundRole});
+    }
+
+private:
+    struct CellData {
+        QString text;
+        int colour = kBlack;
+        int background = kWhite;
+    };
+    CellData& Cell(int row, int column) {
+        return cells_[static_cast<size_t>(row * kColumns + column)];
+    }
+    std::array<CellData, kPorts * kColumns> cells_;
+};
+
+// A QTableView on that model, set up as the QTableWidget.
+struct ModelViewTable {
+    QWidget window;
+    ScanTableModel model;
+    QTableView* table;
+
+    ModelViewTable() {
+        window.resize(420, 560);
+        table = new QTableView(&window);
+        table->setModel(&model);
+        table->setGeometry(0, 0, 300, 540);
+        table->verticalHeader()->hide();
+        table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
+        table->setShowGrid(true);
+        table->setWordWrap(false);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        for (int c = 0; c < kColumns; ++c) {
+            table->horizontalHeader()->resizeSection(c, kWidths[c]);
+        }
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    QWidget* Painted() { return table->viewport(); }
+    void Tick(int tick) { model.Tick(tick); }
 };
 
 // The limit: the same cells drawn straight into an image, no item view and no style on the
@@ -328,6 +428,7 @@ void BM_TickThenEventLoopPaint(benchmark::State& state) {
 }
 BENCHMARK_TEMPLATE(BM_TickThenEventLoopPaint, ListTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_TickThenEventLoopPaint, TableWidgetTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_TickThenEventLoopPaint, ModelViewTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_TickThenEventLoopPaint, BareTable)->Unit(benchmark::kMicrosecond);
 
 // The tick's setters alone; what they queued is painted outside the timing.
@@ -342,6 +443,7 @@ void BM_TickUpdatesOnly(benchmark::State& state) {
 }
 BENCHMARK_TEMPLATE(BM_TickUpdatesOnly, ListTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_TickUpdatesOnly, TableWidgetTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_TickUpdatesOnly, ModelViewTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_TickUpdatesOnly, BareTable)->Unit(benchmark::kMicrosecond);
 
 // One synchronous repaint of the whole table with nothing changed: check boxes included.
@@ -355,6 +457,7 @@ void BM_RepaintAll(benchmark::State& state) {
 }
 BENCHMARK_TEMPLATE(BM_RepaintAll, ListTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_RepaintAll, TableWidgetTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_RepaintAll, ModelViewTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_RepaintAll, BareTable)->Unit(benchmark::kMicrosecond);
 
 // This thread's processor time: unlike the wall clock it does not count the time other
@@ -376,16 +479,20 @@ template <typename Step>
 void SideBySide(benchmark::State& state, Step step) {
     ListTable list;
     TableWidgetTable widget;
+    ModelViewTable view;
     BareTable bare;
     // Every cell filled, as on the scan page after its first tick.
     list.Tick(1);
     widget.Tick(1);
+    view.Tick(1);
     bare.Tick(1);
     QCoreApplication::processEvents();
-    QWidget* painted[] = {list.Painted(), widget.Painted(), bare.Painted()};
-    std::array<PaintCounter, 3> paints;
-    std::array<std::chrono::nanoseconds, 3> spent{};
-    for (int i = 0; i < 3; ++i) {
+    constexpr int kContenders = 4;
+    constexpr int kBare = kContenders - 1;
+    QWidget* painted[] = {list.Painted(), widget.Painted(), view.Painted(), bare.Painted()};
+    std::array<PaintCounter, kContenders> paints;
+    std::array<std::chrono::nanoseconds, kContenders> spent{};
+    for (int i = 0; i < kContenders; ++i) {
         painted[i]->installEventFilter(&paints[i]);
     }
     int tick = 2;
@@ -397,20 +504,21 @@ void SideBySide(benchmark::State& state, Step step) {
     for (auto _ : state) {
         timed(0, list);
         timed(1, widget);
-        timed(2, bare);
+        timed(2, view);
+        timed(3, bare);
         ++tick;
     }
-    const char* names[] = {"list", "table_widget", "bare"};
+    const char* names[] = {"list", "table_widget", "model_view", "bare"};
     const double steps = static_cast<double>(state.iterations());
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kContenders; ++i) {
         painted[i]->removeEventFilter(&paints[i]);
         const std::string name = names[i];
         state.counters[name + "_us"] =
             std::chrono::duration<double, std::micro>(spent[i]).count() / steps;
         state.counters[name + "_paints"] = static_cast<double>(paints[i].paints) / steps;
-        if (i < 2) {
+        if (i < kBare) {
             state.counters[name + "_ratio"] = std::chrono::duration<double>(spent[i]).count() /
-                                              std::chrono::duration<double>(spent[2]).count();
+                                              std::chrono::duration<double>(spent[kBare]).count();
         }
     }
 }

@@ -4,10 +4,12 @@
 // timing on (the reply wait shown apart) and with replies at once.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -17,15 +19,22 @@
 #include "bench/timed_bench.h"
 #include "chip/chip_device.h"
 #include "link/error_text.h"
-#include "pvsim.h"
+#include "scan/chart_scroll_bar.h"
 #include "scan/page_timer.h"
 #include "scan/scan_chart.h"
 #include "scan/scan_page.h"
 #include "scan/scan_page_rules.h"
+#include "sim/pvsim.h"
 #include "ui/config_list_ctrl.h"
 #include "ui/dialog_units.h"
 
 namespace {
+
+double ThreadCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
 
 constexpr int kSeries = 21;
 constexpr int kTableLength = 512;
@@ -176,6 +185,100 @@ void BM_ChartSampleAndPaintOverlays(benchmark::State& state) {
     state.counters["markers_in_view"] = static_cast<double>(last - first);
 }
 BENCHMARK(BM_ChartSampleAndPaintOverlays)->Unit(benchmark::kMicrosecond);
+
+// The chart's work of every tick over a scan's first 50,000 samples, as the page does it: the
+// sample, the trim when the history reaches 20,000 (RemoveFirst of 10,000), and the event
+// loop's paint of the chart and its scroll bar. Arg: the plot's width (0: the page's). Each
+// tick is timed in the thread's processor time, which a busy machine does not inflate as it
+// does the wall time. Reported: the median tick, the 99th percentile, the worst tick and its
+// ratio to the median, the worst tick that trimmed, and apart the ticks in which the scroll
+// bar repainted (its thumb moved a pixel): how many, over the first 1,000 samples and over
+// all, their median and worst, and the worst of the other ticks.
+void BM_ChartTicksWithTrims(benchmark::State& state) {
+    PaintCounter barPaints;
+    for (auto _ : state) {
+        QWidget window;
+        window.setFont(DialogUnits::DialogFont());
+        const DialogUnits units(window.font());
+        QRect place = units.ToPixels(7, 32, 212, 148);
+        if (state.range(0) > 0) {
+            place.setWidth(static_cast<int>(state.range(0)) + 4);
+        }
+        window.resize(place.right() + 20,
+                      std::max(units.ToPixels(420, 340).height(), place.bottom() + 20));
+        auto* chart = new ScanChart(&window);
+        chart->setGeometry(place);
+        chart->Attach();
+        chart->SetColors(kSeriesColors, kSeriesColorCount);
+        chart->SetRange(-100, 300);
+        chart->Reserve(kChartTrimAt, kSeries);
+        window.show();
+        QCoreApplication::processEvents();
+        chart->scrollBar()->installEventFilter(&barPaints);
+        const std::vector<std::vector<int32_t>> table = SampleTable();
+        constexpr int kTicks = 50000;
+        std::vector<double> tickUs;
+        std::vector<double> barTickUs;
+        std::vector<double> otherTickUs;
+        tickUs.reserve(kTicks);
+        double worstTrimUs = 0;
+        long barPaintsEarly = 0;
+        for (int k = 0; k < kTicks; ++k) {
+            const long paints0 = barPaints.paints;
+            const double start = ThreadCpuUs();
+            chart->AddSample(table[static_cast<size_t>(k % kTableLength)].data(), kSeries);
+            const bool trim = chart->SampleCount() >= kChartTrimAt;
+            if (trim) {
+                chart->RemoveFirst(kChartTrimBy);
+            }
+            QCoreApplication::processEvents();
+            const double us = ThreadCpuUs() - start;
+            tickUs.push_back(us);
+            (barPaints.paints != paints0 ? barTickUs : otherTickUs).push_back(us);
+            if (trim) {
+                worstTrimUs = std::max(worstTrimUs, us);
+            }
+            if (k == 999) {
+                barPaintsEarly = barPaints.paints;
+            }
+        }
+        chart->scrollBar()->removeEventFilter(&barPaints);
+        const auto sorted = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            if (v.empty()) {
+                v.push_back(0);
+            }
+            return v;
+        };
+        const std::vector<double> all = sorted(tickUs);
+        const std::vector<double> bar = sorted(barTickUs);
+        const std::vector<double> other = sorted(otherTickUs);
+        const double median = all[all.size() / 2];
+        state.counters["median_us"] = median;
+        state.counters["p99_us"] = all[all.size() * 99 / 100];
+        state.counters["max_us"] = all.back();
+        state.counters["max_over_median"] = all.back() / median;
+        state.counters["trim_us"] = worstTrimUs;
+        state.counters["trim_over_median"] = worstTrimUs / median;
+        state.counters["over_3x_median"] = static_cast<double>(std::count_if(
+            tickUs.begin(), tickUs.end(), [&](double us) { return us > 3 * median; }));
+        state.counters["bar_ticks"] = static_cast<double>(barTickUs.size());
+        state.counters["bar_paints_first_1000"] = static_cast<double>(barPaintsEarly) / 1000.0;
+        state.counters["bar_paints_per_sample"] = static_cast<double>(barPaints.paints) / kTicks;
+        state.counters["bar_tick_median_us"] = bar[bar.size() / 2];
+        state.counters["bar_tick_max_us"] = bar.back();
+        state.counters["other_max_us"] = other.back();
+        state.counters["other_max_over_median"] = other.back() / median;
+        state.counters["plot_w"] = chart->plotRect().width();
+        barPaints.paints = 0;
+    }
+}
+BENCHMARK(BM_ChartTicksWithTrims)
+    ->ArgName("columns")
+    ->Arg(0)
+    ->Arg(2000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Timers that never run: the benchmark calls the tick itself.
 class IdleTimer : public PageTimer {

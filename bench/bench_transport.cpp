@@ -15,7 +15,8 @@
 #include "bench/timed_bench.h"
 #include "link/error_text.h"
 #include "link/my_ft_i2c.h"
-#include "pvsim.h"
+#include "link/my_ft_spi.h"
+#include "sim/pvsim.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ std::string SameResultBothWays(PerByteAckMaster& adapter, bool read, int count) 
     return "";
 }
 
-void Run(benchmark::State& state, Way way, bool read) {
+void Run(benchmark::State& state, Way way, bool read, int resting = 0) {
+    CMyFtSpi::SetRestingWait(resting);
     const int count = static_cast<int>(state.range(0));
     const long latencyUs = static_cast<long>(state.range(1));
     timedbench::ResetBench(latencyUs);
@@ -109,10 +111,16 @@ void Run(benchmark::State& state, Way way, bool read) {
     state.counters["wait_us"] = PerIteration(pvsim_reply_wait_us());
     state.counters["host_us"] = PerIteration(wallUs - pvsim_reply_wait_us());
     adapter.Close();
+    CMyFtSpi::SetRestingWait(0);
 }
 
 void BM_Read(benchmark::State& state, Way way) {
     Run(state, way, true);
+}
+// PVTool's access with the resting reply wait (a rest of 20 us between looks at the queue):
+// the CPU column against the busy poll's.
+void BM_ReadResting(benchmark::State& state) {
+    Run(state, Way::OneExchange, true, 1);
 }
 void BM_Write(benchmark::State& state, Way way) {
     Run(state, way, false);
@@ -137,6 +145,12 @@ void WriteShapes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK_CAPTURE(BM_Read, one_exchange, Way::OneExchange)->Apply(ReadShapes);
 BENCHMARK_CAPTURE(BM_Read, ack_each_byte, Way::AckEachByte)->Apply(ReadShapes);
+BENCHMARK(BM_ReadResting)
+    ->ArgNames({"regs", "usb_us"})
+    ->Args({42, 125})
+    ->Args({42, 1000})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Write, one_exchange, Way::OneExchange)->Apply(WriteShapes);
 BENCHMARK_CAPTURE(BM_Write, ack_each_byte, Way::AckEachByte)->Apply(WriteShapes);
 

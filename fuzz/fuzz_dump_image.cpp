@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "fake_chip.h"
+#include "fuzz/fake_chip.h"
+#include "fuzz/scratch_file.h"
 #include "link/error_text.h"
 #include "regedit/reg_dump_file.h"
 #include "regedit/startup_reg_loader.h"
-#include "scratch_file.h"
 #include "ui/log_route.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "files/ini_file.h"
-#include "scratch_file.h"
+#include "fuzz/scratch_file.h"
 
 namespace {
 

@@ -15,8 +15,13 @@ void RealSleep(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+void RealSleepUs(int us) {
+    std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
 LinkClock::TickFn g_tick = SteadyTickMs;
 LinkClock::SleepFn g_sleep = RealSleep;
+LinkClock::SleepUsFn g_sleepUs = RealSleepUs;
 
 }  // namespace
 
@@ -28,10 +33,18 @@ void LinkClock::SleepMs(int ms) {
     g_sleep(ms);
 }
 
+void LinkClock::SleepUs(int us) {
+    g_sleepUs(us);
+}
+
 void LinkClock::SetTickSource(TickFn tick) {
     g_tick = tick != nullptr ? tick : SteadyTickMs;
 }
 
 void LinkClock::SetSleep(SleepFn sleep) {
     g_sleep = sleep != nullptr ? sleep : RealSleep;
+}
+
+void LinkClock::SetSleepUs(SleepUsFn sleep) {
+    g_sleepUs = sleep != nullptr ? sleep : RealSleepUs;
 }

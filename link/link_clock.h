@@ -8,12 +8,16 @@ class LinkClock {
 public:
     using TickFn = uint32_t (*)();
     using SleepFn = void (*)(int ms);
+    using SleepUsFn = void (*)(int us);
 
     // Milliseconds since an arbitrary start; wraps, so compare by unsigned difference.
     static uint32_t NowMs();
     static void SleepMs(int ms);
+    // A short rest of about us microseconds (the reply wait's pause between looks).
+    static void SleepUs(int us);
 
     // nullptr puts the default back.
     static void SetTickSource(TickFn tick);
     static void SetSleep(SleepFn sleep);
+    static void SetSleepUs(SleepUsFn sleep);
 };

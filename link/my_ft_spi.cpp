@@ -32,6 +32,9 @@ bool Contains(const char* text, const char* part) {
     return std::strstr(text, part) != nullptr;
 }
 
+// Rest between looks at the receive queue (SetRestingWait): the process's choice.
+int g_restingWait = 0;
+
 }  // namespace
 
 CMyFtSpi::~CMyFtSpi() {
@@ -201,7 +204,18 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
             outOfStep = 1;  // the missing replies may still come
             return 0;
         }
+        if (g_restingWait) {
+            LinkClock::SleepUs(kRestUs);
+        }
     }
+}
+
+void CMyFtSpi::SetRestingWait(int on) {
+    g_restingWait = on != 0 ? 1 : 0;
+}
+
+int CMyFtSpi::RestingWait() {
+    return g_restingWait;
 }
 
 int CMyFtSpi::RepliesWaiting() {

@@ -34,10 +34,17 @@ public:
     // One FT_Write of the whole stream; fails unless every byte was taken, and then leaves
     // the adapter out of step. Callers hold lock.
     int Write(const uint8_t* data, int length);
-    // Reads exactly n reply bytes, polling the receive queue without sleeping; fails after
-    // 5000 ms, with the bytes already read left in dst and the adapter out of step. Notes when
-    // the queue held more than was still to be read (RepliesLeftOver).
+    // Reads exactly n reply bytes, polling the receive queue (without sleeping unless the
+    // resting wait is on); fails after 5000 ms, with the bytes already read left in dst and
+    // the adapter out of step. Notes when the queue held more than was still to be read
+    // (RepliesLeftOver).
     int ReadExact(uint8_t* dst, int n);
+    // How every adapter object waits for replies, process-wide: busy polling (the default), or
+    // a rest of kRestUs between looks at the queue, which leaves the processor to others for
+    // a little more wall time per access. The bound and the texts are the same.
+    static void SetRestingWait(int on);
+    static int RestingWait();
+    static constexpr int kRestUs = 20;
     // The last ReadExact saw more replies waiting than it was reading: they belong to no
     // command of its exchange, so the replies it read may not be the exchange's own.
     int RepliesLeftOver() const { return repliesLeftOver; }

@@ -1,4 +1,4 @@
-#include "chart_scroll_bar.h"
+#include "scan/chart_scroll_bar.h"
 
 #include <QCoreApplication>
 #include <QStyle>
@@ -87,7 +87,18 @@ void ChartScrollBar::sliderChange(SliderChange change) {
     if (change != SliderOrientationChange && look == shown_) {
         return;
     }
+    // The thumb moved or changed its length, nothing else: only what it covered and covers
+    // now (with the margin a style draws round it) looks different.
+    const bool thumbOnly = change != SliderOrientationChange && shown_.thumb.isValid() &&
+                           look.thumb.isValid() && look.atMinimum == shown_.atMinimum &&
+                           look.atMaximum == shown_.atMaximum;
+    const QRect dirty = shown_.thumb.united(look.thumb)
+                            .adjusted(-kThumbMargin, -kThumbMargin, kThumbMargin, kThumbMargin);
     shown_ = look;
     ++repaintsAsked_;
+    if (thumbOnly) {
+        update(dirty);
+        return;
+    }
     QScrollBar::sliderChange(change);
 }

@@ -9,8 +9,9 @@
 // position, and the window sets the position it decides on.
 //
 // The chart sets range and position with every sample, but on a long history the thumb moves
-// by a pixel only every few dozen samples; the bar repaints only when its look changes, since
-// drawing a styled scroll bar costs more than the chart's own drawing of a sample.
+// by a pixel only every few dozen samples; the bar repaints only when its look changes, and
+// when only the thumb moved, only where the thumb was and is, since drawing a styled scroll
+// bar whole costs more than the chart's own drawing of a sample.
 class ChartScrollBar : public QScrollBar {
     Q_OBJECT
 
@@ -41,6 +42,8 @@ private:
         bool operator==(const Look&) const = default;
     };
     Look CurrentLook() const;
+    // Pixels round the thumb that a style may draw with it (a frame, a shadow).
+    static constexpr int kThumbMargin = 2;
     void OnAction(int action);
     void Post(int code, int thumb);
 

@@ -1,4 +1,6 @@
-#include "loop_health.h"
+#include "scan/loop_health.h"
+
+#include <algorithm>
 
 #include "link/format_text.h"
 
@@ -10,6 +12,9 @@ void LoopHealth::Start(int64_t nowMs, int periodMs) {
     kept_ = 0;
     next_ = 0;
     late_ = 0;
+    ticks_ = 0;
+    worstLate_ = 0;
+    totalLate_ = 0;
     failed_ = 0;
 }
 
@@ -18,9 +23,12 @@ bool LoopHealth::Tick(int64_t nowMs, bool readOk) {
     times_[static_cast<std::size_t>(next_)] = nowMs;
     next_ = (next_ + 1) % kKept;
     kept_ = kept_ < kKept ? kept_ + 1 : kKept;
+    ++ticks_;
     if (nowMs - due_ > kLateMs) {
         ++late_;
     }
+    worstLate_ = std::max(worstLate_, nowMs - due_);
+    totalLate_ += std::max<int64_t>(nowMs - due_, 0);
     due_ += periodMs_;
     if (due_ <= nowMs) {
         due_ = nowMs + periodMs_;
@@ -55,7 +63,11 @@ double LoopHealth::RateHz() const {
     return intervals * 1000.0 / static_cast<double>(now_ - oldest);
 }
 
+double LoopHealth::LatePercent() const {
+    return ticks_ > 0 ? 100.0 * late_ / ticks_ : 0.0;
+}
+
 std::string LoopHealth::Line() const {
-    return FormatText("Scan rate %.1f Hz, late ticks %d, failed reads %d", RateHz(), late_,
-                      failed_);
+    return FormatText("Scan rate %.1f Hz, late ticks %d (%.1f %%), failed reads %d", RateHz(),
+                      late_, LatePercent(), failed_);
 }

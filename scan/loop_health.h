@@ -25,8 +25,15 @@ public:
     // Ticks per second over the last second (0 before two ticks).
     double RateHz() const;
     int lateTicks() const { return late_; }
+    int ticks() const { return ticks_; }
+    // The late ticks' share of the ticks since Start, in per cent (0 before a tick).
+    double LatePercent() const;
+    // The most any tick began after its time, in ms (0 when none began after it).
+    int64_t worstLateMs() const { return worstLate_; }
+    // How long after their time the ticks began on average, in ms (an early tick counts 0).
+    double MeanLateMs() const { return ticks_ > 0 ? static_cast<double>(totalLate_) / ticks_ : 0; }
     int failedReads() const { return failed_; }
-    // "Scan rate 49.8 Hz, late ticks 0, failed reads 0".
+    // "Scan rate 49.8 Hz, late ticks 3 (0.6 %), failed reads 0".
     std::string Line() const;
 
 private:
@@ -40,5 +47,8 @@ private:
     int64_t lineAt_ = 0;
     int periodMs_ = 20;
     int late_ = 0;
+    int ticks_ = 0;
+    int64_t worstLate_ = 0;
+    int64_t totalLate_ = 0;
     int failed_ = 0;
 };

@@ -1,4 +1,4 @@
-#include "scan_chart.h"
+#include "scan/scan_chart.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -111,6 +111,10 @@ void ScanChart::SetColors(const int* colors, int count) {
     if (count < 1) {
         return;
     }
+    if (!std::equal(colors, colors + count, colors_.begin(), colors_.end(),
+                    [](int ref, uint32_t c) { return ChartCanvas::FromColorRef(ref) == c; })) {
+        bufferAsRedrawn_ = false;  // the columns drawn so far keep the old colours
+    }
     colors_.assign(colors, colors + count);
     readoutBox_ = QImage();
     std::transform(colors_.begin(), colors_.end(), colors_.begin(),
@@ -221,6 +225,7 @@ void ScanChart::Redraw() {
     // One sample past the right edge as well: its segment starts in the last column, as it
     // does when the view scrolls there.
     DrawRange(0, scrollPos_, W() + 1, 0, W());
+    bufferAsRedrawn_ = true;
     ++fullRedraws_;
     CopyToWindow();
 }
@@ -281,12 +286,36 @@ void ScanChart::RemoveFirst(int k) {
     }
     history_.RemoveFirst(k);
     markers_.RemoveFirst(k);
+    // The view keeps its samples when none of them went: the back buffer then needs only
+    // what sets it apart from a full redraw.
+    const bool viewKept = scrollPos_ >= k && bufferAsRedrawn_;
     scrollPos_ = std::max(scrollPos_ - k, 0);
     if (scrollBar_ == nullptr) {
         return;
     }
     SetScrollState(SampleCount(), scrollPos_);
-    Redraw();
+    if (viewKept) {
+        RedrawEdges();
+    } else {
+        Redraw();
+    }
+}
+
+void ScanChart::RedrawEdges() {
+    // The label strip, where a full redraw draws the data over the labels and a shift the
+    // labels over the data, and the last column, which holds the segment into the sample
+    // right of the view; every other column already is what a full redraw draws there.
+    const int w = W();
+    const int strip = std::min(labelWidth_, w);
+    ClearStrip(0, strip);
+    DrawLabels();
+    DrawRange(0, scrollPos_, strip + 1, 0, strip);
+    if (w > strip) {
+        ClearStrip(w - 1, 1);
+        DrawRange(w - 1, scrollPos_ + w - 1, 2, w - 1, w);
+    }
+    ++fullRedraws_;
+    CopyToWindow();
 }
 
 int ScanChart::ScrollBy(int delta) {

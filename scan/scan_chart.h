@@ -69,7 +69,9 @@ public:
     ChartScrollBar* scrollBar() const { return scrollBar_; }
     // The back buffer as it stands (shares the pixels: copy it to keep it).
     const QImage& backBuffer() const { return image_; }
-    // How often the whole plot was drawn, and shifted, since Attach.
+    // How often the back buffer was made what a full redraw gives (by drawing the whole plot,
+    // or after a trim that kept the view's samples, its label strip and last column), and how
+    // often it was shifted, since Attach.
     int fullRedraws() const { return fullRedraws_; }
     int shifts() const { return shifts_; }
 
@@ -114,6 +116,8 @@ private:
     void MeasureLabels();
     void ClearStrip(int x, int width);
     void DrawLabels();
+    // A full redraw's pixels when the view shows the samples it showed.
+    void RedrawEdges();
     // Samples first .. first + count - 1, the first of them at column x0, drawn only inside
     // columns clipLeft .. clipRight - 1.
     void DrawRange(int x0, int first, int count, int clipLeft, int clipRight);
@@ -139,6 +143,9 @@ private:
     int labelWidth_ = 0;
     int labelHeight_ = 0;
     int fullRedraws_ = 0;
+    // The back buffer is what a full redraw gives but for the label strip and the last column:
+    // true from the first full redraw on, until the colours change without one.
+    bool bufferAsRedrawn_ = false;
     int shifts_ = 0;
     std::function<int64_t()> sampleClock_;
     ChartMarkers markers_;

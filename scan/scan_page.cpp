@@ -1,9 +1,11 @@
-#include "scan_page.h"
+#include "scan/scan_page.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QLabel>
@@ -11,11 +13,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <chrono>
 
+#include "files/replace_file.h"
 #include "link/format_text.h"
 #include "scan/chart_history.h"
 #include "scan/chart_history_csv.h"
@@ -23,6 +25,7 @@
 #include "scan/scan_chart.h"
 #include "scan/scan_csv_lines.h"
 #include "scan/scan_page_rules.h"
+#include "scan/scan_phases.h"
 #include "scan/snr_measure_dialog.h"
 #include "scan/snr_table.h"
 #include "ui/config_list_ctrl.h"
@@ -72,38 +75,27 @@ std::string ShownPath(const QString& path) {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toLocal8Bit().toStdString();
 }
 
-// Writes a whole file through a temporary one, so a failure leaves any earlier file as it
-// was. An empty text on success, else the reason.
+// Replaces a whole file only once all of it is written, so a failure leaves any earlier file
+// as it was. An empty text on success, else the reason.
 QString WriteWholeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason.isEmpty() ? QStringLiteral("write failed") : reason;
+    std::string reason;
+    if (ReplaceWholeFile(QFile::encodeName(path).toStdString(),
+                         std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                         &reason) != FileWriteStatus::Ok) {
+        return reason.empty() ? QStringLiteral("write failed") : QString::fromLocal8Bit(reason);
     }
     return QString();
 }
 
 QString WritePng(const QString& path, const QImage& image) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString();
-    }
-    QImageWriter writer(&file, "png");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     if (!writer.write(image)) {
-        const QString reason = writer.errorString();
-        file.cancelWriting();
-        return reason;
+        return writer.errorString();
     }
-    if (!file.commit()) {
-        return file.errorString();
-    }
-    return QString();
-}
-
-template <typename T>
-T* Control(const QWidget* page, int id) {
-    return static_cast<T*>(DialogUnits::FindControl(page, id));
+    return WriteWholeFile(path, bytes);
 }
 
 }  // namespace
@@ -213,6 +205,7 @@ void ScanPage::SetTickClock(std::function<int64_t()> clock) {
 }
 
 ScanPage::~ScanPage() {
+    ScanPhases::Shared().Leave(this);
     scanTimer_->Stop();
     logTimer_->Stop();
     if (settings_.set) {
@@ -327,6 +320,7 @@ void ScanPage::OnStart(bool on) {
         logToFile_->setEnabled(true);
         logPeriod_->setEnabled(true);
         scanTimer_->Stop();
+        ScanPhases::Shared().Leave(this);
         logTimer_->Stop();
         measure_->setEnabled(false);
         if (measureDialog_) {
@@ -357,10 +351,16 @@ void ScanPage::OnStart(bool on) {
     readFailures_.Reset();
     scanFresh_ = false;  // until this run's first good tick
     AddMarker(MARKER_START);
-    loopHealth_.Start(tickClock_(), kScanPeriodMs);
+    // Another window scanning: this one's ticks go half a period from its ticks. The first
+    // period is longer by the delay; the ticks then bring the timer to the period (Retime).
+    const int64_t now = tickClock_();
+    const int delay = ScanPhases::Shared().Join(this, now, kScanPeriodMs);
+    loopHealth_.Start(now + delay, kScanPeriodMs);
     loopHealthLine_->clear();  // until this run's first second
     measure_->setEnabled(true);
-    scanTimer_->Start(kScanPeriodMs);
+    scanTimer_->Start(kScanPeriodMs + delay);
+    retiming_ = delay > 0;
+    retimeDueMs_ = now + delay + kScanPeriodMs;
     if (logging) {
         csv_.BeginRun();
         // The titles of the ports the data lines carry: the ticked ones.
@@ -390,13 +390,31 @@ void ScanPage::OnLogToFile(bool on) {
 }
 
 void ScanPage::WriteCsvLine(const std::string& line) {
-    if (const std::optional<std::string> failure = csv_.WriteLine(line)) {
-        LogErrorToMainWindow(log_, *failure);
+    std::string reason;
+    if (!csv_.WriteLine(line, &reason) && !reason.empty()) {
+        LogErrorToMainWindow(log_, reason);
     }
+}
+
+void ScanPage::Retime(int64_t nowMs) {
+    // A timer keeps the phase it was started at, so one started late would keep its lateness:
+    // while a tick comes late, the next period is shortened by as much. One on time (or a
+    // whole period late, when the schedule starts afresh) sets the period itself.
+    const int64_t late = nowMs - retimeDueMs_;
+    retimeDueMs_ += kScanPeriodMs;
+    if (late <= 0 || late >= kScanPeriodMs) {
+        retiming_ = false;
+        scanTimer_->Start(kScanPeriodMs);
+        return;
+    }
+    scanTimer_->Start(kScanPeriodMs - static_cast<int>(late));
 }
 
 void ScanPage::OnScanTick() {
     const int64_t now = tickClock_();
+    if (retiming_) {
+        Retime(now);
+    }
     portCount_ = std::clamp<int>(chip_.portCount, 0, kMaxPorts);
     int32_t sample[kMaxPorts];
     std::fill(sample, sample + portCount_, CHART_NO_VALUE);

@@ -119,6 +119,7 @@ protected:
 
 private:
     void OnStart(bool on);
+    void Retime(int64_t nowMs);
     void OnLogToFile(bool on);
     void OnSelectEnabled(bool on);
     void ApplyMaxScale();
@@ -175,6 +176,11 @@ private:
     std::vector<int> csvPorts_;  // the ports of the log's last header line
     bool scanFresh_ = false;     // the run's last scan tick read the chip
     LoopHealth loopHealth_;
+    // The first period of a run was made longer to keep this window's ticks apart from
+    // another's; the next ticks set the timer back to the period, in the phase asked for.
+    bool retiming_ = false;
+    int64_t retimeDueMs_ = 0;  // the time of the next tick while retiming
+
     GrowingPlaces places_;
 
     // The list at its layout's place, ending a margin above the page's bottom edge.

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "shell/main_window.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

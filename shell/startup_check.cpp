@@ -1,6 +1,7 @@
-#include "startup_check.h"
+#include "shell/startup_check.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -40,14 +41,32 @@ int32_t ReadSlotAddress(const IniFile& ini, int slot) {
     return ini.GetInt(kCommonSection, SlotKeyName(slot).c_str(), -1, 16);
 }
 
-std::string CheckIniFile(const IniFile& ini) {
+int ReadRestingWait(const IniFile& ini) {
+    std::string value = ini.GetString(kCommonSection, kReplyWaitKey, "");
+    for (char& c : value) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (value.empty() || value == "busy") {
+        return 0;
+    }
+    return value == "rest" ? 1 : -1;
+}
+
+bool CheckIniFile(const IniFile& ini, std::string* reason) {
     if (!FileExists(ini.GetPath())) {
-        return ini.GetPath() + " not found.";
+        *reason = ini.GetPath() + " not found.";
+        return false;
+    }
+    if (ReadRestingWait(ini) < 0) {
+        *reason = FormatText("%s=%s in INI is neither busy nor rest.", kReplyWaitKey,
+                             ini.GetString(kCommonSection, kReplyWaitKey, "").c_str());
+        return false;
     }
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (ReadSlotAddress(ini, slot) != -1) {
-            return {};
+            return true;
         }
     }
-    return "No i2c_adr0 or i2c_adr1 found in INI.";
+    *reason = "No i2c_adr0 or i2c_adr1 found in INI.";
+    return false;
 }

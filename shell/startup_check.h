@@ -26,6 +26,13 @@ std::string SlotKeyName(int slot);
 // The slot's slave address from [Common], base 16; -1 when the slot is not configured.
 int32_t ReadSlotAddress(const IniFile& ini, int slot);
 
-// Checks the INI file before any window opens: the message to show, or empty when it names at
-// least one chip.
-std::string CheckIniFile(const IniFile& ini);
+// [Common] "reply_wait": "busy" (the default, also when the key is absent or empty) polls the
+// adapter for replies without pause; "rest" pauses briefly between looks, to spare the
+// processor. Letter case does not matter.
+inline constexpr const char* kReplyWaitKey = "reply_wait";
+// 1 for "rest", 0 for "busy" or no value, -1 for any other text.
+int ReadRestingWait(const IniFile& ini);
+
+// Checks the INI file before any window opens: true when it names at least one chip, else
+// false with the message to show in *reason.
+bool CheckIniFile(const IniFile& ini, std::string* reason);

@@ -1,4 +1,4 @@
-#include "tool_app.h"
+#include "shell/tool_app.h"
 
 #include <QApplication>
 #include <QDir>
@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "link/my_ft_spi.h"
 #include "shell/main_window.h"
 #include "shell/settings_store.h"
 #include "shell/startup_check.h"
@@ -61,11 +62,12 @@ bool ToolApp::InitInstance() {
         }
     }
 
-    const std::string problem = CheckIniFile(ini_);
-    if (!problem.empty()) {
+    std::string problem;
+    if (!CheckIniFile(ini_, &problem)) {
         messages_(problem);
         return false;
     }
+    CMyFtSpi::SetRestingWait(ReadRestingWait(ini_));
 
     owner_ = new OwnerWindow;
     QObject::connect(owner_, &OwnerWindow::Ended, qApp, &QCoreApplication::quit,
@@ -128,7 +130,8 @@ bool ToolApp::FindBenchFolder() {
         }
         if (UseFolder(folder)) {
             // Remembered only when it names a chip, so a wrong choice is not offered again.
-            if (CheckIniFile(ini_).empty()) {
+            std::string problem;
+            if (CheckIniFile(ini_, &problem)) {
                 SettingsStore().SetText(kBenchFolderKey, QDir(folder).absolutePath());
             }
             return true;

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "bench_config.h"
-#include "d2xx_abi.h"
-#include "fault_set.h"
-#include "finger_file.h"
-#include "sim_clock.h"
-#include "sim_device.h"
-#include "sim_records.h"
+#include "sim/bench_config.h"
+#include "sim/d2xx_abi.h"
+#include "sim/fault_set.h"
+#include "sim/finger_file.h"
+#include "sim/sim_clock.h"
+#include "sim/sim_device.h"
+#include "sim/sim_records.h"
 
 // The one bench of the process behind the exported D2XX calls and the pvsim_ control calls.
 // Built from PVSIM_CONFIG (or the default bench) the first time it is used.

@@ -15,7 +15,7 @@
 
 #include "link/my_ft_i2c.h"
 #include "link/my_ft_spi.h"
-#include "link_bench.h"
+#include "tests/link/link_bench.h"
 
 namespace linktest {
 namespace {

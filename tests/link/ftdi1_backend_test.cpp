@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ftdi1_abi.h"
 #include "link/format_text.h"
 #include "link/my_ft_spi.h"
-#include "link_bench.h"
+#include "sim/ftdi1_abi.h"
+#include "tests/link/link_bench.h"
 
 namespace linktest {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "link/my_ft_i2c.h"
-#include "link_bench.h"
+#include "tests/link/link_bench.h"
 
 namespace linktest {
 namespace {
@@ -205,6 +205,50 @@ TEST_F(I2cBench, AccessWaitsForRepliesThatTakeTheirTime) {
     EXPECT_EQ(pvsim_calls(kBackend.queueLook), 3);
     EXPECT_DOUBLE_EQ(pvsim_reply_wait_us(), 3000.0);
     pvsim_reply_timing(0);
+}
+
+// The resting wait looks at the queue as often as the busy poll on the same clock, with one
+// rest between two looks and none after the last; the streams and the bytes are the same.
+TEST_F(I2cBench, RestingWaitRestsBetweenLooksOnly) {
+    const std::vector<uint8_t> expected = Pattern(42, 5);
+    ASSERT_EQ(pvsim_chip_write(kChip, 0x0100, expected.data(), 42), 1);
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    pvsim_reply_timing(1);
+    LinkClock::SetTickSource(BenchTick);
+    std::vector<std::string> streams[2];
+    for (int resting = 0; resting < 2; ++resting) {
+        CMyFtSpi::SetRestingWait(resting);
+        g_sleepsUs.clear();
+        pvsim_clear_records();
+        std::vector<uint8_t> got(42);
+        EXPECT_EQ(conn.Read(0x0100, got.data(), 42), 1) << TakeErrorText();
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(pvsim_calls(kBackend.queueLook), 3) << resting;
+        const std::vector<int> rests = resting ? std::vector<int>{20, 20} : std::vector<int>{};
+        EXPECT_EQ(g_sleepsUs, rests);
+        streams[resting] = WrittenStreams();
+    }
+    EXPECT_EQ(streams[1], streams[0]);
+    ExpectNoViolation();
+    pvsim_reply_timing(0);
+}
+
+// The same bound and texts: the rests do not count against the 5000 ms, the clock does.
+TEST_F(I2cBench, RestingWaitTimesOutAsTheBusyPoll) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    CMyFtSpi::SetRestingWait(1);
+    ASSERT_EQ(pvsim_set_fault("no_reply", 1), 1);
+    pvsim_clear_records();
+    uint8_t byte = 0x77;
+    EXPECT_EQ(conn.Read(0x00A0, &byte, 1), 0);
+    EXPECT_EQ(byte, 0x77);
+    EXPECT_EQ(TakeErrorText(),
+              "ReadExact() timeout!\nFailed to ReadRegs(0x00A0) for 1 byte(s) length\n");
+    EXPECT_EQ(pvsim_calls(kBackend.queueLook), 20);
+    EXPECT_EQ(g_sleepsUs.size(), 19u);
+    pvsim_set_fault("no_reply", 0);
 }
 
 TEST_F(I2cBench, RepliesInPiecesAreGathered) {

@@ -17,8 +17,9 @@
 #include "link/ftd2xx_binding.h"
 #include "link/i2c_connection.h"
 #include "link/link_clock.h"
-#include "pvsim.h"
-#include "sim_backend.h"
+#include "link/my_ft_spi.h"
+#include "sim/pvsim.h"
+#include "tests/link/sim_backend.h"
 
 namespace linktest {
 
@@ -68,6 +69,11 @@ inline uint32_t FakeTick() {
 }
 inline void FakeSleep(int ms) {
     g_sleepsMs.push_back(ms);
+}
+// The reply wait's short rests, counted only.
+inline std::vector<int> g_sleepsUs;
+inline void FakeSleepUs(int us) {
+    g_sleepsUs.push_back(us);
 }
 
 // A millisecond counter that takes the frozen simulated time along, one millisecond a look, so
@@ -154,13 +160,18 @@ protected:
         pvsim_reset();
         LinkClock::SetTickSource(FakeTick);
         LinkClock::SetSleep(FakeSleep);
+        LinkClock::SetSleepUs(FakeSleepUs);
+        CMyFtSpi::SetRestingWait(0);
         g_sleepsMs.clear();
+        g_sleepsUs.clear();
         ClearErrorText();
     }
     void TearDown() override {
         EXPECT_EQ(I2cConnectionCount(), 0) << "a test left a connection open";
         LinkClock::SetTickSource(nullptr);
         LinkClock::SetSleep(nullptr);
+        LinkClock::SetSleepUs(nullptr);
+        CMyFtSpi::SetRestingWait(0);
         ForgetSimulatedLibrary();
         ClearErrorText();
     }

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "link_bench.h"
+#include "tests/link/link_bench.h"
 
 namespace linktest {
 namespace {

@@ -18,12 +18,12 @@
 #include <filesystem>
 
 #include "link/format_text.h"
-#include "reg_bench.h"
 #include "regedit/reg_fields_panel.h"
 #include "regedit/reg_grid.h"
 #include "regedit/reg_map_reader.h"
 #include "regedit/reg_mem_page.h"
 #include "regedit/reg_page_wnd.h"
+#include "tests/regedit/reg_bench.h"
 #include "ui/tab_page_host.h"
 
 namespace {

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "scan/chart_canvas.h"
 #include "scan/chart_history.h"
@@ -123,18 +125,61 @@ TEST(ChartHistoryTest, FullHistoryWithoutReallocating) {
     int32_t sample[21] = {};
     history.Append(sample, 21);
     const int32_t* storage = history.Values(0);
+    const auto inStorage = [&](int k) {
+        return history.Values(k) >= storage && history.Values(k) + 21 <= storage + 20000 * 21;
+    };
     // Filled to the trim point, trimmed, and filled again as the scan page does.
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
         while (history.Count() < 20000) {
-            sample[0] = history.Count();
+            sample[0] = 100000 * round + history.Count();
             history.Append(sample, 21);
         }
-        EXPECT_EQ(history.Values(0), storage);
-        EXPECT_EQ(history.Values(19999)[0], 19999 - round * 10000 + (round == 1 ? 10000 : 0));
+        EXPECT_TRUE(inStorage(0) && inStorage(19999)) << "kept its capacity";
+        EXPECT_EQ(history.Values(19999)[0], 100000 * round + 19999);
+        EXPECT_EQ(history.Values(0)[0], round == 0 ? 0 : 100000 * (round - 1) + 10000);
         history.RemoveFirst(10000);
-        EXPECT_EQ(history.Values(0), storage) << "kept its capacity";
+        EXPECT_EQ(history.Values(0)[0], 100000 * round + 10000);
     }
     EXPECT_EQ(history.Count(), 10000);
+}
+
+// Samples of varying lengths round the ring's end, trimmed now and then and grown past the
+// capacity, read back as a plain list of them holds them.
+TEST(ChartHistoryTest, RingKeepsEverySampleInOrder) {
+    ChartHistory history;
+    history.Reserve(8, 3);
+    std::vector<std::vector<int32_t>> expected;
+    std::vector<int64_t> times;
+    uint32_t seed = 7;
+    for (int step = 0; step < 3000; ++step) {
+        seed = seed * 1103515245u + 12345u;
+        if (seed % 11 == 0 && !expected.empty()) {
+            // a trim of up to the whole history; past it behaves as Clear
+            const int k = static_cast<int>(seed / 11 % (expected.size() + 2));
+            history.RemoveFirst(k);
+            expected.erase(expected.begin(),
+                           expected.begin() + std::min<std::size_t>(k, expected.size()));
+            times.erase(times.begin(), times.begin() + std::min<std::size_t>(k, times.size()));
+        } else {
+            // lengths 0 to 6: empty samples too, and ones longer than the reserve's
+            std::vector<int32_t> values(seed / 7 % 7);
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                values[i] = step * 10 + static_cast<int32_t>(i);
+            }
+            history.Append(values.data(), static_cast<int>(values.size()), step);
+            expected.push_back(values);
+            times.push_back(step);
+        }
+        ASSERT_EQ(history.Count(), static_cast<int>(expected.size())) << step;
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            const int i = static_cast<int>(k);
+            ASSERT_EQ(
+                std::vector<int32_t>(history.Values(i), history.Values(i) + history.Length(i)),
+                expected[k])
+                << "step " << step << " sample " << k;
+            ASSERT_EQ(history.TimeMs(i), times[k]);
+        }
+    }
 }
 
 // A canvas as text, one character per pixel: '.' white, '#' the line colour.

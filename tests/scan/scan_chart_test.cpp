@@ -16,6 +16,7 @@
 #include "scan/chart_scroll_bar.h"
 #include "scan/chart_scroll_event.h"
 #include "scan/chart_scroll_rules.h"
+#include "scan/scan_page_rules.h"
 
 namespace {
 
@@ -310,6 +311,54 @@ TEST(ScanChartTest, IncrementalDrawingGivesTheFullRedrawsPixels) {
     ExpectSameAsFullRedraw(*chart, labels, "a sample further right");
 }
 
+// A trim that keeps the view's samples redraws only the label strip and the last column, and
+// the back buffer is then what a full redraw gives, label pixels included: following the newest
+// sample, standing back with samples right of the view, and when the view loses samples.
+TEST(ScanChartTest, TrimGivesTheFullRedrawsPixelsWithoutDrawingThePlot) {
+    constexpr int kW = 60;
+    constexpr int kH = 50;
+    const struct {
+        const char* what;
+        bool follow;
+        int standBack;  // columns the view stands back from the end
+        int trim;
+        bool drawsThePlot;
+    } cases[] = {
+        {"following", true, 0, 40, false},
+        {"standing back", false, 25, 40, false},
+        {"all but the view", true, 0, 150 - kW, false},
+        {"into the view", false, 25, 150 - kW, true},  // the view loses samples: it moves
+    };
+    for (const auto& c : cases) {
+        const std::unique_ptr<ScanChart> chart = MakeChart(kW, kH);
+        chart->SetColors(kSeriesColors, kSeriesColorCount);
+        chart->Redraw();
+        chart->SetAutoScroll(c.follow);
+        for (int k = 0; k < 150; ++k) {
+            const std::vector<int32_t> sample = BusySample(k);
+            chart->AddSample(sample.data(), static_cast<int>(sample.size()));
+        }
+        if (!c.follow) {
+            chart->ScrollBy(chart->SampleCount() - kW - c.standBack - chart->scrollPos());
+        }
+        // A pixel no drawing of this history puts there: only a whole plot drawn covers it.
+        QImage& buffer = const_cast<QImage&>(chart->backBuffer());
+        const QRgb original = buffer.pixel(kW / 2, 1);
+        buffer.setPixel(kW / 2, 1, 0xFF123456u);
+        const int redraws = chart->fullRedraws();
+        chart->RemoveFirst(c.trim);
+        EXPECT_EQ(chart->fullRedraws(), redraws + 1) << c.what;
+        const bool covered = buffer.pixel(kW / 2, 1) != 0xFF123456u;
+        EXPECT_EQ(covered, c.drawsThePlot) << c.what;
+        if (!covered) {
+            buffer.setPixel(kW / 2, 1, original);
+        }
+        const QImage trimmed = chart->backBuffer().copy();
+        chart->Redraw();
+        EXPECT_EQ(trimmed, chart->backBuffer()) << c.what;
+    }
+}
+
 TEST(ScanChartTest, PaintCopiesTheBackBuffer) {
     const std::unique_ptr<ScanChart> chart = MakeChart(60, 50);
     for (int k = 0; k < 90; ++k) {
@@ -416,7 +465,15 @@ TEST(ScanChartBarTest, RepaintsOnlyWhenItLooksDifferent) {
         const QImage drawn = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(screen.copy(bar->geometry()), drawn) << what;
     };
-    for (int k = 0; k < 3000; ++k) {
+    // Just past a page of samples the thumb shrinks and moves with every sample; only where
+    // it was and is is repainted.
+    for (int k = 0; k < 70; ++k) {
+        Add(*chart, {k % 300});
+        if (k >= 60) {
+            expectShownAsDrawn("a history just past a page");
+        }
+    }
+    for (int k = 70; k < 3000; ++k) {
         Add(*chart, {k % 300});
     }
     expectShownAsDrawn("a long history");
@@ -432,6 +489,11 @@ TEST(ScanChartBarTest, RepaintsOnlyWhenItLooksDifferent) {
     expectShownAsDrawn("scrolled back");
     chart->ScrollBy(1);
     expectShownAsDrawn("one column on");
+    // A trim: the thumb grows and moves at once.
+    chart->SetAutoScroll(true);
+    Add(*chart, {0});
+    chart->RemoveFirst(1500);
+    expectShownAsDrawn("after a trim");
 }
 
 TEST_F(ScanChartScrollTest, RemoveFirst) {

@@ -10,7 +10,7 @@
 #include "scan/chart_history_csv.h"
 #include "scan/snr_measure_dialog.h"
 #include "scan/snr_table.h"
-#include "scan_page_fixture.h"
+#include "tests/scan/scan_page_fixture.h"
 
 namespace {
 
@@ -93,7 +93,8 @@ TEST_F(ScanTuningTest, LoopHealthLineOnceASecondCountsLateTicksAndFailedReads) {
     Tick(49);
     EXPECT_TRUE(page.loopHealthLine()->text().isEmpty()) << "not a second yet";
     Tick();
-    EXPECT_EQ(page.loopHealthLine()->text(), "Scan rate 50.0 Hz, late ticks 0, failed reads 0");
+    EXPECT_EQ(page.loopHealthLine()->text(),
+              "Scan rate 50.0 Hz, late ticks 0 (0.0 %), failed reads 0");
 
     // The loop stalls: the ticks due at 6020 .. 6080 never come, the one at 6100 is late.
     tickMs_ += 80;
@@ -104,12 +105,14 @@ TEST_F(ScanTuningTest, LoopHealthLineOnceASecondCountsLateTicksAndFailedReads) {
     Tick(2);
     pvsim_chip_fault(kChipA, "nack_address", 0);
     Tick(40);
-    EXPECT_EQ(page.loopHealthLine()->text(), "Scan rate 50.0 Hz, late ticks 0, failed reads 0")
+    EXPECT_EQ(page.loopHealthLine()->text(),
+              "Scan rate 50.0 Hz, late ticks 0 (0.0 %), failed reads 0")
         << "the line waits for its second";
     Tick(5);
     // The line of the second ending at 7000: 46 ticks from 6100 to 7000, measured from the
     // one at 6000.
-    EXPECT_EQ(page.loopHealthLine()->text(), "Scan rate 46.0 Hz, late ticks 1, failed reads 2");
+    EXPECT_EQ(page.loopHealthLine()->text(),
+              "Scan rate 46.0 Hz, late ticks 1 (1.0 %), failed reads 2");
     EXPECT_EQ(page.loopHealth().lateTicks(), 1);
 
     // Start counts afresh.
@@ -117,7 +120,46 @@ TEST_F(ScanTuningTest, LoopHealthLineOnceASecondCountsLateTicksAndFailedReads) {
     page.startButton()->click();
     EXPECT_TRUE(page.loopHealthLine()->text().isEmpty());
     Tick(50);
-    EXPECT_EQ(page.loopHealthLine()->text(), "Scan rate 50.0 Hz, late ticks 0, failed reads 0");
+    EXPECT_EQ(page.loopHealthLine()->text(),
+              "Scan rate 50.0 Hz, late ticks 0 (0.0 %), failed reads 0");
+}
+
+// A second window that starts while the first scans begins its schedule half a period from
+// the first's, on its own timer: a first period of 30 ms here, then 20 ms in that phase.
+// After a Stop of both, a Start is at once again.
+TEST_F(ScanTuningTest, SecondScanningWindowKeepsItsTicksApart) {
+    tickMs_ = 1000;
+    RunWith({0});
+    EXPECT_EQ(scanTimer_->PeriodMs(), 20);
+    ChipDevice chipB;
+    ASSERT_EQ(chipB.Open(FAMILY_PV914X, kChipB), 1) << GetErrorText();
+    std::unique_ptr<ScanPage> second = MakePage(chipB);
+    auto* secondTimer = static_cast<ManualTimer*>(second->scanTimer());
+    tickMs_ = 1020;  // the first window's tick time
+    second->startButton()->click();
+    EXPECT_EQ(secondTimer->PeriodMs(), 30);
+    // Its first tick, due at 1050, comes 4 ms late (the first window's tick ran long): the
+    // next period is 4 ms shorter, so the phase holds; the next, on time, sets 20 ms.
+    tickMs_ = 1054;
+    secondTimer->Fire();
+    EXPECT_EQ(secondTimer->PeriodMs(), 16);
+    tickMs_ = 1070;
+    secondTimer->Fire();
+    EXPECT_EQ(secondTimer->PeriodMs(), 20);
+    // Its schedule: ticks due at 1050 + 20k, none late.
+    for (int k = 2; k <= 61; ++k) {
+        tickMs_ = 1050 + 20 * k;
+        secondTimer->Fire();
+        EXPECT_EQ(secondTimer->PeriodMs(), 20);
+    }
+    EXPECT_EQ(second->loopHealth().lateTicks(), 0);
+    EXPECT_EQ(second->loopHealth().ticks(), 62);
+    second->startButton()->click();
+    Page().startButton()->click();
+    second->startButton()->click();
+    EXPECT_EQ(secondTimer->PeriodMs(), 20) << "no other window scans";
+    second.reset();
+    chipB.Close();
 }
 
 TEST_F(ScanTuningTest, SaveChartWritesThePlotAsPngAndTheHistoryAsCsv) {

@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "example_time.h"
 #include "scan/chart_history.h"
 #include "scan/chart_history_csv.h"
 #include "scan/chart_markers.h"
 #include "scan/chart_readout.h"
 #include "scan/loop_health.h"
+#include "scan/scan_phases.h"
 #include "scan/snr_measurement.h"
 #include "scan/snr_table.h"
+#include "tests/scan/example_time.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ TEST(LoopHealthTest, SteadyTicksAre50HzWithALineEverySecond) {
     }
     EXPECT_EQ(lines, 2);
     EXPECT_DOUBLE_EQ(health.RateHz(), 50.0);
-    EXPECT_EQ(health.Line(), "Scan rate 50.0 Hz, late ticks 0, failed reads 0");
+    EXPECT_EQ(health.Line(), "Scan rate 50.0 Hz, late ticks 0 (0.0 %), failed reads 0");
 }
 
 TEST(LoopHealthTest, LateTicksSkippedTicksAndFailedReads) {
@@ -175,10 +176,19 @@ TEST(LoopHealthTest, LateTicksSkippedTicksAndFailedReads) {
     // The last second (10 .. 1010] holds all 45 ticks and none came before it: 44
     // intervals from the first, at 25; the stall shows as a rate below 50.
     EXPECT_NEAR(health.RateHz(), 44 * 1000.0 / (1010 - 25), 1e-9);
-    EXPECT_EQ(health.Line(), "Scan rate 44.7 Hz, late ticks 2, failed reads 2");
+    EXPECT_EQ(health.Line(), "Scan rate 44.7 Hz, late ticks 2 (4.4 %), failed reads 2");
+    // 2 of 45 ticks; the worst began 110 ms after its time (190 against 80).
+    EXPECT_EQ(health.ticks(), 45);
+    EXPECT_NEAR(health.LatePercent(), 200.0 / 45, 1e-9);
+    EXPECT_EQ(health.worstLateMs(), 110);
+    EXPECT_NEAR(health.MeanLateMs(), (5 + 6 + 110) / 45.0, 1e-9);
     // Start counts afresh.
     health.Start(2000, 20);
     EXPECT_EQ(health.lateTicks(), 0);
+    EXPECT_EQ(health.ticks(), 0);
+    EXPECT_EQ(health.LatePercent(), 0.0);
+    EXPECT_EQ(health.worstLateMs(), 0);
+    EXPECT_EQ(health.MeanLateMs(), 0.0);
     EXPECT_EQ(health.failedReads(), 0);
     EXPECT_EQ(health.RateHz(), 0.0);
 }
@@ -190,6 +200,67 @@ TEST(LoopHealthTest, ASlowLoopStillShowsItsRate) {
     EXPECT_TRUE(health.Tick(1520, true)) << "a second since Start";
     EXPECT_DOUBLE_EQ(health.RateHz(), 1000.0 / 1500) << "from the tick before the window";
     EXPECT_EQ(health.lateTicks(), 1);
+}
+
+// A loop that is late on most ticks shows it beside its rate, even at 50 Hz.
+TEST(LoopHealthTest, LateShareStandsBesideTheRate) {
+    LoopHealth health;
+    health.Start(0, 20);
+    // Every tick but each fourth 6 ms after its time: the rate stays 50 Hz.
+    for (int k = 1; k <= 50; ++k) {
+        health.Tick(20 * k + (k % 4 == 0 ? 0 : 6), true);
+    }
+    EXPECT_EQ(health.lateTicks(), 38);
+    EXPECT_EQ(health.Line(), "Scan rate 50.0 Hz, late ticks 38 (76.0 %), failed reads 0");
+    EXPECT_EQ(health.worstLateMs(), 6);
+}
+
+// --- the phases of two or more scanning windows ---------------------------------------------
+
+TEST(ScanPhasesTest, ANewScheduleGoesInTheMiddleOfTheWidestGap) {
+    struct JoinAt {
+        int64_t now;
+        int delay;
+    };
+    const struct {
+        const char* what;
+        std::vector<JoinAt> joins;  // in order, each staying joined
+    } cases[] = {
+        {"alone: at once", {{1234, 0}}},
+        {"half a period from one other", {{1000, 0}, {1003, 7}}},   // ticks at 1010 + 20k
+        {"its phase, whenever it began", {{1000, 0}, {5017, 13}}},  // 5030 = 1010 + 20 * 201
+        {"exactly half a period after it: no delay", {{1000, 0}, {1010, 0}}},
+        {"before the other's start", {{1000, 0}, {990, 0}}},  // 990 + 10 + 20k
+        // phases 0 and 10: gaps of 10 and 10, the third in the middle of the one after 10
+        {"a third window", {{0, 0}, {3, 7}, {40, 15}}},
+        {"negative times", {{-25, 0}, {-3, 8}}},  // phase 15, the middle of the gap at 5
+    };
+    for (const auto& c : cases) {
+        ScanPhases phases;
+        const int tags[3] = {};
+        for (std::size_t i = 0; i < c.joins.size(); ++i) {
+            EXPECT_EQ(phases.Join(&tags[i], c.joins[i].now, 20), c.joins[i].delay)
+                << c.what << ", join " << i;
+        }
+        EXPECT_EQ(phases.Joined(), static_cast<int>(c.joins.size())) << c.what;
+    }
+}
+
+TEST(ScanPhasesTest, LeavingAndJoiningAgain) {
+    ScanPhases phases;
+    const int a = 0;
+    const int b = 0;
+    EXPECT_EQ(phases.Join(&a, 100, 20), 0);
+    EXPECT_EQ(phases.Join(&b, 100, 20), 10);
+    EXPECT_EQ(phases.Join(&b, 100, 20), 10) << "joining again replaces, not adds";
+    EXPECT_EQ(phases.Joined(), 2);
+    phases.Leave(&a);
+    EXPECT_EQ(phases.Joined(), 1);
+    EXPECT_EQ(phases.Join(&a, 113, 20), 7) << "half a period from b, which began at 110";
+    phases.Leave(&a);
+    phases.Leave(&b);
+    phases.Leave(&b);  // twice: nothing more
+    EXPECT_EQ(phases.Join(&a, 113, 20), 0);
 }
 
 // --- noise and SNR ---------------------------------------------------------------------------

@@ -22,7 +22,7 @@
 #include "scan/scan_page.h"
 #include "shell/log_page.h"
 #include "shell/owner_window.h"
-#include "shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 #include "ui/dialog_units.h"
 #include "ui/tab_page_host.h"
 
