@@ -137,7 +137,8 @@ void RegMemPage::TakeDefaultLayout() {
         const QRect tabs = pageTabs_->geometry();
         places_.Add(pageTabs_, GrowingPlaces::kFills);
         for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (child == pageTabs_ || child->isWindow()) {
+            // The fields panel places itself under the buttons wherever they go.
+            if (child == pageTabs_ || child == fieldsPanel_ || child->isWindow()) {
                 continue;
             }
             if (child->geometry().top() > tabs.bottom()) {
