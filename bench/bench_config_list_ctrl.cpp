@@ -25,8 +25,8 @@
 #include <map>
 #include <string>
 
-#include "paint_counter.h"
-#include "qt_bench_app.h"
+#include "bench/paint_counter.h"
+#include "bench/qt_bench_app.h"
 #include "ui/config_list_ctrl.h"
 
 namespace {

@@ -27,11 +27,11 @@
 #include "chip/chip_device.h"
 #include "link/error_text.h"
 #include "link/my_ft_spi.h"
-#include "pvsim.h"
 #include "scan/page_timer.h"
 #include "scan/scan_page.h"
 #include "scan/scan_page_rules.h"
 #include "scan/scan_phases.h"
+#include "sim/pvsim.h"
 #include "ui/dialog_units.h"
 
 namespace {

@@ -19,12 +19,12 @@
 #include "bench/timed_bench.h"
 #include "chip/chip_device.h"
 #include "link/error_text.h"
-#include "pvsim.h"
 #include "scan/chart_scroll_bar.h"
 #include "scan/page_timer.h"
 #include "scan/scan_chart.h"
 #include "scan/scan_page.h"
 #include "scan/scan_page_rules.h"
+#include "sim/pvsim.h"
 #include "ui/config_list_ctrl.h"
 #include "ui/dialog_units.h"
 

@@ -9,7 +9,7 @@
 #include "bench/timed_bench.h"
 #include "chip/chip_device.h"
 #include "link/error_text.h"
-#include "pvsim.h"
+#include "sim/pvsim.h"
 
 namespace {
 

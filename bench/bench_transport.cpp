@@ -16,7 +16,7 @@
 #include "link/error_text.h"
 #include "link/my_ft_i2c.h"
 #include "link/my_ft_spi.h"
-#include "pvsim.h"
+#include "sim/pvsim.h"
 
 namespace {
 

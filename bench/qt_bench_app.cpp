@@ -1,4 +1,4 @@
-#include "qt_bench_app.h"
+#include "bench/qt_bench_app.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 // main of the benchmarks with widgets.
-#include "qt_bench_app.h"
+#include "bench/qt_bench_app.h"
 
 int main(int argc, char** argv) {
     return RunQtBenchmarks(argc, argv);

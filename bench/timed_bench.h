@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "pvsim.h"
+#include "sim/pvsim.h"
 
 namespace timedbench {
 

@@ -1,4 +1,4 @@
-#include "chip_device.h"
+#include "chip/chip_device.h"
 
 #include <algorithm>
 #include <iterator>
@@ -34,6 +34,20 @@ constexpr int kI2cClockKHz = 200;
 
 bool IsFamilyId(uint16_t id) {
     return (id & 0xFFF0) == 0x9140;
+}
+
+// Moves count registers from reg in transfers of at most kMaxTransfer, in order:
+// transfer(register, offset into the caller's bytes, length). 0 at the first that fails.
+template <typename Transfer>
+int InTransfers(int reg, int count, Transfer transfer) {
+    for (int offset = 0; offset < count;) {
+        const int n = std::min(count - offset, kMaxTransfer);
+        if (!transfer(reg + offset, offset, n)) {
+            return 0;
+        }
+        offset += n;
+    }
+    return 1;
 }
 
 }  // namespace
@@ -104,16 +118,9 @@ int ChipDevice::ReadRegisters(int reg, uint8_t* dst, int count) {
         ReportError("%s", kNotConnected);
         return 0;
     }
-    while (count > 0) {
-        const int n = std::min(count, kMaxTransfer);
-        if (!conn->ReadRegs(conn, reg, dst, n)) {
-            return 0;
-        }
-        dst += n;
-        reg += n;
-        count -= n;
-    }
-    return 1;
+    return InTransfers(reg, count, [this, dst](int at, int offset, int n) {
+        return conn->ReadRegs(conn, at, dst + offset, n);
+    });
 }
 
 int ChipDevice::WriteRegisters(int reg, const uint8_t* src, int count) {
@@ -121,16 +128,9 @@ int ChipDevice::WriteRegisters(int reg, const uint8_t* src, int count) {
         ReportError("%s", kNotConnected);
         return 0;
     }
-    while (count > 0) {
-        const int n = std::min(count, kMaxTransfer);
-        if (!conn->WriteRegs(conn, reg, src, n)) {
-            return 0;
-        }
-        src += n;
-        reg += n;
-        count -= n;
-    }
-    return 1;
+    return InTransfers(reg, count, [this, src](int at, int offset, int n) {
+        return conn->WriteRegs(conn, at, src + offset, n);
+    });
 }
 
 int ChipDevice::WriteRegister(int reg, uint8_t value) {

@@ -4,18 +4,18 @@
 #include <filesystem>
 
 #include "cli/adapter_list.h"
-#include "cli/atomic_file.h"
 #include "cli/cli_numbers.h"
 #include "cli/scan_run.h"
 #include "cli/stream_log.h"
 #include "files/regular_file_reader.h"
+#include "files/replace_file.h"
 #include "link/error_text.h"
 #include "link/format_text.h"
 #include "link/ftd2xx_binding.h"
 #include "link/my_ft_spi.h"
-#include "pvtool_version.h"
 #include "regedit/reg_dump_file.h"
 #include "regedit/reg_field_bits.h"
+#include "version/pvtool_version.h"
 #ifdef PVTOOL_CLI_MAPS
 #include "regedit/reg_map_reader.h"
 #endif
@@ -410,13 +410,10 @@ int CliApp::Dump(const std::vector<std::string>& args) {
         return Fail(chip_.GetErrorText());
     }
     const std::string path = FullPath(args[1]);
-    switch (WriteFileAtomically(path, image.data(), image.size())) {
-        case AtomicWriteStatus::CreateFailed:
-            return Fail("Create file failed");
-        case AtomicWriteStatus::WriteFailed:
-            return Fail("Failed to write file.");
-        case AtomicWriteStatus::Ok:
-            break;
+    const FileWriteStatus status = ReplaceWholeFile(
+        path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+    if (status != FileWriteStatus::Ok) {
+        return Fail(FileWriteStatusText(status));
     }
     StreamLog(out_).AddLine("Save all reg OK to " + path);
     return kCliOk;
@@ -443,16 +440,14 @@ int CliApp::LoadReg(const std::vector<std::string>& args) {
     return RunEditorLoad(LoadRegSection, path);
 }
 
-int CliApp::RunEditorLoad(EditorLoad load, const std::string& path) {
+int CliApp::RunEditorLoad(RegisterLoad load, const std::string& path) {
     if (!OpenChip()) {
         return kCliFailure;
     }
     StreamLog log(out_);
     // The last message is the failure's, when there is one; a success's is in the log already.
-    std::string message;
-    const bool ok = load(
-        chip_, path, &log, [&message](const std::string& text) { message = text; }, nullptr);
-    return ok ? kCliOk : Fail(message);
+    const HeldLoad held = RunHeldLoad(load, chip_, path, &log, nullptr);
+    return held.ok ? kCliOk : Fail(held.messages.empty() ? std::string() : held.messages.back());
 }
 
 int CliApp::Scan(const std::vector<std::string>& args) {
@@ -505,9 +500,9 @@ int CliApp::Scan(const std::vector<std::string>& args) {
     if (!OpenChip()) {
         return kCliFailure;
     }
-    const ScanLineSink sink = [this, &file](const std::string& line) -> std::optional<std::string> {
+    const ScanLineSink sink = [this, &file](const std::string& line, std::string* reason) {
         if (file.IsOpen()) {
-            return file.WriteLine(line);
+            return file.WriteLine(line, reason);
         }
         // Stdout is read by other programs: LF alone.
         const size_t end = line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0
@@ -516,10 +511,11 @@ int CliApp::Scan(const std::vector<std::string>& args) {
         out_.write(line.data(), static_cast<std::streamsize>(end));
         out_ << '\n' << std::flush;
         if (!out_) {
-            return std::string("Failed to write the standard output");
+            *reason = "Failed to write the standard output";
+            return false;
         }
-        return std::nullopt;
+        return true;
     };
-    std::string failure;
-    return RunScan(chip_, options, sink, &failure) ? kCliOk : Fail(failure);
+    std::string reason;
+    return RunScan(chip_, options, sink, &reason) ? kCliOk : Fail(reason);
 }

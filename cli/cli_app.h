@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "chip/chip_device.h"
-#include "regedit/message_callback.h"
+#include "regedit/held_load.h"
 
 class LogRoute;
 class WriteJournal;
@@ -53,9 +53,7 @@ private:
     bool OpenChip();
     // One of the register editor's loads of a file, on the chip at ADDR: its log lines go to
     // out, its failure to err.
-    using EditorLoad = bool (*)(ChipDevice& chip, const std::string& path, LogRoute* log,
-                                const MessageCallback& messages, WriteJournal* journal);
-    int RunEditorLoad(EditorLoad load, const std::string& path);
+    int RunEditorLoad(RegisterLoad load, const std::string& path);
 
     std::ostream& out_;
     std::ostream& err_;

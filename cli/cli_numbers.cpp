@@ -65,14 +65,3 @@ bool ParseSeconds(const std::string& text, double max, double* value) {
     *value = parsed;
     return true;
 }
-
-bool ParseMilliseconds(const std::string& text, int min, int max, int* value) {
-    int parsed = 0;
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, parsed);
-    if (result.ec != std::errc() || result.ptr != end || parsed < min || parsed > max) {
-        return false;
-    }
-    *value = parsed;
-    return true;
-}

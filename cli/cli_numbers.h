@@ -18,5 +18,3 @@ bool ParseRegisterCount(const std::string& text, uint32_t* value);
 bool ParseRegisterValue(const std::string& text, uint8_t* value);
 // Seconds above 0 and at most max, fractions allowed ("0.5", "60").
 bool ParseSeconds(const std::string& text, double max, double* value);
-// Whole milliseconds from min to max.
-bool ParseMilliseconds(const std::string& text, int min, int max, int* value);

@@ -16,16 +16,17 @@ int64_t ScanLineCount(const ScanRunOptions& options) {
     }
     // Never a cast of what no int64_t holds.
     const double seconds = std::min(options.seconds, kMaxScanSeconds);
-    // A hair of slack, so 0.3 s at 100 ms is three lines despite the binary fraction.
+    // A hair of slack for the binary fraction: 4.02 s at 20 ms is 4019.9999999999995 ms, yet 201
+    // lines.
     return static_cast<int64_t>(std::floor(seconds * 1000.0 / options.periodMs + 1e-9));
 }
 
 bool RunScan(ChipDevice& chip, const ScanRunOptions& options, const ScanLineSink& sink,
-             std::string* failure) {
+             std::string* reason) {
     const auto start = std::chrono::steady_clock::now();
     const int ports = std::clamp<int>(chip.portCount, 0, kMaxPorts);
     if (chip.ReadScanEnableMask() == 0 || chip.CaptureReference() == 0) {
-        *failure = chip.GetErrorText();
+        *reason = chip.GetErrorText();
         return false;
     }
     std::vector<int> enabled;
@@ -34,8 +35,7 @@ bool RunScan(ChipDevice& chip, const ScanRunOptions& options, const ScanLineSink
             enabled.push_back(i);
         }
     }
-    if (const std::optional<std::string> problem = sink(CsvHeaderLine(enabled))) {
-        *failure = *problem;
+    if (!sink(CsvHeaderLine(enabled), reason)) {
         return false;
     }
 
@@ -49,16 +49,14 @@ bool RunScan(ChipDevice& chip, const ScanRunOptions& options, const ScanLineSink
         std::this_thread::sleep_until(start + std::chrono::milliseconds(line * options.periodMs));
         if (chip.ReadScan(snr, raw, threshold, reference) == 0 ||
             chip.ReadButtonStatus(buttonOn) == 0) {
-            *failure = chip.GetErrorText();
+            *reason = chip.GetErrorText();
             return false;
         }
         std::vector<CsvPortValues> values;
         for (int i : enabled) {
             values.push_back({buttonOn[i], snr[i], raw[i], threshold[i] - reference[i]});
         }
-        if (const std::optional<std::string> problem =
-                sink(CsvDataLine(std::time(nullptr), values))) {
-            *failure = *problem;
+        if (!sink(CsvDataLine(std::time(nullptr), values), reason)) {
             return false;
         }
     }

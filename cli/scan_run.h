@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
 class ChipDevice;
@@ -21,14 +20,14 @@ struct ScanRunOptions {
 // above 0 and at most kMaxScanSeconds).
 int64_t ScanLineCount(const ScanRunOptions& options);
 
-// Where the lines go: nothing back when the line was written, else the reason it was not.
-using ScanLineSink = std::function<std::optional<std::string>(const std::string& line)>;
+// Where the lines go: true when the line was written, else false with the reason in *reason.
+using ScanLineSink = std::function<bool(const std::string& line, std::string* reason)>;
 
 // The scan page's Start with "Log to File" on, for every enabled port, for a given time:
 // reads which ports are enabled and captures the reference, writes the CSV header line, then
 // at the end of each period reads the scan (raw counts, thresholds, button status) and writes
 // one data line of it. The periods keep to the start's clock, so a late line does not move the
-// next one. False at the first chip read or line that fails, with its reason in *failure; the
+// next one. False at the first chip read or line that fails, with its reason in *reason; the
 // lines before it stay written.
 bool RunScan(ChipDevice& chip, const ScanRunOptions& options, const ScanLineSink& sink,
-             std::string* failure);
+             std::string* reason);

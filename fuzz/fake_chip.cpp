@@ -1,4 +1,4 @@
-#include "fake_chip.h"
+#include "fuzz/fake_chip.h"
 
 #include "link/error_text.h"
 

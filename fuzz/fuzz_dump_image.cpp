@@ -11,18 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "fake_chip.h"
+#include "fuzz/fake_chip.h"
+#include "fuzz/scratch_file.h"
 #include "link/error_text.h"
 #include "regedit/reg_dump_file.h"
 #include "regedit/startup_reg_loader.h"
-#include "scratch_file.h"
 #include "ui/log_route.h"
 
 namespace {
 
 const std::string& ScratchPath() {
-    static const std::string path = MakeScratchFile("pvtool-fuzz-dump");
-    return path;
+    static const ScratchFile file("pvtool-fuzz-dump");
+    return file.path();
 }
 
 struct Lines : LogRoute {

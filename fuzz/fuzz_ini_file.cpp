@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "files/ini_file.h"
-#include "scratch_file.h"
+#include "fuzz/scratch_file.h"
 
 namespace {
 
 const std::string& ScratchPath() {
-    static const std::string path = MakeScratchFile("pvtool-fuzz-ini");
-    return path;
+    static const ScratchFile file("pvtool-fuzz-ini");
+    return file.path();
 }
 
 // Walks a string list the reader handed out, never past size bytes.

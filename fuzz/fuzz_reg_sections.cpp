@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fake_chip.h"
 #include "files/ini_file.h"
+#include "fuzz/fake_chip.h"
 #include "link/error_text.h"
 #include "link/format_text.h"
 #include "regedit/reg_section_loader.h"

@@ -1,4 +1,4 @@
-#include "error_text.h"
+#include "link/error_text.h"
 
 #include <cstdarg>
 #include <cstdio>

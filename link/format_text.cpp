@@ -1,4 +1,4 @@
-#include "format_text.h"
+#include "link/format_text.h"
 
 #include <cstdio>
 #include <vector>

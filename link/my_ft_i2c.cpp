@@ -25,6 +25,17 @@ constexpr int kHardwareModeAddress = 0x5AA5;
 // Clock pulses that take a slave through the rest of any byte: eight bits and the acknowledge.
 constexpr int kRecoveryPulses = 9;
 
+// Calls chunk(length) for each transaction of at most kMaxTransfer bytes that count splits into,
+// in order.
+template <typename Chunk>
+void InChunks(int count, Chunk chunk) {
+    for (int remaining = count; remaining > 0;) {
+        const int n = std::min(remaining, kMaxTransfer);
+        chunk(n);
+        remaining -= n;
+    }
+}
+
 }  // namespace
 
 CMyFtI2c::~CMyFtI2c() {
@@ -232,8 +243,7 @@ int CMyFtI2c::SetAdr(uint8_t slave, int address) {
 int CMyFtI2c::ReadRegs(uint8_t slave, int reg, uint8_t* destination, int count) {
     ResetAccess();
     AppendAddressPhase(slave, reg);
-    for (int remaining = count; remaining > 0;) {
-        const int n = std::min(remaining, kMaxTransfer);
+    InChunks(count, [&](int n) {
         Start();
         WriteByte(slave);
         WriteByte(static_cast<uint8_t>(kReadRequest | (n & 0x1F)));
@@ -253,8 +263,7 @@ int CMyFtI2c::ReadRegs(uint8_t slave, int reg, uint8_t* destination, int count) 
             ReadByte(1);
         }
         Stop();
-        remaining -= n;
-    }
+    });
     if (!Execute(destination, count, nullptr)) {
         ReportError("Failed to ReadRegs(0x%04X) for %d byte(s) length\n", reg & 0xFFFF, count);
         return 0;
@@ -265,8 +274,7 @@ int CMyFtI2c::ReadRegs(uint8_t slave, int reg, uint8_t* destination, int count) 
 int CMyFtI2c::WriteRegs(uint8_t slave, int reg, const uint8_t* source, int count) {
     ResetAccess();
     AppendAddressPhase(slave, reg);
-    for (int remaining = count; remaining > 0;) {
-        const int n = std::min(remaining, kMaxTransfer);
+    InChunks(count, [&](int n) {
         Start();
         WriteByte(slave);
         WriteByte(kWriteRequest);
@@ -275,8 +283,7 @@ int CMyFtI2c::WriteRegs(uint8_t slave, int reg, const uint8_t* source, int count
             WriteByte(*source++);
         }
         Stop();
-        remaining -= n;
-    }
+    });
     if (!Execute(nullptr, 0, nullptr)) {
         ReportError("Failed to WriteRegs(0x%04X) for %d byte(s) length\n", reg & 0xFFFF, count);
         return 0;

@@ -2,6 +2,7 @@
 
 #include "chip/chip_device.h"
 #include "files/regular_file_reader.h"
+#include "link/format_text.h"
 #include "regedit/reg_page_table.h"
 #include "regedit/write_journal.h"
 #include "ui/log_route.h"
@@ -24,14 +25,16 @@ DumpFileStatus ReadDumpFile(const std::string& path, RegImage& image) {
     return DumpFileStatus::Ok;
 }
 
-const char* DumpFileStatusText(DumpFileStatus status) {
+std::string DumpFileStatusText(DumpFileStatus status, DumpFileReport report,
+                               const std::string& path) {
+    const bool startup = report == DumpFileReport::StartupLog;
     switch (status) {
         case DumpFileStatus::OpenFailed:
-            return "Open file failed";
+            return startup ? FormatText("Failed to open %s!\n", path.c_str()) : "Open file failed";
         case DumpFileStatus::BadLength:
-            return "Invalid file length.";
+            return startup ? "Invalid file length.\n" : "Invalid file length.";
         case DumpFileStatus::ShortRead:
-            return "Failed to read file.";
+            return startup ? "Failed to read file.\n" : "Failed to read file.";
         case DumpFileStatus::Ok:
             break;
     }

@@ -28,9 +28,16 @@ enum class DumpFileStatus {
 // regular file (a directory, a FIFO, a device) cannot be opened as one.
 DumpFileStatus ReadDumpFile(const std::string& path, RegImage& image);
 
+// Where a dump file that did not read is told: in a message ("Load all reg...", "Compare with
+// dump...", pvtool-cli), or as the start-up loading's error line, which names the file.
+enum class DumpFileReport { Message, StartupLog };
+
 // What the user is told about a file that did not read: "Open file failed", "Invalid file
-// length.", "Failed to read file."; empty for Ok.
-const char* DumpFileStatusText(DumpFileStatus status);
+// length.", "Failed to read file."; at start-up "Failed to open <path>!\n", "Invalid file
+// length.\n", "Failed to read file.\n". Empty for Ok.
+std::string DumpFileStatusText(DumpFileStatus status,
+                               DumpFileReport report = DumpFileReport::Message,
+                               const std::string& path = {});
 
 // All 512 registers of the chip, in transfers of 256.
 int ReadChipImage(ChipDevice& chip, RegImage& image);

@@ -61,6 +61,8 @@ RegFieldsPanel::RegFieldsPanel(QWidget* parent)
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->viewport()->setAutoFillBackground(false);
+    // No tab stop of its own: Tab goes from the grid straight to the fields.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     strip_->setAutoFillBackground(false);
     if (parent != nullptr) {
         parent->installEventFilter(this);
@@ -173,12 +175,15 @@ void RegFieldsPanel::Rebuild() {
     title_->setToolTip(QString::fromStdString(shown_->description));
     const bool registerWritable = IsWritable(shown_->access);
     int at = 0;
+    QWidget* previous = page_->grid();
     for (const RegField& field : shown_->fields) {
         QWidget* editor = nullptr;
         const RegField* f = &field;
         if (field.bitWidth == 1) {
             auto* box = new QCheckBox(QString::fromStdString(field.name), strip_);
-            connect(box, &QCheckBox::clicked, this,
+            // toggled, not clicked: an assistive tool's toggle action emits only this one
+            // (the panel's own updates block it).
+            connect(box, &QCheckBox::toggled, this,
                     [this, f](bool checked) { WriteField(f, checked ? 1 : 0); });
             editor = box;
         } else {
@@ -210,14 +215,26 @@ void RegFieldsPanel::Rebuild() {
                         WriteField(f, static_cast<uint32_t>(number->value()));
                     }
                 });
+                // A value set with no one typing in the box (an assistive tool) is written
+                // at once; typing or stepping is written when the editing ends.
+                connect(number, &QSpinBox::valueChanged, this, [number] {
+                    if (!number->hasFocus()) {
+                        emit number->editingFinished();
+                    }
+                });
                 editor = number;
             }
+            label->setBuddy(editor);
         }
         editor->setObjectName(QString::fromStdString(field.name));
+        editor->setAccessibleName(QString::fromStdString(field.name));
         editor->setToolTip(FieldToolTip(field));
         editor->setEnabled(registerWritable && IsWritable(field.access));
         stripLayout_->insertWidget(at++, editor);
         rows_.push_back({f, editor});
+        // Tab goes from the grid through the fields in their order.
+        QWidget::setTabOrder(previous, editor);
+        previous = editor;
     }
     ShowValues();
 }

@@ -42,7 +42,7 @@ bool RegGrid::setCellByte(int row, int byteColumn, unsigned value) {
     return WriteCellText(row, byteColumn + 1, QString::asprintf("%02X", value));
 }
 
-void RegGrid::clearCell(int row, int byteColumn) {
+void RegGrid::ClearCell(int row, int byteColumn) {
     if (byteColumn >= 0) {
         WriteCellText(row, byteColumn + 1, QString());
     }

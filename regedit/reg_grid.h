@@ -39,7 +39,7 @@ public:
     // Leaves an edit open elsewhere in the grid as it is.
     bool setCellByte(int row, int byteColumn, unsigned value);
     // Empties a byte cell (one that holds no register), leaving an edit open elsewhere as it is.
-    void clearCell(int row, int byteColumn);
+    void ClearCell(int row, int byteColumn);
     // "%04X" of firstAddress + 16 i into the labels of rows 0..rowCount - 1.
     void setRowLabels(int rowCount, int firstAddress);
     // -1 outside the grid.

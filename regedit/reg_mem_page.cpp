@@ -1,14 +1,17 @@
 #include "regedit/reg_mem_page.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabBar>
+#include <string_view>
 
 #include "chip/chip_device.h"
+#include "files/replace_file.h"
 #include "link/format_text.h"
+#include "regedit/held_load.h"
 #include "regedit/reg_compare.h"
 #include "regedit/reg_compare_dlg.h"
 #include "regedit/reg_dump_file.h"
@@ -49,16 +52,10 @@ std::string FullPath(const QString& path) {
 
 // Replaces the file with the bytes only once all of them are written, so a failure leaves an
 // existing file as it was; tells the user what failed.
-bool SaveWhole(const QString& path, const char* data, qint64 size,
-               const MessageCallback& messages) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        messages("Create file failed");
-        return false;
-    }
-    if (file.write(data, size) != size || !file.commit()) {
-        file.cancelWriting();
-        messages("Failed to write file.");
+bool SaveWhole(const QString& path, std::string_view bytes, const MessageCallback& messages) {
+    const FileWriteStatus status = ReplaceWholeFile(QFile::encodeName(path).toStdString(), bytes);
+    if (status != FileWriteStatus::Ok) {
+        messages(FileWriteStatusText(status));
         return false;
     }
     return true;
@@ -83,16 +80,16 @@ RegMemPage::RegMemPage(ChipDevice& chip, LogRoute* log, MessageCallback messages
     for (size_t i = 1; i < std::size(kControls); ++i) {
         units.Create(this, kControls[i]);
     }
-    connect(static_cast<QPushButton*>(DialogUnits::FindControl(this, kSaveAllId)),
-            &QPushButton::clicked, this, &RegMemPage::saveAllRegs);
-    connect(static_cast<QPushButton*>(DialogUnits::FindControl(this, kLoadAllId)),
-            &QPushButton::clicked, this, &RegMemPage::loadAllRegs);
-    connect(static_cast<QPushButton*>(DialogUnits::FindControl(this, kLoadIniId)),
-            &QPushButton::clicked, this, &RegMemPage::loadRegsFromIni);
-    connect(static_cast<QPushButton*>(DialogUnits::FindControl(this, kExportWritesId)),
-            &QPushButton::clicked, this, &RegMemPage::exportWrites);
-    connect(static_cast<QPushButton*>(DialogUnits::FindControl(this, kCompareId)),
-            &QPushButton::clicked, this, &RegMemPage::compareWithDump);
+    connect(Control<QPushButton>(this, kSaveAllId), &QPushButton::clicked, this,
+            &RegMemPage::saveAllRegs);
+    connect(Control<QPushButton>(this, kLoadAllId), &QPushButton::clicked, this,
+            &RegMemPage::loadAllRegs);
+    connect(Control<QPushButton>(this, kLoadIniId), &QPushButton::clicked, this,
+            &RegMemPage::loadRegsFromIni);
+    connect(Control<QPushButton>(this, kExportWritesId), &QPushButton::clicked, this,
+            &RegMemPage::ExportWrites);
+    connect(Control<QPushButton>(this, kCompareId), &QPushButton::clicked, this,
+            &RegMemPage::CompareWithDump);
 
     BuildPages();
 
@@ -140,7 +137,8 @@ void RegMemPage::TakeDefaultLayout() {
         const QRect tabs = pageTabs_->geometry();
         places_.Add(pageTabs_, GrowingPlaces::kFills);
         for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (child == pageTabs_ || child->isWindow()) {
+            // The fields panel places itself under the buttons wherever they go.
+            if (child == pageTabs_ || child == fieldsPanel_ || child->isWindow()) {
                 continue;
             }
             if (child->geometry().top() > tabs.bottom()) {
@@ -201,7 +199,9 @@ void RegMemPage::saveAllRegs() {
         messages_(chip_.GetErrorText());
         return;
     }
-    if (!SaveWhole(chosen, reinterpret_cast<const char*>(image.data()), kRegImageSize, messages_)) {
+    if (!SaveWhole(chosen,
+                   std::string_view(reinterpret_cast<const char*>(image.data()), kRegImageSize),
+                   messages_)) {
         return;
     }
     LogToMainWindow(log_, "Save all reg OK to " + FullPath(chosen));
@@ -219,56 +219,36 @@ void RegMemPage::SetOnRegisterWrite(RegisterWriteHook hook) {
     }
 }
 
-namespace {
-
-// A load's closing message comes last in every path; it is held back until the writes have
-// been reported, so they are not reported only once the user has closed the message.
-class HeldMessages {
-public:
-    MessageCallback Callback() {
-        return [this](const std::string& text) { texts_.push_back(text); };
-    }
-    void Show(const MessageCallback& messages) const {
-        for (const std::string& text : texts_) {
-            messages(text);
-        }
-    }
-
-private:
-    std::vector<std::string> texts_;
-};
-
-}  // namespace
-
 void RegMemPage::ReportWrites(std::size_t journalBefore, const char* origin) {
     if (journal_.entries().size() > journalBefore && onRegisterWrite_) {
         onRegisterWrite_(origin);
     }
 }
 
-void RegMemPage::loadAllRegs() {
-    const QString chosen = chooser_(this, kOpenDump);
-    if (!chosen.isEmpty()) {
-        HeldMessages held;
-        const std::size_t before = journal_.entries().size();
-        LoadDumpFile(chip_, FullPath(chosen), log_, held.Callback(), &journal_);
-        ReportWrites(before, "dump load");
-        held.Show(messages_);
+void RegMemPage::RunLoad(RegisterLoad load, const FileRequest& request, const char* origin) {
+    const QString chosen = chooser_(this, request);
+    if (chosen.isEmpty()) {
+        return;
     }
+    // A load's closing message comes last in every path; it is held back until the writes have
+    // been reported, so they are not reported only once the user has closed the message.
+    const std::size_t before = journal_.entries().size();
+    const HeldLoad held = RunHeldLoad(load, chip_, FullPath(chosen), log_, &journal_);
+    ReportWrites(before, origin);
+    for (const std::string& text : held.messages) {
+        messages_(text);
+    }
+}
+
+void RegMemPage::loadAllRegs() {
+    RunLoad(LoadDumpFile, kOpenDump, "dump load");
 }
 
 void RegMemPage::loadRegsFromIni() {
-    const QString chosen = chooser_(this, kOpenIni);
-    if (!chosen.isEmpty()) {
-        HeldMessages held;
-        const std::size_t before = journal_.entries().size();
-        LoadRegSection(chip_, FullPath(chosen), log_, held.Callback(), &journal_);
-        ReportWrites(before, "INI load");
-        held.Show(messages_);
-    }
+    RunLoad(LoadRegSection, kOpenIni, "INI load");
 }
 
-void RegMemPage::exportWrites() {
+void RegMemPage::ExportWrites() {
     if (journal_.empty()) {
         messages_("No register writes to export.");
         return;
@@ -282,14 +262,14 @@ void RegMemPage::exportWrites() {
     }
     const std::string text = journal_.ExportLoadReg(
         FormatText("Register writes of PV%04X at I2C 0x%02X", chipId, chip_.SlaveAddress()));
-    if (!SaveWhole(chosen, text.data(), static_cast<qint64>(text.size()), messages_)) {
+    if (!SaveWhole(chosen, text, messages_)) {
         return;
     }
     LogToMainWindow(log_, "Export writes OK to " + FullPath(chosen));
     messages_("Export writes OK.");
 }
 
-void RegMemPage::compareWithDump() {
+void RegMemPage::CompareWithDump() {
     const QString chosen = chooser_(this, kOpenDump);
     if (chosen.isEmpty()) {
         return;
@@ -324,7 +304,7 @@ void RegMemPage::compareWithDump() {
             }
         }
         if (RegPageWnd* page = regPage(i)) {
-            page->holdCompareMarks(positions);
+            page->HoldCompareMarks(positions);
         }
     }
     compareView_ = new RegCompareDlg(path, differences, this);
@@ -335,7 +315,7 @@ void RegMemPage::compareWithDump() {
 void RegMemPage::ReleaseCompareMarks() {
     for (int i = 0; i < static_cast<int>(pageDescs_.size()); ++i) {
         if (RegPageWnd* page = regPage(i)) {
-            page->releaseCompareMarks();
+            page->ReleaseCompareMarks();
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "regedit/held_load.h"
 #include "regedit/message_callback.h"
 #include "regedit/reg_compare_dlg.h"
 #include "regedit/reg_page_table.h"
@@ -76,8 +77,8 @@ public:
     void saveAllRegs();
     void loadAllRegs();
     void loadRegsFromIni();
-    void exportWrites();
-    void compareWithDump();
+    void ExportWrites();
+    void CompareWithDump();
 
     // The page's present size and places are its default layout from now on; made larger, the
     // register pages (their grids) take the extra room and the buttons move down.
@@ -93,6 +94,8 @@ private:
     void ReleaseCompareMarks();
     // Tells the hook of a load's writes: those the journal took since it held journalBefore.
     void ReportWrites(std::size_t journalBefore, const char* origin);
+    // "Load all reg..." and "Load reg from ini ...": the file asked for, then the load.
+    void RunLoad(RegisterLoad load, const FileRequest& request, const char* origin);
 
     ChipDevice& chip_;
     LogRoute* log_;

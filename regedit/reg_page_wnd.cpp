@@ -98,7 +98,7 @@ void RegPageWnd::OnEditCommitted(int row, int listColumn) {
     if (listColumn > 0 && position >= count_) {
         // Past the page's last register (a short last row): there is nothing to write, and
         // the cell goes back to empty rather than showing a value no register holds.
-        grid_->clearCell(row, listColumn - 1);
+        grid_->ClearCell(row, listColumn - 1);
         return;
     }
     if (!taken) {
@@ -144,7 +144,7 @@ void RegPageWnd::WriteByUser(int p, uint8_t value, unsigned oldValue) {
     emit valuesChanged();
 }
 
-void RegPageWnd::holdCompareMarks(const std::vector<int>& positions) {
+void RegPageWnd::HoldCompareMarks(const std::vector<int>& positions) {
     ClearCompareMarks();
     for (int p : positions) {
         if (p >= 0 && p < std::min(count_, kMaxShown)) {

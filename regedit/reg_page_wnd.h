@@ -51,8 +51,8 @@ public:
 
     // Marks the cells of the page positions (background kCompareMarkColour), replacing earlier
     // marks. They stay while held; once released, the next refresh takes them away.
-    void holdCompareMarks(const std::vector<int>& positions);
-    void releaseCompareMarks() { marksHeld_ = false; }
+    void HoldCompareMarks(const std::vector<int>& positions);
+    void ReleaseCompareMarks() { marksHeld_ = false; }
     const std::vector<int>& compareMarks() const { return marks_; }
 
 signals:

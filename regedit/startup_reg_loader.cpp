@@ -5,6 +5,7 @@
 
 #include "chip/chip_device.h"
 #include "files/ini_file.h"
+#include "link/error_text.h"
 #include "link/format_text.h"
 #include "regedit/hex_text.h"
 #include "regedit/reg_dump_file.h"
@@ -44,23 +45,15 @@ void LoadRegisterFile(const std::string& path, ChipDevice& chip, LogRoute* log,
                       WriteJournal* journal) {
     LogToMainWindow(log, "    Load regs from " + path);
     RegImage image{};
-    switch (ReadDumpFile(path, image)) {
-        case DumpFileStatus::OpenFailed:
-            LogErrorToMainWindow(log, FormatText("Failed to open %s!\n", path.c_str()));
-            return;
-        case DumpFileStatus::BadLength:
-            LogErrorToMainWindow(log, "Invalid file length.\n");
-            return;
-        case DumpFileStatus::ShortRead:
-            LogErrorToMainWindow(log, "Failed to read file.\n");
-            return;
-        case DumpFileStatus::Ok:
-            break;
+    const DumpFileStatus status = ReadDumpFile(path, image);
+    if (status != DumpFileStatus::Ok) {
+        LogErrorToMainWindow(log, DumpFileStatusText(status, DumpFileReport::StartupLog, path));
+        return;
     }
     if (WriteImageToChip(chip, image, journal, WriteOrigin::Startup) == 0) {
         // The transport's reasons are not shown here; dropped, so they do not turn up in the
         // next error line.
-        chip.GetErrorText();
+        ClearErrorText();
         LogErrorToMainWindow(log, "Failed to Write reg from file. \n");
         return;
     }

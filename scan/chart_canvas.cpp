@@ -1,4 +1,4 @@
-#include "chart_canvas.h"
+#include "scan/chart_canvas.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "chart_history.h"
+#include "scan/chart_history.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "chart_history_csv.h"
+#include "scan/chart_history_csv.h"
 
 #include "link/format_text.h"
 

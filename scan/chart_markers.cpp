@@ -1,4 +1,4 @@
-#include "chart_markers.h"
+#include "scan/chart_markers.h"
 
 #include <algorithm>
 

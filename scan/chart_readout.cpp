@@ -1,4 +1,4 @@
-#include "chart_readout.h"
+#include "scan/chart_readout.h"
 
 #include "link/format_text.h"
 

@@ -1,4 +1,4 @@
-#include "chart_scale.h"
+#include "scan/chart_scale.h"
 
 #include "link/format_text.h"
 

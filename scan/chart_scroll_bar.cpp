@@ -1,4 +1,4 @@
-#include "chart_scroll_bar.h"
+#include "scan/chart_scroll_bar.h"
 
 #include <algorithm>
 

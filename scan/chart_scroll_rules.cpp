@@ -1,4 +1,4 @@
-#include "chart_scroll_rules.h"
+#include "scan/chart_scroll_rules.h"
 
 #include <algorithm>
 

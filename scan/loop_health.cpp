@@ -1,4 +1,4 @@
-#include "loop_health.h"
+#include "scan/loop_health.h"
 
 #include <algorithm>
 

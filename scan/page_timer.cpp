@@ -1,4 +1,4 @@
-#include "page_timer.h"
+#include "scan/page_timer.h"
 
 #include <QTimer>
 

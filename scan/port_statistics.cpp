@@ -1,4 +1,4 @@
-#include "port_statistics.h"
+#include "scan/port_statistics.h"
 
 #include "scan/scan_page_rules.h"
 

@@ -1,4 +1,4 @@
-#include "scan_chart.h"
+#include "scan/scan_chart.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "scan_csv_lines.h"
+#include "scan/scan_csv_lines.h"
 
 #include "link/format_text.h"
 

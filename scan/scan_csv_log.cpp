@@ -1,4 +1,4 @@
-#include "scan_csv_log.h"
+#include "scan/scan_csv_log.h"
 
 #include <cerrno>
 #include <cstring>
@@ -115,9 +115,9 @@ void ScanCsvLog::Close() {
     }
 }
 
-std::optional<std::string> ScanCsvLog::WriteLine(const std::string& line) {
+bool ScanCsvLog::WriteLine(const std::string& line, std::string* reason) {
     if (file_ == nullptr) {
-        return std::nullopt;
+        return true;
     }
     // A failed write (a full disk) may have left the start of its line in the file: the next
     // line goes on a line of its own rather than finishing that one.
@@ -127,15 +127,15 @@ std::optional<std::string> ScanCsvLog::WriteLine(const std::string& line) {
     const bool flushed = std::fflush(file_) == 0;
     if (written && flushed) {
         lineCut_ = false;
-        return std::nullopt;
+        return true;
     }
     const int error = errno;
     std::clearerr(file_);
     lineCut_ = true;
-    if (failedThisRun_) {
-        return std::nullopt;
+    if (!failedThisRun_) {
+        failedThisRun_ = true;
+        *reason = FormatText("Failed to write %s: %s", path_.c_str(),
+                             error != 0 ? std::strerror(error) : "unknown error");
     }
-    failedThisRun_ = true;
-    return FormatText("Failed to write %s: %s", path_.c_str(),
-                      error != 0 ? std::strerror(error) : "unknown error");
+    return false;
 }

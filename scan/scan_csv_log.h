@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdio>
-#include <optional>
 #include <string>
 
 // The open scan log file. It is opened for appending and never truncated, so reopening a file
@@ -26,11 +25,12 @@ public:
 
     // A run starts: its first failing write is reported again.
     void BeginRun() { failedThisRun_ = false; }
-    // Writes the line and flushes it. On the run's first failure, the text to show for it: the
-    // file name and the system's reason; nothing for later failures of the run, or on success.
-    // A failure leaves the file open for the next line, which starts on a line of its own
-    // (after a CR LF that ends what the failed line left; an empty line when it left nothing).
-    std::optional<std::string> WriteLine(const std::string& line);
+    // Writes the line and flushes it; true when it is in the file. On the run's first failure
+    // *reason gets the text to show for it: the file name and the system's reason; later
+    // failures of the run leave it as it was, as they are not told again. A failure leaves the
+    // file open for the next line, which starts on a line of its own (after a CR LF that ends
+    // what the failed line left; an empty line when it left nothing).
+    bool WriteLine(const std::string& line, std::string* reason);
 
 private:
     // 1 locked, 0 held by another log, -1 the file system keeps no locks.

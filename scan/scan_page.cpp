@@ -1,9 +1,11 @@
-#include "scan_page.h"
+#include "scan/scan_page.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QLabel>
@@ -11,11 +13,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <chrono>
 
+#include "files/replace_file.h"
 #include "link/format_text.h"
 #include "scan/chart_history.h"
 #include "scan/chart_history_csv.h"
@@ -73,38 +75,27 @@ std::string ShownPath(const QString& path) {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toLocal8Bit().toStdString();
 }
 
-// Writes a whole file through a temporary one, so a failure leaves any earlier file as it
-// was. An empty text on success, else the reason.
+// Replaces a whole file only once all of it is written, so a failure leaves any earlier file
+// as it was. An empty text on success, else the reason.
 QString WriteWholeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason.isEmpty() ? QStringLiteral("write failed") : reason;
+    std::string reason;
+    if (ReplaceWholeFile(QFile::encodeName(path).toStdString(),
+                         std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                         &reason) != FileWriteStatus::Ok) {
+        return reason.empty() ? QStringLiteral("write failed") : QString::fromLocal8Bit(reason);
     }
     return QString();
 }
 
 QString WritePng(const QString& path, const QImage& image) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString();
-    }
-    QImageWriter writer(&file, "png");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     if (!writer.write(image)) {
-        const QString reason = writer.errorString();
-        file.cancelWriting();
-        return reason;
+        return writer.errorString();
     }
-    if (!file.commit()) {
-        return file.errorString();
-    }
-    return QString();
-}
-
-template <typename T>
-T* Control(const QWidget* page, int id) {
-    return static_cast<T*>(DialogUnits::FindControl(page, id));
+    return WriteWholeFile(path, bytes);
 }
 
 }  // namespace
@@ -399,8 +390,9 @@ void ScanPage::OnLogToFile(bool on) {
 }
 
 void ScanPage::WriteCsvLine(const std::string& line) {
-    if (const std::optional<std::string> failure = csv_.WriteLine(line)) {
-        LogErrorToMainWindow(log_, *failure);
+    std::string reason;
+    if (!csv_.WriteLine(line, &reason) && !reason.empty()) {
+        LogErrorToMainWindow(log_, reason);
     }
 }
 

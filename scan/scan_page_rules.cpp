@@ -1,4 +1,4 @@
-#include "scan_page_rules.h"
+#include "scan/scan_page_rules.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "scan_phases.h"
+#include "scan/scan_phases.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "snr_measurement.h"
+#include "scan/snr_measurement.h"
 
 #include <algorithm>
 #include <limits>

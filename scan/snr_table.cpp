@@ -1,4 +1,4 @@
-#include "snr_table.h"
+#include "scan/snr_table.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "shell/command_line.h"
 
-#include "pvtool_version.h"
+#include "version/pvtool_version.h"
 
 CommandLineAction ReadCommandLine(const std::vector<std::string>& args) {
     CommandLineAction action = CommandLineAction::Run;

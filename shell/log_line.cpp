@@ -1,4 +1,4 @@
-#include "log_line.h"
+#include "shell/log_line.h"
 
 #include "link/format_text.h"
 

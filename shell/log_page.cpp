@@ -1,4 +1,4 @@
-#include "log_page.h"
+#include "shell/log_page.h"
 
 #include <QFont>
 #include <QListWidget>

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "shell/main_window.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -114,6 +114,8 @@ void MainWindow::InitWindow() {
     reconnect_->setEnabled(false);
     reconnect_->setAutoDefault(false);
     connect(reconnect_, &QPushButton::clicked, this, &MainWindow::Reconnect);
+    // Tab in reading order: "Reconnect" stands left of "Cancel".
+    QWidget::setTabOrder(reconnect_, cancel_);
 
     setWindowIcon(icon_);
     RestorePosition();

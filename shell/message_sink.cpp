@@ -1,4 +1,4 @@
-#include "message_sink.h"
+#include "shell/message_sink.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "owner_window.h"
+#include "shell/owner_window.h"
 
 #include <QCoreApplication>
 

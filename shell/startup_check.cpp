@@ -1,4 +1,4 @@
-#include "startup_check.h"
+#include "shell/startup_check.h"
 
 #include <algorithm>
 #include <cctype>
@@ -52,18 +52,21 @@ int ReadRestingWait(const IniFile& ini) {
     return value == "rest" ? 1 : -1;
 }
 
-std::string CheckIniFile(const IniFile& ini) {
+bool CheckIniFile(const IniFile& ini, std::string* reason) {
     if (!FileExists(ini.GetPath())) {
-        return ini.GetPath() + " not found.";
+        *reason = ini.GetPath() + " not found.";
+        return false;
     }
     if (ReadRestingWait(ini) < 0) {
-        return FormatText("%s=%s in INI is neither busy nor rest.", kReplyWaitKey,
-                          ini.GetString(kCommonSection, kReplyWaitKey, "").c_str());
+        *reason = FormatText("%s=%s in INI is neither busy nor rest.", kReplyWaitKey,
+                             ini.GetString(kCommonSection, kReplyWaitKey, "").c_str());
+        return false;
     }
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (ReadSlotAddress(ini, slot) != -1) {
-            return {};
+            return true;
         }
     }
-    return "No i2c_adr0 or i2c_adr1 found in INI.";
+    *reason = "No i2c_adr0 or i2c_adr1 found in INI.";
+    return false;
 }

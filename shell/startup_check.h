@@ -33,6 +33,6 @@ inline constexpr const char* kReplyWaitKey = "reply_wait";
 // 1 for "rest", 0 for "busy" or no value, -1 for any other text.
 int ReadRestingWait(const IniFile& ini);
 
-// Checks the INI file before any window opens: the message to show, or empty when it names at
-// least one chip.
-std::string CheckIniFile(const IniFile& ini);
+// Checks the INI file before any window opens: true when it names at least one chip, else
+// false with the message to show in *reason.
+bool CheckIniFile(const IniFile& ini, std::string* reason);

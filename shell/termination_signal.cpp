@@ -1,4 +1,4 @@
-#include "termination_signal.h"
+#include "shell/termination_signal.h"
 
 #include <QSocketNotifier>
 

@@ -1,4 +1,4 @@
-#include "tool_app.h"
+#include "shell/tool_app.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,8 +62,8 @@ bool ToolApp::InitInstance() {
         }
     }
 
-    const std::string problem = CheckIniFile(ini_);
-    if (!problem.empty()) {
+    std::string problem;
+    if (!CheckIniFile(ini_, &problem)) {
         messages_(problem);
         return false;
     }
@@ -130,7 +130,8 @@ bool ToolApp::FindBenchFolder() {
         }
         if (UseFolder(folder)) {
             // Remembered only when it names a chip, so a wrong choice is not offered again.
-            if (CheckIniFile(ini_).empty()) {
+            std::string problem;
+            if (CheckIniFile(ini_, &problem)) {
                 SettingsStore().SetText(kBenchFolderKey, QDir(folder).absolutePath());
             }
             return true;

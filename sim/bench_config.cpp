@@ -1,4 +1,4 @@
-#include "bench_config.h"
+#include "sim/bench_config.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include <map>
 #include <sstream>
 
-#include "fault_set.h"
+#include "sim/fault_set.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "d2xx_abi.h"
+#include "sim/d2xx_abi.h"
 
 struct AdapterDesc {
     std::string description;

@@ -1,4 +1,4 @@
-#include "chip_model.h"
+#include "sim/chip_model.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string>
 
-#include "chip_registers.h"
-#include "fault_set.h"
-#include "i2c_target.h"
-#include "scan_model.h"
-#include "sim_clock.h"
-#include "sim_records.h"
+#include "sim/chip_registers.h"
+#include "sim/fault_set.h"
+#include "sim/i2c_target.h"
+#include "sim/scan_model.h"
+#include "sim/sim_clock.h"
+#include "sim/sim_records.h"
 
 // One touch controller on the bus: 512 byte registers behind the chip's transactions
 //   set address  S, addr, 0x00, reg high, reg low, P

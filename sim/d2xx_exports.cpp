@@ -1,8 +1,8 @@
 // The exported D2XX entry points: count the call, hand it to the bench.
 #include <cstdint>
 
-#include "d2xx_abi.h"
-#include "sim_bench.h"
+#include "sim/d2xx_abi.h"
+#include "sim/sim_bench.h"
 
 namespace {
 SimBench& counted(const char* entryPoint) {

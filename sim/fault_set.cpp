@@ -1,4 +1,4 @@
-#include "fault_set.h"
+#include "sim/fault_set.h"
 
 namespace {
 
@@ -25,6 +25,11 @@ const Entry Faults[] = {
     {"library_version", Fault::LibraryVersion, false},
     {"replug_ms", Fault::ReplugMs, false},
     {"replug_last", Fault::ReplugLast, false},
+    {"usb_gone_after", Fault::UsbGoneAfter, false},
+    {"bulk_timeout", Fault::BulkTimeout, false},
+    {"string_fail", Fault::StringFail, false},
+    {"interface_busy", Fault::InterfaceBusy, false},
+    {"kernel_driver", Fault::KernelDriver, false},
     {"nack_address", Fault::NackAddress, true},
     {"nack_after", Fault::NackAfter, true},
 };

@@ -26,6 +26,12 @@ enum class Fault {
     LibraryVersion,
     ReplugMs,
     ReplugLast,
+    // faults of the USB device (the libusb face)
+    UsbGoneAfter,
+    BulkTimeout,
+    StringFail,
+    InterfaceBusy,
+    KernelDriver,
     // chip faults
     NackAddress,
     NackAfter,

@@ -1,4 +1,4 @@
-#include "finger_file.h"
+#include "sim/finger_file.h"
 
 #include <cstdlib>
 #include <fstream>

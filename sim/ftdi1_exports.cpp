@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ftdi1_abi.h"
-#include "sim_bench.h"
-#include "sim_usb_device.h"
+#include "sim/ftdi1_abi.h"
+#include "sim/sim_bench.h"
+#include "sim/sim_usb_device.h"
 
 // What a struct libusb_device* points to here: a USB device of the bench as it was listed.
 struct libusb_device {

@@ -1,10 +1,10 @@
-#include "i2c_bus.h"
+#include "sim/i2c_bus.h"
 
 #include <cstdio>
 #include <iterator>
 #include <string>
 
-#include "mpsse_opcodes.h"
+#include "sim/mpsse_opcodes.h"
 
 namespace {
 constexpr std::uint8_t SdaPins = adbus::Tdi | adbus::Tdo;

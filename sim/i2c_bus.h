@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "i2c_target.h"
-#include "pin_wiring.h"
-#include "sim_records.h"
+#include "sim/i2c_target.h"
+#include "sim/pin_wiring.h"
+#include "sim/sim_records.h"
 
 // The I2C bus on an adapter's low pins: SCL on ADBUS0, SDA on ADBUS1 and ADBUS2 tied together,
 // both lines pulled up. Line levels are wired-AND of every driver and are worked out after

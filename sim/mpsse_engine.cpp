@@ -1,9 +1,9 @@
-#include "mpsse_engine.h"
+#include "sim/mpsse_engine.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "mpsse_opcodes.h"
+#include "sim/mpsse_opcodes.h"
 
 namespace {
 // Cost of one command byte: one cycle of the 60 MHz engine clock.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pin_wiring.h"
+#include "sim/pin_wiring.h"
 
 // The command processor of one adapter channel in MPSSE mode. Bytes are executed one at a time
 // as they arrive, so a command may be split across writes. Replies queue until read. Bus time

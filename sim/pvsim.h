@@ -41,6 +41,13 @@ int pvsim_chip_write(int slave_byte, int reg, const unsigned char* src, int coun
  *   "no_device"     the adapter list is empty: FT_ListDevices counts 0, FT_Open finds nothing
  *   "replug_ms"     an unplugged adapter comes back this many ms of simulated time after it went
  *   "replug_last"   1: it comes back listed after every other device (another device index)
+ * Faults of the USB device, acting through the libusb face only:
+ *   "usb_gone_after" from the n-th libusb call from now on every device is gone
+ *                   (LIBUSB_ERROR_NO_DEVICE; the device list is empty)
+ *   "bulk_timeout"  the n-th bulk transfer from now times out, moving nothing; once
+ *   "string_fail"   string descriptor n (1 manufacturer, 2 product, 3 serial) cannot be read
+ *   "interface_busy" every claim of an interface gives LIBUSB_ERROR_BUSY
+ *   "kernel_driver" ftdi_sio holds every channel until it is detached
  * Chip faults (pvsim_chip_fault):
  *   "nack_address"  the chip does not acknowledge its address
  *   "nack_after"    the chip acknowledges this many more bytes, then none */

@@ -3,11 +3,11 @@
 #include <string>
 
 #pragma GCC visibility push(default)
-#include "pvsim.h"
+#include "sim/pvsim.h"
 #pragma GCC visibility pop
 
-#include "chip_registers.h"
-#include "sim_bench.h"
+#include "sim/chip_registers.h"
+#include "sim/sim_bench.h"
 
 namespace {
 SimBench& bench() {

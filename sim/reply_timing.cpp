@@ -1,4 +1,4 @@
-#include "reply_timing.h"
+#include "sim/reply_timing.h"
 
 #include <algorithm>
 

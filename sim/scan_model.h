@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "chip_registers.h"
+#include "sim/chip_registers.h"
 
 // The chip's touch scanning, run lazily: advance() performs the 10 ms scan cycles that fell
 // due since the last call and leaves raw counts, thresholds and button status in the

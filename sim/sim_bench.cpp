@@ -1,4 +1,4 @@
-#include "sim_bench.h"
+#include "sim/sim_bench.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -102,6 +102,7 @@ void SimBench::build(const BenchConfig& config) {
         devices_[static_cast<std::size_t>(desc.adapter)]->addChip(desc, records_, clock_);
     }
     faults_ = FaultSet{};
+    counted_ = FaultSet{};
     writesCounted_ = 0;
     lateCounted_ = 0;
     for (const FaultDesc& fault : config.faults) {
@@ -120,6 +121,7 @@ bool SimBench::setFault(const std::string& name, long value) {
         return false;
     }
     faults_[*fault] = value;
+    counted_[*fault] = 0;
     if (*fault == Fault::UnplugAfter) {
         writesCounted_ = 0;
     }
@@ -232,6 +234,7 @@ int SimBench::replug(bool last) {
             }
         }
         dev->present = true;
+        ++dev->replugs;
         dev->open = false;
         dev->engine.reset();
         dev->dropReplies();
@@ -256,6 +259,33 @@ void SimBench::replugDue() {
             return;
         }
     }
+}
+
+bool SimBench::counts(Fault which, bool sticky) {
+    if (faults_[which] <= 0) {
+        return false;
+    }
+    const long n = ++counted_[which];
+    return sticky ? n >= faults_[which] : n == faults_[which];
+}
+
+void SimBench::unplugAll() {
+    for (auto& dev : devices_) {
+        if (dev->present) {
+            unplug(dev.get());
+        }
+    }
+}
+
+std::vector<SimDevice*> SimBench::all() {
+    std::vector<SimDevice*> list;
+    for (auto& dev : devices_) {
+        list.push_back(dev.get());
+    }
+    std::stable_sort(list.begin(), list.end(), [](const SimDevice* a, const SimDevice* b) {
+        return a->listRank < b->listRank;
+    });
+    return list;
 }
 
 SimDevice* SimBench::device(FT_HANDLE handle) {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "bench_config.h"
-#include "d2xx_abi.h"
-#include "fault_set.h"
-#include "finger_file.h"
-#include "sim_clock.h"
-#include "sim_device.h"
-#include "sim_records.h"
+#include "sim/bench_config.h"
+#include "sim/d2xx_abi.h"
+#include "sim/fault_set.h"
+#include "sim/finger_file.h"
+#include "sim/sim_clock.h"
+#include "sim/sim_device.h"
+#include "sim/sim_records.h"
 
 // The one bench of the process behind the exported D2XX calls and the pvsim_ control calls.
 // Built from PVSIM_CONFIG (or the default bench) the first time it is used.
@@ -52,11 +52,21 @@ public:
     long adapterFault(Fault fault) const { return faults_[fault]; }
     SimClock& clock() { return clock_; }
 
+    // The value of an adapter fault.
+    long fault(Fault which) const { return faults_[which]; }
+    // Counts one event toward a fault that acts on the n-th event after it was set: true on
+    // that event, and with sticky on every later one as well.
+    bool counts(Fault which, bool sticky);
+    // Every device is gone at once (the whole adapter left the USB).
+    void unplugAll();
+
     // The listed devices, in device-index order (empty under no_device).
     std::vector<SimDevice*> present();
     // Every unplugged adapter comes back as a new device: handles from before stay dead. last:
     // listed after every other device rather than at its old place. Returns how many came back.
     int replug(bool last);
+    // Every device of the bench in list order, unplugged ones included (under no_device too).
+    std::vector<SimDevice*> all();
     // Grows each time the bench is built afresh, so the libftdi1 face can tell stale devices.
     unsigned generation() const { return generation_; }
 
@@ -85,6 +95,7 @@ private:
     long lateCounted_ = 0;    // FT_Write calls since late_reply was set
     long strayCounted_ = 0;   // FT_Write calls since stray_reply was set
     long behindCounted_ = 0;  // FT_Write calls since stray_reply_behind was set
+    FaultSet counted_;        // events counted toward the faults that use counts()
     std::uint32_t randomStart_ = 1;
     unsigned generation_ = 0;
     bool replyTiming_ = true;

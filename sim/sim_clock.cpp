@@ -1,4 +1,4 @@
-#include "sim_clock.h"
+#include "sim/sim_clock.h"
 
 void SimClock::restart() {
     origin_ = std::chrono::steady_clock::now();

@@ -1,6 +1,6 @@
-#include "sim_device.h"
+#include "sim/sim_device.h"
 
-#include "d2xx_abi.h"
+#include "sim/d2xx_abi.h"
 
 SimDevice::SimDevice(const AdapterDesc& desc, SimRecords& records, const SimClock&)
     : description(desc.description),

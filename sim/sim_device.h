@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "bench_config.h"
-#include "chip_model.h"
-#include "i2c_bus.h"
-#include "mpsse_engine.h"
-#include "reply_timing.h"
-#include "sim_clock.h"
-#include "sim_records.h"
+#include "sim/bench_config.h"
+#include "sim/chip_model.h"
+#include "sim/i2c_bus.h"
+#include "sim/mpsse_engine.h"
+#include "sim/reply_timing.h"
+#include "sim/sim_clock.h"
+#include "sim/sim_records.h"
 
 // One listed device (one channel of an adapter): what FT_GetDeviceInfo tells, its MPSSE engine
 // and the I2C bus with the chips wired to its low pins.
@@ -38,6 +38,7 @@ public:
     double unpluggedAtMs = 0;
     // Place in the device list: the configured order, later for an adapter that came back last.
     int listRank = 0;
+    unsigned replugs = 0;  // times it came back as a new device
     int bitModeCalls = 0;  // since the last open
     double usbLatencyUs;
     // Simulated time of the host's last write or queue poll while replies were on their way

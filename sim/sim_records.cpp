@@ -1,4 +1,4 @@
-#include "sim_records.h"
+#include "sim/sim_records.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "sim_usb_device.h"
+#include "sim/sim_usb_device.h"
 
-#include "sim_device.h"
+#include "sim/sim_device.h"
 
 namespace {
 

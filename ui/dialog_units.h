@@ -66,3 +66,9 @@ private:
     int baseWidth_;
     int baseHeight_;
 };
+
+// The child created for an id, as the widget type its row made (Create), or nullptr.
+template <typename T>
+T* Control(const QWidget* parent, int id) {
+    return static_cast<T*>(DialogUnits::FindControl(parent, id));
+}

@@ -1,4 +1,4 @@
-#include "log_route.h"
+#include "ui/log_route.h"
 
 void LogToMainWindow(LogRoute* route, const std::string& text) {
     if (route != nullptr) {

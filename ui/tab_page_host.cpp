@@ -1,4 +1,4 @@
-#include "tab_page_host.h"
+#include "ui/tab_page_host.h"
 
 #include <QMouseEvent>
 #include <QPainter>

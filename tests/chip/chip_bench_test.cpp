@@ -7,8 +7,8 @@
 #include "chip/chip_device.h"
 #include "link/error_text.h"
 #include "link/link_clock.h"
-#include "pvsim.h"
-#include "sim_backend.h"
+#include "sim/pvsim.h"
+#include "tests/link/sim_backend.h"
 
 namespace {
 

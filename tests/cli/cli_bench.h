@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "d2xx_abi.h"
-#include "pvsim.h"
+#include "sim/d2xx_abi.h"
+#include "sim/pvsim.h"
 
 extern char** environ;
 

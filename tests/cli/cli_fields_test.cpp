@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cli_bench.h"
+#include "tests/cli/cli_bench.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <regex>
 #include <sstream>
 
-#include "cli_bench.h"
 #include "scan/scan_csv_lines.h"
+#include "tests/cli/cli_bench.h"
 #include "tests/link/adapter_advice.h"
 
 namespace {
@@ -362,14 +362,15 @@ TEST_F(CliBench, ReadPrintsOneValuePerLine) {
 }
 
 // The resting reply wait reads the same and sends the same streams; only the waiting differs.
+// Registers that stay put: the scan results move with the time each run takes.
 TEST_F(CliBench, ReplyWaitOptionChangesNothingButTheWait) {
-    const CliResult busy = Run({"read", "2C", "0", "2A"});
+    const CliResult busy = Run({"read", "2C", "B0", "2A"});
     ASSERT_EQ(busy.status, 0) << busy.err;
     const std::string busyTrace = Trace();
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--reply-wait=rest", "read", "2C", "0", "2A"},
-          std::vector<std::string>{"--reply-wait", "rest", "read", "2C", "0", "2A"},
-          std::vector<std::string>{"--reply-wait=busy", "read", "2C", "0", "2A"}}) {
+         {std::vector<std::string>{"--reply-wait=rest", "read", "2C", "B0", "2A"},
+          std::vector<std::string>{"--reply-wait", "rest", "read", "2C", "B0", "2A"},
+          std::vector<std::string>{"--reply-wait=busy", "read", "2C", "B0", "2A"}}) {
         const CliResult r = Run(args);
         EXPECT_EQ(r.status, 0) << args[0] << ' ' << r.err;
         EXPECT_EQ(r.out, busy.out) << args[0];
@@ -457,6 +458,40 @@ TEST_F(CliBench, DumpReplacesAFileAndKeepsItsPermissions) {
     EXPECT_EQ(ReadFile(Path("old.pvreg")).size(), 512u);
     EXPECT_EQ(fs::status(Path("old.pvreg")).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// The dump goes where the name leads, or nowhere: a read-only file and what is no regular file
+// are refused as they are, a link is written through, and no file is left beside the target.
+TEST_F(CliBench, DumpRefusesAReadOnlyFileAndWritesThroughALink) {
+    WriteFile(Path("locked.pvreg"), "old");
+    fs::permissions(Path("locked.pvreg"),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_directory(Path("real"));
+    WriteFile(Path("real/kept.pvreg"), "old");
+    fs::create_symlink("real/kept.pvreg", Path("link.pvreg"));
+    ASSERT_EQ(::mkfifo(Path("fifo.pvreg").c_str(), 0600), 0);
+
+    const CliResult locked = Run({"dump", "2C", "locked.pvreg"});
+    EXPECT_EQ(locked.status, 1);
+    EXPECT_EQ(locked.err, "Create file failed\n");
+    EXPECT_EQ(ReadFile(Path("locked.pvreg")), "old");
+    // Opened for writing, a FIFO would wait for a reader.
+    const CliResult fifo = Run({"dump", "2C", "fifo.pvreg"});
+    EXPECT_EQ(fifo.status, 1);
+    EXPECT_EQ(fifo.err, "Create file failed\n");
+    EXPECT_EQ(fs::status(Path("fifo.pvreg")).type(), fs::file_type::fifo);
+
+    const CliResult linked = Run({"dump", "2C", "link.pvreg"});
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    EXPECT_TRUE(fs::is_symlink(Path("link.pvreg")));
+    EXPECT_EQ(ReadFile(Path("real/kept.pvreg")).size(), 512u);
+    for (const fs::path& folder : {dir_, dir_ / "real"}) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+            EXPECT_EQ(name.find("pvtool-new"), std::string::npos) << name;
+        }
+    }
 }
 
 TEST_F(CliBench, LoadRegWritesTheSectionAndLogsEachWrite) {

@@ -174,6 +174,25 @@ TEST_F(PVToolProgram, RunsTheBenchThroughLibFtdi1Alone) {
     EXPECT_EQ(Errors(), "");
 }
 
+#if defined(PVSIM_LIBUSB_DIR)
+// The same with the machine's own libftdi1 (Debian's libftdi1-2), which finds the simulated
+// libusb first: the program runs the bench as on a Linux machine with a real adapter.
+TEST_F(PVToolProgram, RunsTheBenchThroughTheMachinesLibFtdi1OverUsb) {
+    WriteIni("[Common]\ni2c_adr0=0x2C\ni2c_adr1=0x2E\n");
+    captureErrors_ = true;
+    Start({}, Unloadable({"libftd2xx.so"}) + ":" + PVSIM_LIBUSB_DIR);
+    ASSERT_TRUE(WaitForTrace("open 0 FT2232H MiniModule A")) << Trace().toStdString();
+    process_.terminate();
+    ASSERT_TRUE(process_.waitForFinished(kEndMs));
+    EXPECT_EQ(process_.exitCode(), 0);
+    const QString trace = Trace();
+    EXPECT_TRUE(trace.contains("w 80000b82000080080b8a978d")) << trace.left(300).toStdString();
+    EXPECT_EQ(trace.count("open 0 "), 1);
+    EXPECT_TRUE(trace.trimmed().endsWith("close"));
+    EXPECT_EQ(Errors(), "");
+}
+#endif
+
 // Qt's own options work as in any Qt program, and a normal start says nothing on stderr.
 TEST_F(PVToolProgram, TakesQtOptionsAndStartsQuietly) {
     WriteIni("[Common]\ni2c_adr0=0x2C\n");

@@ -15,7 +15,7 @@
 
 #include "link/my_ft_i2c.h"
 #include "link/my_ft_spi.h"
-#include "link_bench.h"
+#include "tests/link/link_bench.h"
 
 namespace linktest {
 namespace {
@@ -201,13 +201,13 @@ TEST_F(LinkBench, NoLibrary) {
 }
 
 TEST_F(LinkBench, LibraryLackingAnEntryPointIsUnloaded) {
-    UseSimulatedLibrary(PV_SIM_NOSDC_PATH);
+    UseSimulatedLibrary(kBackend.lackingPath);
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), 0);
     // No message of its own: only the search's.
     EXPECT_EQ(TakeErrorText(), "ERROR: No USB to SPI/I2C device(s) found\n");
     EXPECT_EQ(Ftd2xx().library, nullptr);
-    EXPECT_FALSE(StillLoaded(PV_SIM_NOSDC_PATH));
+    EXPECT_FALSE(StillLoaded(kBackend.lackingPath));
 }
 
 TEST_F(LinkBench, FailedBindingIsTriedAgainByTheNextSearch) {
@@ -227,10 +227,10 @@ TEST_F(LinkBench, FailedBindingIsTriedAgainByTheNextSearch) {
     EXPECT_NE(TakeErrorText().find("failed("), std::string::npos);
 #if defined(_WIN32)
     // The library turns up (a copy of the simulator: a bench of its own, as good as any).
-    fs::copy_file(PV_SIM_PATH, path);
+    fs::copy_file(kBackend.libraryPath, path);
 #else
     // The library turns up (a link to the simulator this test already has loaded).
-    fs::create_symlink(PV_SIM_PATH, path);
+    fs::create_symlink(kBackend.libraryPath, path);
 #endif
     {
         CMyFtSpi adapter;
@@ -314,7 +314,7 @@ TEST_P(AdapterSetupFails, LeavesHandleForCaller) {
     ASSERT_EQ(pvsim_set_fault(GetParam().fault, GetParam().value), 1);
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), 0);
-    EXPECT_EQ(TakeErrorText(), GetParam().text);
+    EXPECT_EQ(TakeErrorText(), FaceText(GetParam().text));
     EXPECT_EQ(adapter.IsOpen(), 1);
     EXPECT_EQ(pvsim_calls(kBackend.writeCall), GetParam().writes)
         << "sent to a half set-up adapter";

@@ -1,15 +1,17 @@
 // What only the libftdi1 backend does: channels listed and described as the vendor library
 // lists them, and the choice between the two libraries with the texts it leaves.
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "ftdi1_abi.h"
 #include "link/format_text.h"
 #include "link/my_ft_spi.h"
-#include "link_bench.h"
+#include "sim/ftdi1_abi.h"
+#include "tests/link/link_bench.h"
 
 namespace linktest {
 namespace {
@@ -105,25 +107,37 @@ TEST_F(LinkBench, OpenChannelCannotBeOpenedTwice) {
     EXPECT_EQ(Ftd2xx().FT_Close(second), FT_OK);
 }
 
+// libftdi1's function of that name, from the library this face binds: the simulated libftdi1,
+// or the machine's own on the simulated libusb.
+template <typename Function>
+Function* Ftdi1(const char* name) {
+    static void* const library = dlopen(kBackend.libraryPath, RTLD_NOW);
+    void* found = library != nullptr ? dlsym(library, name) : nullptr;
+    EXPECT_NE(found, nullptr) << name;
+    return reinterpret_cast<Function*>(found);
+}
+
 // What the backend steers clear of: libftdi1 1.5's ftdi_usb_get_strings2 on a context with a
 // channel open closes that channel's USB handle when a string cannot be read; the simulated
-// libftdi1 does the same.
+// libftdi1 does the same, and on the libusb face the machine's libftdi1 shows it does.
 TEST_F(LinkBench, StringsThatFailCloseTheContextsChannel) {
     Configure("[Adapter0]\ndescription = FT2232H MiniModule A\n");
-    ftdi_context* ctx = ftdi_new();
+    ftdi_context* ctx = Ftdi1<decltype(ftdi_new)>("ftdi_new")();
     ASSERT_NE(ctx, nullptr);
     ftdi_device_list* list = nullptr;
-    ASSERT_EQ(ftdi_usb_find_all(ctx, &list, 0, 0), 1);
-    ASSERT_EQ(ftdi_set_interface(ctx, INTERFACE_A), 0);
-    ASSERT_EQ(ftdi_usb_open_dev(ctx, list->dev), 0);
+    ASSERT_EQ(Ftdi1<decltype(ftdi_usb_find_all)>("ftdi_usb_find_all")(ctx, &list, 0, 0), 1);
+    ASSERT_EQ(Ftdi1<decltype(ftdi_set_interface)>("ftdi_set_interface")(ctx, INTERFACE_A), 0);
+    ASSERT_EQ(Ftdi1<decltype(ftdi_usb_open_dev)>("ftdi_usb_open_dev")(ctx, list->dev), 0);
     char serial[32] = {};
-    EXPECT_EQ(ftdi_usb_get_strings2(ctx, list->dev, nullptr, 0, nullptr, 0, serial, sizeof serial),
+    EXPECT_EQ(Ftdi1<decltype(ftdi_usb_get_strings2)>("ftdi_usb_get_strings2")(
+                  ctx, list->dev, nullptr, 0, nullptr, 0, serial, sizeof serial),
               -9);
     EXPECT_EQ(ctx->usb_dev, nullptr);
     const unsigned char pins[] = {0x80, 0x00, 0x0B};
-    EXPECT_EQ(ftdi_write_data(ctx, pins, sizeof pins), -666) << "the channel is dead";
-    ftdi_list_free(&list);
-    ftdi_free(ctx);
+    EXPECT_EQ(Ftdi1<decltype(ftdi_write_data)>("ftdi_write_data")(ctx, pins, sizeof pins), -666)
+        << "the channel is dead";
+    Ftdi1<decltype(ftdi_list_free)>("ftdi_list_free")(&list);
+    Ftdi1<decltype(ftdi_free)>("ftdi_free")(ctx);
 }
 
 // libftdi1 hands a bulk-in transfer out in pieces: the first ask brings one byte and leaves
@@ -190,7 +204,7 @@ TEST_F(LibraryChoice, LibFtdi1StandsInWithoutAWord) {
     ASSERT_EQ(adapter.Open(), 1);
     // The vendor library's absence is not a failure when libftdi1 serves.
     EXPECT_EQ(TakeErrorText(), "");
-    EXPECT_GT(pvsim_calls("ftdi_usb_open_dev"), 0);
+    EXPECT_GT(pvsim_calls(kBackend.openCall), 0);
     EXPECT_EQ(WrittenStreams().front(),
               Hex({0x80, 0x00, 0x0B, 0x82, 0x00, 0x00, 0x80, 0x08, 0x0B, 0x8A, 0x97, 0x8D}));
 }
@@ -210,7 +224,7 @@ TEST_F(LibraryChoice, NeitherLibraryReportsBoth) {
 }
 
 TEST_F(LibraryChoice, LibFtdi1LackingAFunctionIsUnloaded) {
-    SetFtdi1LibraryName(PV_SIM_NOSDC_PATH);
+    SetFtdi1LibraryName(kBackend.lackingPath);
     SetAdapterLibraryChoice(AdapterLibraryChoice::Either);
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), 0);
@@ -220,6 +234,9 @@ TEST_F(LibraryChoice, LibFtdi1LackingAFunctionIsUnloaded) {
 // The backend reads and sets ftdi_context members by their place in libftdi1 1.5's layout: a
 // libftdi1 of another version is refused, never read.
 TEST_F(LibraryChoice, LibFtdi1OfAnotherVersionIsRefused) {
+    if (BindsTheMachinesLibrary()) {
+        GTEST_SKIP() << "the machine's own libftdi1 gives its own version";
+    }
     for (const long version : {104L, 106L, 200L}) {
         SCOPED_TRACE(version);
         ASSERT_EQ(pvsim_set_fault("library_version", version), 1);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "link/my_ft_i2c.h"
-#include "link_bench.h"
+#include "tests/link/link_bench.h"
 
 namespace linktest {
 namespace {
@@ -107,7 +107,8 @@ TEST_P(ReadShapes, ClocksInAndHandsOn) {
                   tokens[4] + " " + tokens[5],
               "S 2C 00 01 00 P")
         << "one address phase first";
-    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 1);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), UsbWrites(pvsim_bytes_written()));
+    EXPECT_EQ(WrittenStreams().size(), 1u);
     ExpectNoViolation();
 }
 
@@ -173,17 +174,19 @@ TEST_F(I2cBench, LongAccessesCostOneWriteAndOneRead) {
         const int ok = a.read ? conn.Read(0, buffer.data(), a.count)
                               : conn.Write(0x0100, buffer.data(), a.count);
         ASSERT_EQ(ok, 1) << TakeErrorText();
-        EXPECT_EQ(pvsim_calls(kBackend.writeCall), 1);
+        EXPECT_EQ(pvsim_calls(kBackend.writeCall), UsbWrites(pvsim_bytes_written()));
         EXPECT_EQ(pvsim_calls(kBackend.readCall), 1);
         EXPECT_EQ(pvsim_bytes_read(), a.replies);
         // No read asked libftdi1 for more than had arrived (the vendor path never counts one).
         EXPECT_EQ(pvsim_calls("latency_wait"), 0);
+        const std::vector<std::string> streams = WrittenStreams();
+        ASSERT_EQ(streams.size(), 1u);
+        EXPECT_EQ(streams[0].rfind("80", 0), 0u);
+        EXPECT_EQ(streams[0].size(), 2 * static_cast<size_t>(pvsim_bytes_written()));
         const std::vector<std::string> lines = TraceLines();
-        ASSERT_EQ(lines.size(), 2u);
-        EXPECT_EQ(lines[0].rfind("w 80", 0), 0u);
-        EXPECT_EQ(lines[0].size(), 2 + 2 * static_cast<size_t>(pvsim_bytes_written()));
-        EXPECT_EQ(lines[1].rfind("r ", 0), 0u);
-        EXPECT_EQ(lines[1].size(), 2 + 2 * static_cast<size_t>(a.replies));
+        ASSERT_EQ(lines.size(), static_cast<size_t>(UsbWrites(pvsim_bytes_written())) + 1);
+        EXPECT_EQ(lines.back().rfind("r ", 0), 0u);
+        EXPECT_EQ(lines.back().size(), 2 + 2 * static_cast<size_t>(a.replies));
         ExpectNoViolation();
     }
 }
@@ -566,11 +569,14 @@ TEST_F(I2cBench, UnpluggedAdapter) {
               "FT_Write() failed -- (4), bytes-written 0\n"
               "Failed to ReadRegs(0x0100) for 1 byte(s) length\n");
     conn.Close();
-    // Only channel B is left in the list, and it is not one to use.
+    // Only channel B is left in the list, and it is not one to use; or, where the whole USB
+    // device leaves with it, nothing is.
     Connection again(kChip);
     EXPECT_FALSE(again);
     EXPECT_EQ(TakeErrorText(),
-              "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
+              kBackend.wholeDeviceLeaves
+                  ? "ERROR: No USB to SPI/I2C device(s) found\n"
+                  : "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
 }
 
 // Pulled out and plugged back in, at its place or after channel B: a connection opened again
@@ -588,7 +594,9 @@ TEST_F(I2cBench, AnAdapterPluggedBackInIsFoundAgain) {
         conn.Close();
         EXPECT_EQ(I2cRecoverAdapter(), 0) << "still gone";
         EXPECT_EQ(TakeErrorText(),
-                  "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
+                  kBackend.wholeDeviceLeaves
+                      ? "ERROR: No USB to SPI/I2C device(s) found\n"
+                      : "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
         ASSERT_EQ(pvsim_replug(last), 1);
         ASSERT_EQ(I2cRecoverAdapter(), 1) << TakeErrorText();
         EXPECT_EQ(I2cRecoverAdapter(), 1) << "in step: nothing to do";
@@ -640,7 +648,10 @@ TEST_F(I2cBench, ProbeFindsBothChipsInOneExchangeAndOpensOnlyForItself) {
     EXPECT_EQ(answering, (std::vector<uint8_t>{0x2C, 0x2E}));
     EXPECT_EQ(TakeErrorText(), "");
     // the adapter's pins and two clocks, the bus released, then every probe in one write
-    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 5);
+    const std::vector<std::string> streams = WrittenStreams();
+    ASSERT_EQ(streams.size(), 5u);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall),
+              4 + UsbWrites(static_cast<long>(streams.back().size() / 2)));
     EXPECT_EQ(pvsim_bus_log(), ProbeLog({0x2C, 0x2E}));
     EXPECT_EQ(pvsim_calls(kBackend.closeCall), 1) << "opened for the probe alone";
     EXPECT_EQ(I2cConnectionCount(), 0);
@@ -658,7 +669,8 @@ TEST_F(I2cBench, ProbeOnAnOpenAdapterLeavesItsConnectionsWorking) {
     std::vector<uint8_t> answering;
     ASSERT_EQ(I2cProbeBus(&answering), 1) << TakeErrorText();
     EXPECT_EQ(answering, (std::vector<uint8_t>{0x2C}));
-    EXPECT_EQ(pvsim_calls(kBackend.writeCall), 1);
+    EXPECT_EQ(WrittenStreams().size(), 1u);
+    EXPECT_EQ(pvsim_calls(kBackend.writeCall), UsbWrites(pvsim_bytes_written()));
     EXPECT_EQ(pvsim_calls(kBackend.openCall), 0);
     EXPECT_EQ(pvsim_calls(kBackend.closeCall), 0);
     EXPECT_EQ(pvsim_bytes_read(), 0x77 - 0x08 + 1) << "one acknowledge reply per address";

@@ -18,8 +18,8 @@
 #include "link/i2c_connection.h"
 #include "link/link_clock.h"
 #include "link/my_ft_spi.h"
-#include "pvsim.h"
-#include "sim_backend.h"
+#include "sim/pvsim.h"
+#include "tests/link/sim_backend.h"
 
 namespace linktest {
 
@@ -45,15 +45,44 @@ inline std::vector<std::string> TraceLines() {
     return lines;
 }
 
-// The hex payloads of the "w" lines: one per FT_Write, in order.
+// The hex payloads of the "w" lines, one per FT_Write, in order: on a face that splits writes
+// into USB transfers, a full transfer and the ones after it are one write.
 inline std::vector<std::string> WrittenStreams() {
     std::vector<std::string> streams;
+    bool continued = false;
     for (const std::string& line : TraceLines()) {
-        if (line.rfind("w ", 0) == 0) {
+        if (line.rfind("w ", 0) != 0) {
+            continued = false;
+            continue;
+        }
+        if (continued) {
+            streams.back() += line.substr(2);
+        } else {
             streams.push_back(line.substr(2));
         }
+        continued = kBackend.writeChunk > 0 &&
+                    line.size() == 2 + 2 * static_cast<size_t>(kBackend.writeChunk);
     }
     return streams;
+}
+
+// The USB writes (kBackend.writeCall) one FT_Write of that many bytes costs on this face.
+inline long UsbWrites(long bytes) {
+    if (kBackend.writeChunk == 0 || bytes <= kBackend.writeChunk) {
+        return 1;
+    }
+    return (bytes + kBackend.writeChunk - 1) / kBackend.writeChunk;
+}
+
+// An expected error text as this face gives it: where a write the adapter takes only part of
+// fails whole, the Part's text of a short write ("(0), bytes-written n") becomes that of a
+// failed one.
+inline std::string FaceText(const std::string& text) {
+    const std::string shortWrite = "FT_Write() failed -- (0), bytes-written ";
+    if (!kBackend.shortWriteFails || text.rfind(shortWrite, 0) != 0) {
+        return text;
+    }
+    return "FT_Write() failed -- (4), bytes-written 0" + text.substr(text.find('\n'));
 }
 
 inline std::string TakeErrorText() {

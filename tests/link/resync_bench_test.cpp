@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "link_bench.h"
+#include "tests/link/link_bench.h"
 
 namespace linktest {
 namespace {
@@ -109,7 +109,7 @@ TEST_P(AfterAnUpset, LaterReadsReturnTheChipsBytesOrFail) {
     ASSERT_EQ(pvsim_set_fault(upset.fault, upset.value), 1);
     std::vector<uint8_t> got(kCount, 0xEE);
     EXPECT_EQ(conn.Read(kReg, got.data(), kCount), 0);
-    EXPECT_EQ(TakeErrorText(), upset.text + kReadFailed);
+    EXPECT_EQ(TakeErrorText(), FaceText(upset.text + kReadFailed));
     ASSERT_EQ(pvsim_set_fault(upset.fault, 0), 1);
 
     EXPECT_EQ(ReadsUntilInStep(conn), upset.failuresAfter);
@@ -372,7 +372,7 @@ TEST_P(ResyncFails, AccessFailsWithTheTextOfTheStep) {
     ASSERT_EQ(pvsim_set_fault(c.fault, c.value), 1);
     std::vector<uint8_t> untouched(kCount, 0xEE);
     EXPECT_EQ(conn.Read(kReg, untouched.data(), kCount), 0);
-    EXPECT_EQ(TakeErrorText(), c.text + kReadFailed);
+    EXPECT_EQ(TakeErrorText(), FaceText(c.text + kReadFailed));
     EXPECT_EQ(untouched, std::vector<uint8_t>(kCount, 0xEE));
     ASSERT_EQ(pvsim_set_fault(c.fault, 0), 1);
     EXPECT_EQ(ReadsUntilInStep(conn), 0);
@@ -433,7 +433,7 @@ TEST_P(SecondFault, HitsTheResyncAndTheNextOneStillHolds) {
         ASSERT_EQ(pvsim_set_fault(f->fault, f->value), 1);
         std::vector<uint8_t> got(kCount, 0xEE);
         EXPECT_EQ(conn.Read(kReg, got.data(), kCount), 0);
-        EXPECT_EQ(TakeErrorText(), f->text + kReadFailed);
+        EXPECT_EQ(TakeErrorText(), FaceText(f->text + kReadFailed));
         EXPECT_EQ(got, std::vector<uint8_t>(kCount, 0xEE)) << "written on failure";
         ASSERT_EQ(pvsim_set_fault(f->fault, 0), 1);
     }
@@ -545,8 +545,8 @@ TEST_F(ResyncBench, ResyncCutAnywhere) {
         ASSERT_EQ(pvsim_set_fault("write_limit", limit), 1);
         std::vector<uint8_t> got(kCount, 0xEE);
         EXPECT_EQ(conn.Read(kReg, got.data(), kCount), 0);
-        EXPECT_EQ(TakeErrorText(), "FT_Write() failed -- (0), bytes-written " +
-                                       std::to_string(limit) + "\n" + kReadFailed);
+        EXPECT_EQ(TakeErrorText(), FaceText("FT_Write() failed -- (0), bytes-written " +
+                                            std::to_string(limit) + "\n" + kReadFailed));
         ASSERT_EQ(pvsim_set_fault("write_limit", 0), 1);
         EXPECT_EQ(ReadsUntilInStep(conn), 0);
     }

@@ -1,10 +1,17 @@
 #pragma once
 
-// Which face of the simulated bench a test program runs through. Each bench test program is
-// built twice from the same sources: once linked with the simulated libftd2xx.so and bound
-// through the vendor path, once (PV_TEST_LIBFTDI1) linked with the simulated libftdi1.so.2
-// and bound through the libftdi1 backend. In both the binding's dlopen of the bare library
-// name finds the copy the program already has loaded, so the pvsim_ calls act on its bench.
+// Which face of the simulated bench a test program runs through. The bench test programs are
+// built once and run once per face, the face chosen by PV_TEST_FACE (CTest sets it per run):
+// - "ftd2xx" (or unset): the simulated libftd2xx.so, bound through the vendor path;
+// - "libftdi1": the simulated libftdi1.so.2, bound through the libftdi1 backend;
+// - "libusb": the simulated libusb-1.0.so.0 under the machine's own libftdi1.so.2, bound
+//   through the libftdi1 backend.
+// The face's simulated library is loaded before anything is bound, so the binding's dlopen of
+// the bare library name (or libftdi1's of libusb) finds that copy, and the pvsim_ calls of the
+// program go to its bench (tests/link/sim_face.cpp). On Windows there is the vendor face alone,
+// linked with the program.
+
+#include <cstring>
 
 #include "link/ftd2xx_binding.h"
 #include "link/ftdi1_backend.h"
@@ -13,7 +20,20 @@ namespace linktest {
 
 struct SimBackend {
     const char* name;
-    const char* libraryFile;  // the bare file name the binding loads
+    const char* benchLibrary;  // the simulated library that holds this face's bench
+    const char* libraryFile;   // the bare file name the binding loads
+    const char* libraryPath;   // where that library is on this machine
+    const char* lackingPath;   // a library of that kind lacking a function the binding needs
+    bool libftdi1;             // bound through the libftdi1 backend
+    // How this face's library writes: 0, one USB write per FT_Write; else it splits a write
+    // into USB transfers of this many bytes (libftdi1's own write chunk).
+    int writeChunk;
+    // A write the adapter takes only part of fails whole (libftdi1 over USB: the transfer
+    // times out) instead of reporting the part taken.
+    bool shortWriteFails;
+    // An unplugged channel takes the other channels of its USB device along, as on the USB;
+    // the simulated libraries leave them listed.
+    bool wholeDeviceLeaves;
     // What pvsim_calls counts per exchange: the USB write, and the USB read (for libftdi1 the
     // bulk-in transfers its reads make, one per look at the receive queue when it is empty).
     const char* writeCall;
@@ -24,26 +44,27 @@ struct SimBackend {
     const char* setBitModeCall;
 };
 
-#if defined(PV_TEST_LIBFTDI1)
-inline constexpr SimBackend kBackend{"libftdi1",       "libftdi1.so.2",   "ftdi_write_data",
-                                     "usb_bulk_in",    "usb_bulk_in",     "ftdi_usb_open_dev",
-                                     "ftdi_usb_close", "ftdi_set_bitmode"};
-#else
-inline constexpr SimBackend kBackend{"ftd2xx",   "libftd2xx.so",      "FT_Write",
-                                     "FT_Read",  "FT_GetQueueStatus", "FT_Open",
-                                     "FT_Close", "FT_SetBitMode"};
-#endif
+// The face of this run; an unknown PV_TEST_FACE ends the program with a line on stderr.
+const SimBackend& ChosenFace();
 
-// Binds through this program's backend only, so an adapter library installed on the machine
+inline const SimBackend& kBackend = ChosenFace();
+
+// The face binds a library of the machine's (libftdi1 on the simulated libusb), not one of the
+// bench's own: what only the simulated library can be made to do cannot be had through it.
+inline bool BindsTheMachinesLibrary() {
+    return std::strcmp(kBackend.libraryPath, kBackend.benchLibrary) != 0;
+}
+
+// Binds through this face's backend only, so an adapter library installed on the machine
 // never takes part; nullptr gives the bare library name back.
 inline void UseSimulatedLibrary(const char* path = nullptr) {
-#if defined(PV_TEST_LIBFTDI1)
-    SetAdapterLibraryChoice(AdapterLibraryChoice::LibFtdi1Only);
-    SetFtdi1LibraryName(path);
-#else
-    SetAdapterLibraryChoice(AdapterLibraryChoice::Ftd2xxOnly);
-    SetFtd2xxLibraryName(path);
-#endif
+    if (kBackend.libftdi1) {
+        SetAdapterLibraryChoice(AdapterLibraryChoice::LibFtdi1Only);
+        SetFtdi1LibraryName(path);
+    } else {
+        SetAdapterLibraryChoice(AdapterLibraryChoice::Ftd2xxOnly);
+        SetFtd2xxLibraryName(path);
+    }
 }
 
 // Back to what the program does when started: the environment's choice, default names.

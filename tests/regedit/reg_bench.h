@@ -19,7 +19,7 @@
 
 #include "chip/chip_device.h"
 #include "link/error_text.h"
-#include "pvsim.h"
+#include "sim/pvsim.h"
 #include "ui/log_route.h"
 
 namespace regtest {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,12 +18,12 @@
 #include <filesystem>
 
 #include "link/format_text.h"
-#include "reg_bench.h"
 #include "regedit/reg_fields_panel.h"
 #include "regedit/reg_grid.h"
 #include "regedit/reg_map_reader.h"
 #include "regedit/reg_mem_page.h"
 #include "regedit/reg_page_wnd.h"
+#include "tests/regedit/reg_bench.h"
 #include "ui/tab_page_host.h"
 
 namespace {
@@ -354,3 +356,72 @@ TEST_F(RegFieldsTest, ARefusedMapIsLoggedAndThePageWorksWithoutIt) {
 }
 
 }  // namespace
+
+// The page's default layout taken as a chip window takes it, then the page made larger as a
+// maximised window makes it and back: the strip follows the moved buttons, whole under them.
+TEST_F(RegFieldsTest, ThePanelFollowsTheButtonsOfTheDefaultLayoutAsThePageGrows) {
+    Build();
+    page_->TakeDefaultLayout();
+    const QSize size = page_->size();
+    const QRect before = panel_->geometry();
+    for (const QSize grow : {QSize(200, 150), QSize(850, 420), QSize(0, 0)}) {
+        page_->resize(size + grow);
+        int buttonsBottom = 0;
+        for (QPushButton* b : page_->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+            buttonsBottom = std::max(buttonsBottom, b->geometry().bottom());
+        }
+        EXPECT_GT(panel_->y(), buttonsBottom) << grow.height();
+        EXPECT_EQ(panel_->geometry(),
+                  before.translated(0, grow.height()).adjusted(0, 0, grow.width(), 0))
+            << grow.width();
+    }
+}
+
+// Without the pointer: the keyboard reaches the fields from the grid, each editor is named by
+// its field for a screen reader, and an assistive tool's press writes as a click does.
+TEST_F(RegFieldsTest, TheFieldsAreReachedByTheKeyboardNamedAndPressedThroughAccessibility) {
+    Build(nullptr);
+    panel_->SetRegisterMap(GpioMap());
+    SetChipRegister(0x1B0, 0x93);  // LEVEL 9, MODE SLOW, EN 1
+    RegPageWnd* gpio = Select(kGpio);
+    ClickCell(gpio, 0xA0);
+    QTest::keyClick(gpio->grid(), Qt::Key_Down);
+    ASSERT_NE(panel_->fieldEditor("EN"), nullptr) << "the current cell moved by the keyboard";
+
+    for (const char* name : {"EN", "MODE", "LEVEL"}) {
+        QWidget* editor = panel_->fieldEditor(name);
+        ASSERT_NE(editor, nullptr) << name;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(editor);
+        ASSERT_NE(face, nullptr) << name;
+        // A list's own name is its choice on Linux; its label names it there.
+        QStringList names{face->text(QAccessible::Name)};
+        for (const auto& [label, relation] : face->relations(QAccessible::Label)) {
+            names << label->text(QAccessible::Name);
+        }
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name)))
+            << name << names.join(',').toStdString();
+    }
+
+    // Tab from the grid goes to the first field, not to a stop of the panel's own.
+    gpio->grid()->setFocus();
+    QApplication::processEvents();  // the new editors are shown
+    QTest::keyClick(gpio->grid(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), panel_->fieldEditor("EN"));
+
+    pvsim_clear_records();
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(panel_->fieldEditor("EN"));
+    ASSERT_NE(box->actionInterface(), nullptr);
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    // A number set by an assistive tool while the focus is elsewhere.
+    gpio->grid()->setFocus();
+    QAccessibleInterface* number =
+        QAccessible::queryAccessibleInterface(panel_->fieldEditor("LEVEL"));
+    ASSERT_NE(number->valueInterface(), nullptr);
+    number->valueInterface()->setCurrentValue(5);
+    const std::vector<BusAccess> writes = Writes();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].reg, 0x1B0);
+    EXPECT_EQ(writes[0].bytes, std::vector<uint8_t>{0x92});
+    EXPECT_EQ(writes[1].reg, 0x1B0);
+    EXPECT_EQ(writes[1].bytes, std::vector<uint8_t>{0x52});
+}

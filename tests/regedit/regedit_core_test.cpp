@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "files/ini_file.h"
-#include "reg_bench.h"
 #include "regedit/hex_text.h"
 #include "regedit/reg_compare.h"
 #include "regedit/reg_dump_file.h"
@@ -19,6 +18,7 @@
 #include "regedit/reg_section_loader.h"
 #include "regedit/startup_reg_loader.h"
 #include "regedit/write_journal.h"
+#include "tests/regedit/reg_bench.h"
 
 namespace {
 

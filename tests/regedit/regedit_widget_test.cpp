@@ -2,6 +2,7 @@
 // page, and the Reg/Mem page with its timer and buttons.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -14,13 +15,13 @@
 #include <QTabBar>
 #include <QTest>
 
-#include "reg_bench.h"
 #include "regedit/reg_compare_dlg.h"
 #include "regedit/reg_grid.h"
 #include "regedit/reg_mem_page.h"
 #include "regedit/reg_page_table.h"
 #include "regedit/reg_page_wnd.h"
 #include "regedit/write_journal.h"
+#include "tests/regedit/reg_bench.h"
 #include "ui/dialog_units.h"
 #include "ui/file_request.h"
 #include "ui/row_cell_colors.h"
@@ -116,10 +117,8 @@ TEST_F(RegWidgets, GridLayoutColoursAndSettings) {
     EXPECT_EQ(grid->labelColour(), label);
     for (int r = 0; r < 8; ++r) {
         EXPECT_EQ(grid->GetCellBkColor(r, 0), label);
-        EXPECT_EQ(grid->GetCellTextColor(r, 0), RegGrid::kLabelTextColour);
+        EXPECT_EQ(grid->GetCellTextColor(r, 0), 0xFF0000) << "blue in 0x00BBGGRR";
     }
-    EXPECT_EQ(RegGrid::kLabelTextColour, 0xFF0000) << "blue in 0x00BBGGRR";
-    EXPECT_EQ(RegGrid::kChangedColour, 0x0000FF) << "red";
     EXPECT_TRUE(grid->showGrid());
     EXPECT_FALSE(header->sectionsClickable());
     EXPECT_TRUE(grid->StartEdit(0, 3));
@@ -242,7 +241,7 @@ TEST_F(RegWidgets, RefreshMarksChangedBytesRedUntilTheyHoldStill) {
     SetChipRegister(0x85, static_cast<uint8_t>(chip[5] ^ 0x5A));
     page->refreshPage();
     EXPECT_EQ(grid->GetCellText(0, 6), QString::asprintf("%02X", chip[5] ^ 0x5A));
-    EXPECT_EQ(grid->cellTextColour(0, 5), RegGrid::kChangedColour);
+    EXPECT_EQ(grid->cellTextColour(0, 5), 0x0000FF) << "red";
     EXPECT_EQ(grid->cellTextColour(0, 4), RegGrid::kUnchangedColour);
     page->refreshPage();
     EXPECT_EQ(grid->cellTextColour(0, 5), RegGrid::kUnchangedColour);
@@ -695,6 +694,35 @@ TEST_F(RegMemTest, AFileThatCannotBeCreatedIsReported) {
     Button(RegMemPage::kSaveAllId)->click();
     EXPECT_EQ(messages_, std::vector<std::string>{"Create file failed"});
     EXPECT_TRUE(log_.lines.empty());
+}
+
+// The save and the export go where the chosen name leads, or nowhere: a dump made read-only
+// and a FIFO are refused as they are, a link is written through and stays a link.
+TEST_F(RegMemTest, SavesRefuseAReadOnlyFileAndWriteThroughALink) {
+    namespace fs = std::filesystem;
+    const std::string locked = WriteFile("locked.pvreg", "old");
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_EQ(::mkfifo(Path("fifo.ini").c_str(), 0600), 0);
+    fs::create_directory(Path("real"));
+    WriteFile("real/kept.pvreg", "old");
+    fs::create_symlink("real/kept.pvreg", Path("link.pvreg"));
+    page_->journal().Record(0x9A, 1, WriteOrigin::User);  // something to export
+
+    answer_ = QString::fromStdString(locked);
+    Button(RegMemPage::kSaveAllId)->click();
+    // Opened for writing, a FIFO would wait for a reader.
+    answer_ = QString::fromStdString(Path("fifo.ini"));
+    Button(RegMemPage::kExportWritesId)->click();
+    EXPECT_EQ(messages_, (std::vector<std::string>{"Create file failed", "Create file failed"}));
+    EXPECT_EQ(ReadFile(locked), "old");
+    EXPECT_EQ(fs::status(Path("fifo.ini")).type(), fs::file_type::fifo);
+
+    messages_.clear();
+    answer_ = QString::fromStdString(Path("link.pvreg"));
+    Button(RegMemPage::kSaveAllId)->click();
+    EXPECT_EQ(messages_, std::vector<std::string>{"Save all reg OK."});
+    EXPECT_TRUE(fs::is_symlink(Path("link.pvreg")));
+    EXPECT_EQ(ReadFile(Path("real/kept.pvreg")).size(), 512u);
 }
 
 TEST_F(RegMemTest, LoadRefusesAFileOfAnotherLength) {

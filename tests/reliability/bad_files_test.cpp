@@ -18,11 +18,11 @@
 #include "link/error_text.h"
 #include "regedit/reg_mem_page.h"
 #include "regedit/startup_reg_loader.h"
-#include "reliability_fixture.h"
 #include "scan/scan_chart.h"
 #include "scan/scan_csv_lines.h"
 #include "scan/scan_page.h"
 #include "shell/tool_app.h"
+#include "tests/reliability/reliability_fixture.h"
 #include "ui/tab_page_host.h"
 
 namespace {

@@ -21,12 +21,12 @@
 #include "regedit/reg_mem_page.h"
 #include "regedit/reg_page_wnd.h"
 #include "regedit/startup_reg_loader.h"
-#include "reliability_fixture.h"
 #include "scan/scan_chart.h"
 #include "scan/scan_csv_lines.h"
 #include "scan/scan_page.h"
 #include "shell/tool_app.h"
 #include "tests/link/adapter_advice.h"
+#include "tests/reliability/reliability_fixture.h"
 #include "ui/tab_page_host.h"
 
 namespace {

@@ -18,7 +18,15 @@
 // Every message box is written as "message: text" and answered with OK when it shows, also
 // while start-up is still going on. A chip window is known by its first log line, "Found
 // device %X, I2C 0x%02X". Nothing of this is part of the program.
+//
+// With PVDRIVE_CLOCK_SCALE=N the process's steady clock (CLOCK_MONOTONIC, which the link's
+// millisecond counter and Qt's timers read) runs N times as fast from the first look at it, so
+// the link's 5,000 ms time-outs pass in a fraction of the time.
 #include <dlfcn.h>
+#include <time.h>
+
+#include <atomic>
+#include <cstdint>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -261,3 +269,26 @@ void StartDriver() {
 }  // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(StartDriver)
+
+extern "C" int clock_gettime(clockid_t id, struct timespec* ts) {
+    using Real = int (*)(clockid_t, struct timespec*);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "clock_gettime"));
+    static const long scale = [] {
+        const char* text = std::getenv("PVDRIVE_CLOCK_SCALE");
+        const long n = text != nullptr ? std::strtol(text, nullptr, 10) : 1;
+        return n > 1 ? n : 1;
+    }();
+    const int result = real(id, ts);
+    if (result != 0 || scale == 1 || id != CLOCK_MONOTONIC) {
+        return result;
+    }
+    static std::atomic<int64_t> start{-1};
+    const int64_t now = static_cast<int64_t>(ts->tv_sec) * 1000000000 + ts->tv_nsec;
+    int64_t expected = -1;
+    start.compare_exchange_strong(expected, now);
+    const int64_t base = start.load();
+    const int64_t scaled = base + (now - base) * scale;
+    ts->tv_sec = static_cast<time_t>(scaled / 1000000000);
+    ts->tv_nsec = static_cast<long>(scaled % 1000000000);
+    return 0;
+}

@@ -78,6 +78,9 @@ protected:
         env.insert("LD_PRELOAD", PVTOOL_DRIVER);
         env.insert("PVDRIVE_STEPS", QString::fromStdString(steps));
         env.insert("PVDRIVE_OUT", QString::fromStdString((dir_ / "driver.txt").string()));
+        if (!clockScale_.isEmpty()) {
+            env.insert("PVDRIVE_CLOCK_SCALE", clockScale_);
+        }
         env.insert("PVSIM_CONFIG", QString::fromStdString((dir_ / "bench.ini").string()));
         env.insert("PVSIM_TRACE", QString::fromStdString((dir_ / "trace.txt").string()));
         env.insert("XDG_CONFIG_HOME", QString::fromStdString((dir_ / "config").string()));
@@ -124,6 +127,7 @@ protected:
 
     fs::path dir_;
     QProcess process_;
+    QString clockScale_;  // the driver's PVDRIVE_CLOCK_SCALE, empty: the real clock
 };
 
 // --version and --help need no display: no DISPLAY, no WAYLAND_DISPLAY, no platform chosen.
@@ -179,13 +183,13 @@ TEST_F(RealBinary, BusyAdapterIsLeftAlone) {
     EXPECT_EQ(process_.exitCode(), 1);
 }
 
-// The one run that waits out real time-outs: the binary's clock cannot be stepped from
-// outside, and this shows the whole program waits them out and ends. The hardware-mode switch
-// waits 5,000 ms for replies that never come, and the resync of the clock change after it
-// another 5,000 ms without a text of its own (its result is ignored); then the message, and
-// the end.
+// The run that meets real time-outs, on a steady clock running 50 times as fast (the driver's):
+// the hardware-mode switch waits 5,000 ms for replies that never come, and the resync of the
+// clock change after it another 5,000 ms without a text of its own (its result is ignored);
+// then the message, and the end.
 TEST_F(RealBinary, RepliesThatNeverComeEndInATimeOut) {
     WriteIni("[Common]\ni2c_adr0=0x2C\n");
+    clockScale_ = "50";
     Run(kBench + "[Faults]\nno_reply=1\n", "");
     EXPECT_EQ(Seen(), (std::vector<std::string>{"message: Failed to open PV for I2C addr 0x2C\\n\\n"
                                                 "ReadExact() timeout!\\n" +

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "link/link_clock.h"
-#include "pvsim.h"
 #include "shell/log_page.h"
 #include "shell/main_window.h"
 #include "shell/message_sink.h"
 #include "shell/settings_store.h"
+#include "sim/pvsim.h"
 
 #include "../shell/shell_fixture.h"
 

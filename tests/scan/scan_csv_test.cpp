@@ -14,11 +14,21 @@
 #include <fstream>
 #include <sstream>
 
-#include "example_time.h"
 #include "scan/scan_csv_lines.h"
 #include "scan/scan_csv_log.h"
+#include "tests/scan/example_time.h"
 
 namespace {
+
+// What a write tells the user: nothing when the line was written, or when the run's failure
+// was told already.
+std::optional<std::string> Told(ScanCsvLog& log, const std::string& line) {
+    std::string reason;
+    if (log.WriteLine(line, &reason) || reason.empty()) {
+        return std::nullopt;
+    }
+    return reason;
+}
 
 int Fields(const std::string& line) {
     int commas = 0;
@@ -100,10 +110,10 @@ TEST_F(ScanCsvFile, EveryLineIsInTheFileAtOnce) {
     ScanCsvLog log;
     ASSERT_TRUE(log.Open(path));
     EXPECT_TRUE(log.IsOpen());
-    EXPECT_FALSE(log.WriteLine("first\r\n").has_value());
+    EXPECT_FALSE(Told(log, "first\r\n").has_value());
     // Another reader sees the line while the file is open.
     EXPECT_EQ(Contents(path), "first\r\n");
-    EXPECT_FALSE(log.WriteLine("second\r\n").has_value());
+    EXPECT_FALSE(Told(log, "second\r\n").has_value());
     EXPECT_EQ(Contents(path), "first\r\nsecond\r\n");
 }
 
@@ -112,11 +122,11 @@ TEST_F(ScanCsvFile, ReopeningAppends) {
     const std::string path = (dir_ / CsvFileName(ExampleTime())).string();
     ScanCsvLog log;
     ASSERT_TRUE(log.Open(path));
-    log.WriteLine("run 1\r\n");
+    Told(log, "run 1\r\n");
     log.Close();
     EXPECT_FALSE(log.IsOpen());
     ASSERT_TRUE(log.Open(path));
-    log.WriteLine("run 2\r\n");
+    Told(log, "run 2\r\n");
     log.Close();
     EXPECT_EQ(Contents(path), "run 1\r\nrun 2\r\n");
 }
@@ -125,7 +135,7 @@ TEST_F(ScanCsvFile, FileThatCannotBeCreated) {
     ScanCsvLog log;
     EXPECT_FALSE(log.Open((dir_ / "missing" / "0307_142501.csv").string()));
     EXPECT_FALSE(log.IsOpen());
-    EXPECT_FALSE(log.WriteLine("nothing\r\n").has_value());
+    EXPECT_FALSE(Told(log, "nothing\r\n").has_value());
 }
 
 TEST_F(ScanCsvFile, FailedWriteIsReportedOncePerRun) {
@@ -133,14 +143,14 @@ TEST_F(ScanCsvFile, FailedWriteIsReportedOncePerRun) {
     ScanCsvLog log;
     ASSERT_TRUE(log.Open("/dev/full"));
     log.BeginRun();
-    const std::optional<std::string> first = log.WriteLine("header\r\n");
+    const std::optional<std::string> first = Told(log, "header\r\n");
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(*first, "Failed to write /dev/full: No space left on device");
-    EXPECT_FALSE(log.WriteLine("data\r\n").has_value());
-    EXPECT_FALSE(log.WriteLine("data\r\n").has_value());
+    EXPECT_FALSE(Told(log, "data\r\n").has_value());
+    EXPECT_FALSE(Told(log, "data\r\n").has_value());
     EXPECT_TRUE(log.IsOpen()) << "logging goes on";
     log.BeginRun();
-    EXPECT_TRUE(log.WriteLine("header\r\n").has_value());
+    EXPECT_TRUE(Told(log, "header\r\n").has_value());
 }
 
 TEST_F(ScanCsvFile, NameAnotherLogHoldsGivesWayToANumberedOne) {
@@ -154,15 +164,15 @@ TEST_F(ScanCsvFile, NameAnotherLogHoldsGivesWayToANumberedOne) {
     EXPECT_EQ(first.path(), name);
     EXPECT_EQ(second.path(), (dir_ / "0307_142501_2.csv").string());
     EXPECT_EQ(third.path(), (dir_ / "0307_142501_3.csv").string());
-    first.WriteLine("first\r\n");
-    second.WriteLine("second\r\n");
+    Told(first, "first\r\n");
+    Told(second, "second\r\n");
     EXPECT_EQ(Contents(name), "first\r\n");
     // A name its log let go of is free again: reopening in the same second appends.
     first.Close();
     ScanCsvLog again;
     ASSERT_TRUE(again.OpenUnshared(name));
     EXPECT_EQ(again.path(), name);
-    again.WriteLine("again\r\n");
+    Told(again, "again\r\n");
     EXPECT_EQ(Contents(name), "first\r\nagain\r\n");
     // The plain Open takes the name it is given, held or not (the CLI's --csv FILE).
     ScanCsvLog plain;
@@ -215,25 +225,25 @@ TEST_F(ScanCsvFile, CutLineIsEndedInTheFileReopened) {
         struct rlimit limit = old;
         limit.rlim_cur = static_cast<rlim_t>(bytes);
         EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-        log.WriteLine(line);
+        Told(log, line);
         EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
     };
 
     ScanCsvLog log;
     ASSERT_TRUE(log.Open(path));
-    ASSERT_FALSE(log.WriteLine("whole\r\n").has_value());
+    ASSERT_FALSE(Told(log, "whole\r\n").has_value());
     cutAfter(log, 7 + 4, "cut line\r\n");
     ASSERT_EQ(Contents(path), "whole\r\ncut ");
     log.Close();
     ASSERT_TRUE(log.Open(path));
-    ASSERT_FALSE(log.WriteLine("next\r\n").has_value());
+    ASSERT_FALSE(Told(log, "next\r\n").has_value());
     EXPECT_EQ(Contents(path), "whole\r\ncut \r\nnext\r\n");
 
     cutAfter(log, Contents(path).size() + 2, "more\r\n");
     ASSERT_EQ(Contents(path), "whole\r\ncut \r\nnext\r\nmo");
     log.Close();
     ASSERT_TRUE(log.Open(other));
-    ASSERT_FALSE(log.WriteLine("elsewhere\r\n").has_value());
+    ASSERT_FALSE(Told(log, "elsewhere\r\n").has_value());
     EXPECT_EQ(Contents(other), "elsewhere\r\n") << "another file holds no cut line";
     std::signal(SIGXFSZ, oldSignal);
 }

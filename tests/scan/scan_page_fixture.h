@@ -18,15 +18,15 @@
 #include <memory>
 #include <sstream>
 
-#include "example_time.h"
 #include "link/error_text.h"
 #include "link/link_clock.h"
-#include "pvsim.h"
 #include "scan/chart_history.h"
 #include "scan/scan_chart.h"
 #include "scan/scan_csv_lines.h"
 #include "scan/scan_page.h"
 #include "scan/scan_page_rules.h"
+#include "sim/pvsim.h"
+#include "tests/scan/example_time.h"
 #include "ui/config_list_ctrl.h"
 #include "ui/dialog_units.h"
 #include "ui/log_route.h"

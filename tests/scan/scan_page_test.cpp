@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "scan/scan_csv_log.h"
-#include "scan_page_fixture.h"
+#include "tests/scan/scan_page_fixture.h"
 
 namespace {
 

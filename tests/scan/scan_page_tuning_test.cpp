@@ -10,7 +10,7 @@
 #include "scan/chart_history_csv.h"
 #include "scan/snr_measure_dialog.h"
 #include "scan/snr_table.h"
-#include "scan_page_fixture.h"
+#include "tests/scan/scan_page_fixture.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "example_time.h"
 #include "scan/chart_history.h"
 #include "scan/chart_history_csv.h"
 #include "scan/chart_markers.h"
@@ -18,6 +17,7 @@
 #include "scan/scan_phases.h"
 #include "scan/snr_measurement.h"
 #include "scan/snr_table.h"
+#include "tests/scan/example_time.h"
 
 namespace {
 

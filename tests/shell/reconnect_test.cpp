@@ -2,6 +2,8 @@
 // while the adapter is pulled out and plugged back in, one click, and everything on the
 // window going on where it stopped.
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,7 +22,7 @@
 #include "scan/scan_page.h"
 #include "shell/log_page.h"
 #include "shell/owner_window.h"
-#include "shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 #include "ui/dialog_units.h"
 #include "ui/tab_page_host.h"
 
@@ -227,6 +229,26 @@ TEST_F(ReconnectTest, ButtonSitsBesideCancel) {
     EXPECT_EQ(button->geometry(), units.ToPixels(328, 312, 50, 14));
     EXPECT_FALSE(button->geometry().intersects(window->cancelButton()->geometry()));
     EXPECT_FALSE(button->geometry().intersects(window->tabHost()->geometry()));
+}
+
+// Without the pointer: Tab reaches the button in reading order, before "Cancel" beside it, a
+// screen reader names it and offers its press once a failure enabled it.
+TEST_F(ReconnectTest, TheKeyboardAndAccessibilityReachTheButton) {
+    MainWindow* window = Open(0);
+    QPushButton* reconnect = window->reconnectButton();
+    EXPECT_EQ(reconnect->nextInFocusChain(), window->cancelButton());
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(reconnect);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->text(QAccessible::Name), "Reconnect");
+
+    ASSERT_NE(face->actionInterface(), nullptr);
+    EXPECT_TRUE(face->actionInterface()->actionNames().isEmpty()) << "nothing to do yet";
+    ASSERT_EQ(pvsim_set_fault("unplug_after", 1), 1);
+    window->tabHost()->tabBar()->setCurrentIndex(1);
+    window->regMemPage()->OnRefreshTimer();
+    ASSERT_TRUE(reconnect->isEnabled());
+    EXPECT_TRUE(
+        face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 }
 
 }  // namespace

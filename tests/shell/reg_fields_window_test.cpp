@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "../regedit/reg_bench.h"
+#include "files/ini_file.h"
 #include "regedit/reg_fields_panel.h"
 #include "regedit/reg_grid.h"
 #include "regedit/reg_mem_page.h"
@@ -17,10 +18,9 @@
 #include "regedit/write_journal.h"
 #include "scan/scan_chart.h"
 #include "scan/scan_page.h"
-#include "files/ini_file.h"
 #include "shell/log_page.h"
 #include "shell/owner_window.h"
-#include "shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 #include "ui/tab_page_host.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "pvsim.h"
 #include "shell/main_window.h"
 #include "shell/settings_store.h"
+#include "sim/pvsim.h"
 
 // A bench folder per test: the working directory is a fresh temporary folder, the simulated
 // bench is back at its default (PV9142 at 0x2C, PV9146 at 0x2E) and answers at once, the

@@ -31,6 +31,11 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     void Write(const std::string& text) { std::ofstream(path_, std::ios::trunc) << text; }
+    // The check's message, empty when it passes.
+    std::string Check() const {
+        std::string reason;
+        return CheckIniFile(ini_, &reason) ? std::string() : reason;
+    }
 
     fs::path dir_;
     std::string path_;
@@ -55,13 +60,13 @@ TEST_F(StartupCheckTest, PathIsInTheGivenDirectory) {
 }
 
 TEST_F(StartupCheckTest, MissingFileShowsTheFullPath) {
-    EXPECT_EQ(CheckIniFile(ini_), path_ + " not found.");
+    EXPECT_EQ(Check(), path_ + " not found.");
 }
 
 TEST_F(StartupCheckTest, DirectoryCountsAsMissing) {
     fs::create_directory(path_);
     EXPECT_FALSE(FileExists(path_));
-    EXPECT_EQ(CheckIniFile(ini_), path_ + " not found.");
+    EXPECT_EQ(Check(), path_ + " not found.");
 }
 
 TEST_F(StartupCheckTest, FileExists) {
@@ -76,8 +81,8 @@ TEST_F(StartupCheckTest, FileExists) {
 // (a writer would never come) and it reads as an empty file.
 TEST_F(StartupCheckTest, FifoReadsAsAnEmptyFileAtOnce) {
     ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
-    const int status = RunInChild(
-        [this] { return CheckIniFile(ini_) == "No i2c_adr0 or i2c_adr1 found in INI." ? 0 : 1; });
+    const int status =
+        RunInChild([this] { return Check() == "No i2c_adr0 or i2c_adr1 found in INI." ? 0 : 1; });
     EXPECT_EQ(status, 0);
 }
 #endif
@@ -96,7 +101,7 @@ TEST_P(SlotCheckTest, NeedsAtLeastOneConfiguredSlot) {
     Write(c.ini);
     EXPECT_EQ(ReadSlotAddress(ini_, 0), c.slot0);
     EXPECT_EQ(ReadSlotAddress(ini_, 1), c.slot1);
-    EXPECT_EQ(CheckIniFile(ini_), c.message);
+    EXPECT_EQ(Check(), c.message);
 }
 
 constexpr const char* kNoSlot = "No i2c_adr0 or i2c_adr1 found in INI.";
@@ -129,7 +134,7 @@ TEST_P(ReplyWaitTest, BusyUnlessRestIsAsked) {
     const ReplyWaitCase& c = GetParam();
     Write(std::string("[Common]\ni2c_adr0=2C\n") + c.common);
     EXPECT_EQ(ReadRestingWait(ini_), c.resting);
-    EXPECT_EQ(CheckIniFile(ini_), c.message);
+    EXPECT_EQ(Check(), c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

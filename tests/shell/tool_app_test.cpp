@@ -11,8 +11,8 @@
 #include "link/error_text.h"
 #include "link/i2c_connection.h"
 #include "shell/log_page.h"
-#include "shell_fixture.h"
 #include "tests/link/adapter_advice.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "scan/scan_page.h"
 #include "shell/log_page.h"
 #include "shell/owner_window.h"
-#include "shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 #include "ui/config_list_ctrl.h"
 #include "ui/dialog_units.h"
 #include "ui/tab_page_host.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <sstream>
 
-#include "sim_adapter.h"
+#include "tests/sim/sim_adapter.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <functional>
 
-#include "sim_adapter.h"
+#include "tests/sim/sim_adapter.h"
 
 namespace {
 

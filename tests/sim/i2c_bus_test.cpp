@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "sim_adapter.h"
+#include "tests/sim/sim_adapter.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <set>
 #include <utility>
 
-#include "sim_adapter.h"
+#include "tests/sim/sim_adapter.h"
 
 namespace {
 

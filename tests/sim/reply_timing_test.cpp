@@ -1,6 +1,6 @@
 // Replies that take their time: the host sees the replies of a write only once the bus has
 // clocked its stream and one USB latency has passed. Time is frozen and stepped, never waited.
-#include "sim_adapter.h"
+#include "tests/sim/sim_adapter.h"
 
 namespace {
 

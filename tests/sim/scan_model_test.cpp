@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "sim_adapter.h"
+#include "tests/sim/sim_adapter.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "d2xx_abi.h"
-#include "pvsim.h"
+#include "sim/d2xx_abi.h"
+#include "sim/pvsim.h"
 
 // Test side of the bench: opens a device through the exported D2XX calls and builds MPSSE
 // streams by hand from FTDI's AN_108 opcodes, the way an I2C master over MPSSE is usually

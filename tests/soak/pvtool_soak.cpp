@@ -31,7 +31,6 @@
 #include <vector>
 
 #include "link/error_text.h"
-#include "pvsim.h"
 #include "regedit/reg_mem_page.h"
 #include "scan/scan_chart.h"
 #include "scan/scan_page.h"
@@ -39,6 +38,7 @@
 #include "shell/log_page.h"
 #include "shell/main_window.h"
 #include "shell/tool_app.h"
+#include "sim/pvsim.h"
 #include "ui/tab_page_host.h"
 
 namespace {
