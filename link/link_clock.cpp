@@ -3,6 +3,10 @@
 #include <chrono>
 #include <thread>
 
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
 namespace {
 
 uint32_t SteadyTickMs() {
@@ -16,6 +20,12 @@ void RealSleep(int ms) {
 }
 
 void RealSleepUs(int us) {
+#if defined(__linux__)
+    // Linux lets a sleep overrun by the thread's timer slack, 50 us unless set: more than the
+    // 20 us rest asks for (a rest took about 80 us). One microsecond keeps it near 30 us.
+    static const bool slackSet = prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL) == 0;
+    static_cast<void>(slackSet);
+#endif
     std::this_thread::sleep_for(std::chrono::microseconds(us));
 }
 
