@@ -1,5 +1,7 @@
 #include "shell/main_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -49,6 +51,15 @@ ScanSettings StoreSettings() {
             [](const std::string& key, int value) { SettingsStore().SetInt(key.c_str(), value); }};
 }
 
+// A plain QWidget is a client area to accessibility, a "filler" to AT-SPI; the chip window is
+// a top-level frame of its own taskbar button.
+QAccessibleInterface* WindowAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("MainWindow") && object != nullptr && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(IniFile& ini, int slot, OwnerWindow* owner, MessageSink messages)
@@ -59,6 +70,11 @@ MainWindow::MainWindow(IniFile& ini, int slot, OwnerWindow* owner, MessageSink m
       ini_(ini),
       owner_(owner),
       messages_(std::move(messages)) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(WindowAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
     if (!ReadSlaveAddress()) {
         return;
     }
