@@ -1,7 +1,5 @@
 #include "shell/main_window.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -23,6 +21,7 @@
 #include "shell/settings_store.h"
 #include "shell/startup_check.h"
 #include "shell/window_placement.h"
+#include "ui/accessible_role.h"
 #include "ui/dialog_keys.h"
 #include "ui/dialog_units.h"
 #include "ui/tab_page_host.h"
@@ -51,15 +50,6 @@ ScanSettings StoreSettings() {
             [](const std::string& key, int value) { SettingsStore().SetInt(key.c_str(), value); }};
 }
 
-// A plain QWidget is a client area to accessibility, a "filler" to AT-SPI; the chip window is
-// a top-level frame of its own taskbar button.
-QAccessibleInterface* WindowAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String("MainWindow") && object != nullptr && object->isWidgetType()) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 MainWindow::MainWindow(IniFile& ini, int slot, OwnerWindow* owner, MessageSink messages)
@@ -70,11 +60,8 @@ MainWindow::MainWindow(IniFile& ini, int slot, OwnerWindow* owner, MessageSink m
       ini_(ini),
       owner_(owner),
       messages_(std::move(messages)) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(WindowAccessible);
-        return true;
-    }();
-    (void)factoryInstalled;
+    // A frame of its own to AT-SPI, as it has its own taskbar button, not a filler.
+    SetAccessibleRole(staticMetaObject.className(), QAccessible::Window);
     if (!ReadSlaveAddress()) {
         return;
     }

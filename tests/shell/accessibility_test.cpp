@@ -10,6 +10,7 @@
 
 #include "files/ini_file.h"
 #include "regedit/reg_mem_page.h"
+#include "scan/scan_chart.h"
 #include "scan/scan_page.h"
 #include "shell/log_page.h"
 #include "shell/owner_window.h"
@@ -104,12 +105,15 @@ void CollectUnnamed(QAccessibleInterface* iface, const std::string& path,
     }
 }
 
-TEST_F(AccessibilityTest, TheWindowIsAWindowNamedByItsCaption) {
+TEST_F(AccessibilityTest, TheWindowIsAWindowAndTheChartAChart) {
     MainWindow* window = Open();
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(window);
     ASSERT_NE(iface, nullptr);
     EXPECT_EQ(iface->role(), QAccessible::Window);
     EXPECT_EQ(iface->text(QAccessible::Name), QString("ORV PVTool"));
+    // A sunken QFrame would be a border, which AT-SPI calls a frame, as it does a window.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->scanPage()->chart())->role(),
+              QAccessible::Chart);
 }
 
 TEST_F(AccessibilityTest, EveryControlOfEveryPageHasAName) {
