@@ -44,6 +44,7 @@ void RegPageWnd::setupPage(const RegPageDesc& desc) {
     values_.assign(static_cast<size_t>(count_), 0);
     previous_.assign(static_cast<size_t>(count_), 0);
     grid_->setupGrid(rows, byteColumns, base_);
+    grid_->setAccessibleName(QString::fromLatin1(desc.name));  // as its tab reads
     for (int p = 0; p < std::min(count_, kMaxShown); ++p) {
         grid_->setCellByte(p / kBytesPerRow, p % kBytesPerRow, 0);
     }

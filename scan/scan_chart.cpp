@@ -12,6 +12,7 @@
 #include "scan/chart_scroll_bar.h"
 #include "scan/chart_scroll_event.h"
 #include "scan/chart_scroll_rules.h"
+#include "ui/accessible_role.h"
 #include "ui/dialog_units.h"
 
 namespace {
@@ -56,6 +57,8 @@ ScanChart::ScanChart(QWidget* parent) : QFrame(parent) {
     // paintEvent covers every pixel: the plot with the back buffer, the rest in white.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    // A chart to screen readers, not the border a QFrame is (a "frame", like a window, to AT-SPI).
+    SetAccessibleRole(staticMetaObject.className(), QAccessible::Chart);
     SetColors(kDefaultColors, static_cast<int>(std::size(kDefaultColors)));
     sampleClock_ = SteadyMs;
 }

@@ -22,6 +22,7 @@
 #include "scan/chart_history.h"
 #include "scan/chart_history_csv.h"
 #include "scan/chart_picture.h"
+#include "scan/chart_scroll_bar.h"
 #include "scan/scan_chart.h"
 #include "scan/scan_csv_lines.h"
 #include "scan/scan_page_rules.h"
@@ -98,6 +99,17 @@ QString WritePng(const QString& path, const QImage& image) {
     return WriteWholeFile(path, bytes);
 }
 
+// Ties a control to the page's label of that text, and names it after the label.
+void NameAfterLabel(QWidget* page, const char* text, QWidget* control) {
+    const QString label = QString::fromLatin1(text);
+    for (QLabel* candidate : page->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (candidate->text() == label) {
+            candidate->setBuddy(control);
+        }
+    }
+    control->setAccessibleName(label);
+}
+
 }  // namespace
 
 ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messages messages,
@@ -131,6 +143,13 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     fileName_->setEnabled(false);
     logPeriod_->setEditable(true);
     logPeriod_->setInsertPolicy(QComboBox::NoInsert);
+    // A screen reader names a drop-down box by its current entry; its label comes as the
+    // box's label relation and, for the other readers, as its name.
+    NameAfterLabel(this, "Max scale:", maxScale_);
+    NameAfterLabel(this, "Log period", logPeriod_);
+    logPeriod_->lineEdit()->setAccessibleName(logPeriod_->accessibleName());
+    // The file name field has no label of its own: the box beside it says what it is.
+    fileName_->setAccessibleName(QStringLiteral("Log file name"));
 
     chart_ = new ScanChart(this);
     DialogUnits::SetControlId(chart_, kChartId);
@@ -139,9 +158,13 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     chart_->Reserve(kChartTrimAt, kMaxPorts);
     chart_->SetSampleClock(tickClock_);
 
+    chart_->setAccessibleName(QStringLiteral("SNR chart"));
+    chart_->scrollBar()->setAccessibleName(QStringLiteral("SNR chart scroll"));
+
     list_ = new ConfigListCtrl(this);
     DialogUnits::SetControlId(list_, kListId);
     units.Place(list_, kList);
+    list_->setAccessibleName(QStringLiteral("Ports"));
 
     if (!timers) {
         timers = MakeQtPageTimer;

@@ -30,6 +30,7 @@ LogPage::LogPage(QWidget* parent)
     DialogUnits::SetControlId(list_, kListId);
     units.Place(list_, kList);
     list_->setFont(LogFont());
+    list_->setAccessibleName(QStringLiteral("Msg"));  // as its tab reads
     list_->setSortingEnabled(false);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -21,6 +21,7 @@
 #include "shell/settings_store.h"
 #include "shell/startup_check.h"
 #include "shell/window_placement.h"
+#include "ui/accessible_role.h"
 #include "ui/dialog_keys.h"
 #include "ui/dialog_units.h"
 #include "ui/tab_page_host.h"
@@ -59,6 +60,8 @@ MainWindow::MainWindow(IniFile& ini, int slot, OwnerWindow* owner, MessageSink m
       ini_(ini),
       owner_(owner),
       messages_(std::move(messages)) {
+    // A frame of its own to AT-SPI, as it has its own taskbar button, not a filler.
+    SetAccessibleRole(staticMetaObject.className(), QAccessible::Window);
     if (!ReadSlaveAddress()) {
         return;
     }
