@@ -131,24 +131,30 @@ int CMyFtI2c::OpenI2c() {
     return Execute(nullptr, 0, nullptr);
 }
 
-int CMyFtI2c::Execute(uint8_t* destination, int room, int* copiedOut) {
+int CMyFtI2c::SendAndRead() {
     const int n = replyKinds.Length();
     replies.resize(static_cast<size_t>(n));
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        if (!Resync() || !Write(command.Data(), command.Length())) {
-            return 0;
-        }
-        if (n > 0 && !ReadExact(replies.data(), n)) {
-            return 0;
-        }
-        if (RepliesLeftOver()) {
-            // Bytes of no command of this stream came first: what was read may not be its own.
-            MarkOutOfStep();
-            ReportError("ReadExact() failed: replies left over\n");
-            return 0;
-        }
+    std::lock_guard<std::mutex> hold(lock);
+    if (!Resync() || !Write(command.Data(), command.Length())) {
+        return 0;
     }
+    if (n > 0 && !ReadExact(replies.data(), n)) {
+        return 0;
+    }
+    if (RepliesLeftOver()) {
+        // Bytes of no command of this stream came first: what was read may not be its own.
+        MarkOutOfStep();
+        ReportError("ReadExact() failed: replies left over\n");
+        return 0;
+    }
+    return 1;
+}
+
+int CMyFtI2c::Execute(uint8_t* destination, int room, int* copiedOut) {
+    if (!SendAndRead()) {
+        return 0;
+    }
+    const int n = replyKinds.Length();
     // One pass over the replies: every acknowledge checked, the kept bytes gathered at the
     // front, so the destination sees them only once the whole exchange has been found good.
     int kept = 0;
@@ -311,14 +317,16 @@ int CMyFtI2c::ProbeSlaves(const uint8_t* slaves, int count, uint8_t* answered) {
         Stop();
     }
     // Not Execute: a slave that does not answer is a result here, not a failure.
-    const int n = replyKinds.Length();
-    replies.resize(static_cast<size_t>(n));
+    if (!SendAndRead()) {
+        return 0;
+    }
     {
+        // No failed acknowledge betrays replies shifted by a byte of no command here, as it
+        // does for an access: one more look at the queue does.
         std::lock_guard<std::mutex> hold(lock);
-        if (!Resync() || !Write(command.Data(), command.Length())) {
-            return 0;
-        }
-        if (n > 0 && !ReadExact(replies.data(), n)) {
+        if (RepliesWaiting()) {
+            MarkOutOfStep();
+            ReportError("ReadExact() failed: replies left over\n");
             return 0;
         }
     }

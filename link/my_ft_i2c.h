@@ -76,6 +76,9 @@ protected:
 
 private:
     void ResetAccess();
+    // The stream sent in one write and its replies read into replies, under the lock; a reply
+    // count that does not come out exact marks the adapter out of step.
+    int SendAndRead();
     void AppendAddressPhase(uint8_t slave, int reg);
 
     CmdBuffer command;

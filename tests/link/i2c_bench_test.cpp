@@ -683,6 +683,26 @@ TEST_F(I2cBench, ProbeOnAnOpenAdapterLeavesItsConnectionsWorking) {
     ExpectNoViolation();
 }
 
+// A byte of no command in front of the probe's replies would shift every answer one address
+// along (0x2E and 0x30 for 0x2C): the probe fails instead, and the next one is right.
+TEST_F(I2cBench, ProbeWithAStrayReplyFailsRatherThanShiftTheAnswers) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    // All replies and the stray seen at once: one more than the read is for. Or one look sees
+    // exactly the 112 the read is for, and the stray only shows at the next look.
+    for (long chunk : {0L, 112L}) {
+        SCOPED_TRACE(chunk);
+        ASSERT_EQ(pvsim_set_fault("reply_chunk", chunk), 1);
+        ASSERT_EQ(pvsim_set_fault("stray_reply", 1), 1);
+        std::vector<uint8_t> answering = {0x01};
+        EXPECT_EQ(I2cProbeBus(&answering), 0);
+        EXPECT_EQ(TakeErrorText(), "ReadExact() failed: replies left over\n");
+        ASSERT_EQ(pvsim_set_fault("reply_chunk", 0), 1);
+        ASSERT_EQ(I2cProbeBus(&answering), 1) << TakeErrorText();
+        EXPECT_EQ(answering, (std::vector<uint8_t>{0x2C, 0x2E}));
+    }
+}
+
 TEST_F(I2cBench, ProbeOfAnEmptyBusAndOfNoAdapter) {
     Configure(kBenchOnlyChannelB);
     std::vector<uint8_t> answering = {0x01};
