@@ -5,7 +5,7 @@
 // window's scan ticks against the wall clock and its CSV lines against the log period, and
 // checks at the end that nothing piled up and no line was lost.
 //
-//   pvtool_soak [--minutes M] [--sample-seconds S] [--keep]
+//   pvtool_soak [--minutes M] [--sample-seconds S] [--reply-wait busy|rest] [--keep]
 //
 // Everything runs on the GUI thread with the program's own timers; the bench answers after
 // the streams' bus time and a USB latency, as an adapter does.
@@ -65,6 +65,7 @@ constexpr int kLogPeriodIndex[2] = {0, 1};
 struct Options {
     double minutes = 60;
     int sampleSeconds = 60;
+    std::string replyWait = "busy";  // PVTool.ini's reply_wait
     bool keep = false;
 };
 
@@ -75,6 +76,11 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.minutes = std::atof(argv[++i]);
         } else if (arg == "--sample-seconds" && i + 1 < argc) {
             options.sampleSeconds = std::atoi(argv[++i]);
+        } else if (arg == "--reply-wait" && i + 1 < argc) {
+            options.replyWait = argv[++i];
+            if (options.replyWait != "busy" && options.replyWait != "rest") {
+                return false;
+            }
         } else if (arg == "--keep") {
             options.keep = true;
         } else {
@@ -156,7 +162,10 @@ struct Watched {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--minutes M] [--sample-seconds S] [--keep]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--minutes M] [--sample-seconds S] [--reply-wait busy|rest] "
+                     "[--keep]\n",
+                     argv[0]);
         return 2;
     }
     // A bench folder and a settings store of the soak's own.
@@ -164,7 +173,8 @@ int main(int argc, char** argv) {
     fs::remove_all(dir);
     fs::create_directories(dir / "config");
     fs::current_path(dir);
-    std::ofstream("PVTool.ini") << "[Common]\ni2c_adr0=0x2C\ni2c_adr1=0x2E\n";
+    std::ofstream("PVTool.ini") << "[Common]\ni2c_adr0=0x2C\ni2c_adr1=0x2E\nreply_wait="
+                                << options.replyWait << "\n";
     setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
     if (getenv("QT_QPA_PLATFORM") == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
