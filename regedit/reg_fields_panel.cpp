@@ -173,6 +173,12 @@ void RegFieldsPanel::Rebuild() {
     }
     title_->setText(QString::asprintf("%03X %s:", address, shown_->name.c_str()));
     title_->setToolTip(QString::fromStdString(shown_->description));
+    if (shown_->fields.empty()) {
+        // A register that is one number: its description stands where the fields would.
+        title_->setText(title_->text() + QLatin1Char(' ') +
+                        QString::fromStdString(shown_->description));
+        return;
+    }
     const bool registerWritable = IsWritable(shown_->access);
     int at = 0;
     QWidget* previous = page_->grid();

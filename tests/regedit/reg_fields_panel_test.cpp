@@ -203,6 +203,11 @@ TEST_F(RegFieldsTest, TheSelectedRegisterIsListedAndUnnamedOnesStayHex) {
     EXPECT_EQ(model->currentText(), "PV9142");
     EXPECT_FALSE(model->isEnabled());
     EXPECT_EQ(panel_->fieldEditor("SCAN_EN"), nullptr);
+    // A named register without fields: its description where the fields would stand.
+    ClickCell(ctrl, 0x3A);
+    ASSERT_NE(panel_->shownRegister(), nullptr);
+    EXPECT_EQ(panel_->findChild<QLabel*>()->text(),
+              "0BA ZEROED_ON_LOAD: Always written as 0 when a dump file is loaded");
     // A register the map does not name: its address alone, no editors.
     ClickCell(ctrl, 0x40);
     EXPECT_EQ(panel_->shownRegister(), nullptr);
