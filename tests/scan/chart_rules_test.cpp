@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -150,19 +151,18 @@ TEST(ChartHistoryTest, RingKeepsEverySampleInOrder) {
     history.Reserve(8, 3);
     std::vector<std::vector<int32_t>> expected;
     std::vector<int64_t> times;
-    uint32_t seed = 7;
+    std::mt19937 random(7);  // the same run every time
     for (int step = 0; step < 3000; ++step) {
-        seed = seed * 1103515245u + 12345u;
-        if (seed % 11 == 0 && !expected.empty()) {
+        if (random() % 11 == 0 && !expected.empty()) {
             // a trim of up to the whole history; past it behaves as Clear
-            const int k = static_cast<int>(seed / 11 % (expected.size() + 2));
+            const int k = static_cast<int>(random() % (expected.size() + 2));
             history.RemoveFirst(k);
             expected.erase(expected.begin(),
                            expected.begin() + std::min<std::size_t>(k, expected.size()));
             times.erase(times.begin(), times.begin() + std::min<std::size_t>(k, times.size()));
         } else {
             // lengths 0 to 6: empty samples too, and ones longer than the reserve's
-            std::vector<int32_t> values(seed / 7 % 7);
+            std::vector<int32_t> values(random() % 7);
             for (std::size_t i = 0; i < values.size(); ++i) {
                 values[i] = step * 10 + static_cast<int32_t>(i);
             }
