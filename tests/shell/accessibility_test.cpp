@@ -19,27 +19,13 @@
 
 namespace {
 
-class AccessibilityTest : public ShellFixture {
+class AccessibilityTest : public ChipWindowFixture {
 protected:
     void SetUp() override {
-        ShellFixture::SetUp();
+        ChipWindowFixture::SetUp();
         WriteIni("[Common]\ni2c_adr0=0x2C\n");
-        ini_.SetPath((dir_ / "PVTool.ini").c_str());
+        UseIni();
     }
-    void TearDown() override {
-        ShellFixture::TearDown();
-        delete owner_.data();
-    }
-
-    MainWindow* Open() {
-        auto* window = new MainWindow(ini_, 0, owner_, Collect());
-        EXPECT_TRUE(window->HasWindow());
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        return window;
-    }
-
-    IniFile ini_;
-    QPointer<OwnerWindow> owner_ = new OwnerWindow;
 };
 
 bool IsInput(QAccessible::Role role) {

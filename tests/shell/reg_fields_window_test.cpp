@@ -25,27 +25,20 @@
 
 namespace {
 
-class RegFieldsWindowTest : public ShellFixture {
+class RegFieldsWindowTest : public ChipWindowFixture {
 protected:
     void SetUp() override {
-        ShellFixture::SetUp();
+        ChipWindowFixture::SetUp();
         WriteIni("[Common]\ni2c_adr0=0x2C\n");
         // The chip's map as a user's own file beside PVTool.ini.
         std::filesystem::copy_file(std::filesystem::path(PVTOOL_MAPS_DIR) / "PV9142.svd",
                                    dir_ / "PV9142.svd");
-        ini_.SetPath((dir_ / "PVTool.ini").c_str());
-    }
-    void TearDown() override {
-        ShellFixture::TearDown();
-        delete owner_.data();
+        UseIni();
     }
 
     static void Press(QTabBar* bar, int index) {
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
     }
-
-    IniFile ini_;
-    QPointer<OwnerWindow> owner_ = new OwnerWindow;
 };
 
 TEST_F(RegFieldsWindowTest, UntickingScanEnableWritesBit0OfScanCtrlOnceLikeATypedCell) {

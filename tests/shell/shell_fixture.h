@@ -4,15 +4,19 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QSettings>
 #include <QWidget>
+#include <QtTest/QTest>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "files/ini_file.h"
 #include "shell/main_window.h"
+#include "shell/owner_window.h"
 #include "shell/settings_store.h"
 #include "sim/pvsim.h"
 
@@ -103,4 +107,26 @@ protected:
     std::filesystem::path oldDirectory_;
     std::filesystem::path dir_;
     std::vector<std::string> messages_;
+};
+
+// One chip window of slot 0 on the bench folder's PVTool.ini, which SetUp of the test writes
+// before it calls UseIni.
+class ChipWindowFixture : public ShellFixture {
+protected:
+    void TearDown() override {
+        ShellFixture::TearDown();
+        delete owner_.data();
+    }
+
+    void UseIni() { ini_.SetPath((dir_ / "PVTool.ini").c_str()); }
+
+    MainWindow* Open() {
+        auto* window = new MainWindow(ini_, 0, owner_, Collect());
+        EXPECT_TRUE(window->HasWindow());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return window;
+    }
+
+    IniFile ini_;
+    QPointer<OwnerWindow> owner_ = new OwnerWindow;
 };

@@ -110,25 +110,14 @@ void ExpectPixelsMatchSamples(const ScanChart* chart, int series) {
     EXPECT_GT(checked, 0);
 }
 
-class WindowGrowthTest : public ShellFixture {
+class WindowGrowthTest : public ChipWindowFixture {
 protected:
     void SetUp() override {
-        ShellFixture::SetUp();
+        ChipWindowFixture::SetUp();
         WriteIni("[Common]\ni2c_adr0=0x2C\n");
-        ini_.SetPath((dir_ / "PVTool.ini").c_str());
+        UseIni();
         // A touch that comes and goes, so the series moves up and down the plot.
         pvsim_freeze_time(1);
-    }
-    void TearDown() override {
-        ShellFixture::TearDown();
-        delete owner_.data();
-    }
-
-    MainWindow* Open() {
-        auto* window = new MainWindow(ini_, 0, owner_, Collect());
-        EXPECT_TRUE(window->HasWindow());
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        return window;
     }
 
     // Port 0 alone on the chart, ticks samples of a touch that comes and goes.
@@ -139,9 +128,6 @@ protected:
             scan->OnScanTick();
         }
     }
-
-    IniFile ini_;
-    QPointer<OwnerWindow> owner_ = new OwnerWindow;
 };
 
 TEST_F(WindowGrowthTest, AtTheDefaultSizeEveryControlStandsAsTheTablesSay) {
