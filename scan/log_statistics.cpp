@@ -23,6 +23,25 @@ std::string SnrCell(const PortLogStats& stats) {
     return stats.HasSnr() ? SnrText(stats.snr.Snr()) : std::string();
 }
 
+// Without button status: the largest SNR when it stands out of the quiet samples' spread (those
+// below a quarter of it) by twice that spread at least, else 0: no touch, the peaks are noise.
+int32_t TouchLevel(const ReviewLog& log, int port, int first, int end, int32_t largest) {
+    int32_t low = 0;
+    int32_t high = 0;
+    bool any = false;
+    for (int k = first; k < end; ++k) {
+        const int32_t value = log.Signal(k)[port];
+        if (value == CHART_NO_VALUE || 4 * static_cast<int64_t>(value) >= largest) {
+            continue;
+        }
+        low = any ? std::min(low, value) : value;
+        high = any ? std::max(high, value) : value;
+        any = true;
+    }
+    const int64_t spread = static_cast<int64_t>(high) - low;
+    return largest > 0 && largest >= 2 * spread ? largest : 0;
+}
+
 }  // namespace
 
 LogStretch WholeLog(const ReviewLog& log) {
@@ -72,6 +91,8 @@ std::vector<PortLogStats> LogStatistics(const ReviewLog& log, LogStretch stretch
         }
         stats.mean = static_cast<double>(sum) / stats.samples;
         stats.maxDelta = running.Max(port);
+        const int32_t touchLevel =
+            log.HasButtonStatus() ? 0 : TouchLevel(log, port, first, end, stats.maxDelta);
 
         for (int k = first; k < end; ++k) {
             const int32_t value = log.Signal(k)[port];
@@ -82,7 +103,7 @@ std::vector<PortLogStats> LogStatistics(const ReviewLog& log, LogStretch stretch
                 sampleClass = log.Button(k)[port] == 1 ? TOUCHED : UNTOUCHED;
             } else {
                 const bool touched =
-                    stats.maxDelta > 0 && 2 * static_cast<int64_t>(value) >= stats.maxDelta;
+                    touchLevel > 0 && 2 * static_cast<int64_t>(value) >= touchLevel;
                 sampleClass = touched ? TOUCHED : UNTOUCHED;
             }
         }

@@ -16,8 +16,10 @@
 // the same figures over a short window, without the drift over a long one, and the same for
 // both kinds of file. A sample is touched when the
 // port's button status is on; a chart history has none, so there a sample is touched when its
-// SNR reaches half the port's largest in the stretch. Samples within kTouchGuardMs of a touched
-// one are in neither window: they are the touch's rise and fall.
+// SNR reaches half the port's largest in the stretch, provided that largest stands out of the
+// quiet samples (those below a quarter of it) by twice their peak-to-peak at least; else the
+// stretch has no touch of the port. Samples within kTouchGuardMs of a touched one are in
+// neither window: they are the touch's rise and fall.
 
 inline constexpr int kTouchGuardMs = 500;
 

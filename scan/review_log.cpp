@@ -216,9 +216,11 @@ ReviewLogStatus ReviewLogReader::Read(std::string_view text) {
     for (int64_t& t : log_.timeMs_) {
         t -= first;
     }
-    log_.markers_.Add(0, MARKER_START);
-    for (int start : runStarts_) {
-        log_.markers_.Add(start, MARKER_START);
+    if (log_.kind_ == ReviewLogKind::ScanLog) {
+        log_.markers_.Add(0, MARKER_START);
+        for (int start : runStarts_) {
+            log_.markers_.Add(start, MARKER_START);
+        }
     }
     bool present[ReviewLog::kWidth] = {};
     const std::size_t values = log_.signal_.size();

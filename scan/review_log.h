@@ -18,8 +18,8 @@
 // missing, a foreign line or header) is skipped and remembered with its reason, and the rest is
 // read. A scan log's lines carry whole seconds only: the lines of one second are spread evenly
 // over it, the first second's towards its end, at most one log period apart (the period the
-// file's full seconds show). Each header after the first sample begins a new run there, marked
-// as a Start, as is the first sample.
+// file's full seconds show). In a scan log each header after the first sample begins a new run
+// there, marked as a Start, as is the first sample; a chart history has no markers.
 enum class ReviewLogKind {
     ScanLog,       // "  Time , ,  Btn Status , ..."
     ChartHistory,  // "sample,seconds,port 0,..."
