@@ -75,7 +75,7 @@ inline long UsbWrites(long bytes) {
 }
 
 // An expected error text as this face gives it: where a write the adapter takes only part of
-// fails whole, the Part's text of a short write ("(0), bytes-written n") becomes that of a
+// fails whole, the text of a short write ("(0), bytes-written n") becomes that of a
 // failed one.
 inline std::string FaceText(const std::string& text) {
     const std::string shortWrite = "FT_Write() failed -- (0), bytes-written ";
