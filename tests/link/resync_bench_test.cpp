@@ -40,6 +40,8 @@ protected:
     void SetUp() override {
         LinkBench::SetUp();
         pvsim_freeze_time(1);
+        // Short writes here are cut at the very byte asked for, inside a USB packet.
+        ASSERT_EQ(pvsim_set_fault("write_cut_any", 1), 1);
     }
 
     // The stream of a healthy read (or write) of kReg, as the trace shows it.
