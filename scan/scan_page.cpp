@@ -196,7 +196,8 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     for (int i = 0; i < std::min<int>(chip_.portCount, kMaxPorts); ++i) {
         list_->InsertRow(i, QString());
         list_->SetCellText(i, COL_PORT, QString::number(i));
-        list_->SetCellTextColor(i, COL_PORT, kWhite, false);
+        list_->SetCellTextColor(i, COL_PORT, TextColorOn(kSeriesColors[i % kSeriesColorCount]),
+                                false);
         list_->SetCellBkColor(i, COL_PORT, kSeriesColors[i % kSeriesColorCount], false);
     }
     list_->SetCheckMode(4);
@@ -329,6 +330,33 @@ void ScanPage::ResetList() {
     list_->viewport()->update();
 }
 
+void ScanPage::ShowStale(bool on) {
+    if (on == stale_) {
+        return;
+    }
+    stale_ = on;
+    const int rows = std::min(list_->GetRowCount(), kMaxPorts);
+    for (int i = 0; i < rows; ++i) {
+        for (int k = 0; k < kStaleColumns; ++k) {
+            const int column = COL_COUNT + k;
+            if (on) {
+                staleColors_[i][k] = list_->GetCellTextColor(i, column);
+                list_->SetCellTextColor(i, column, kStaleText, false);
+            } else {
+                list_->SetCellTextColor(i, column, staleColors_[i][k], false);
+            }
+        }
+    }
+    list_->viewport()->update();
+}
+
+void ScanPage::ShowLoopHealth() {
+    const std::string line = readFailures_.failing()
+                                 ? ReadsFailingLine(failingSince_, loopHealth_.failedReads())
+                                 : loopHealth_.Line();
+    loopHealthLine_->setText(QString::fromStdString(line));
+}
+
 void ScanPage::OnSelectEnabled(bool on) {
     chip_.ReadScanEnableMask();
     for (int i = 0; i < list_->GetRowCount(); ++i) {
@@ -342,6 +370,8 @@ void ScanPage::OnStart(bool on) {
     if (!on) {
         logToFile_->setEnabled(true);
         logPeriod_->setEnabled(true);
+        loopHealthLine_->setText(
+            QString::fromStdString(StoppedLine(loopHealthLine_->text().toStdString())));
         scanTimer_->Stop();
         ScanPhases::Shared().Leave(this);
         logTimer_->Stop();
@@ -370,6 +400,7 @@ void ScanPage::OnStart(bool on) {
     logPeriod_->setEnabled(false);
     chip_.CaptureReference();
     chart_->Clear();
+    ShowStale(false);  // the colours the list had, for the reset to start from
     ResetList();
     readFailures_.Reset();
     scanFresh_ = false;  // until this run's first good tick
@@ -445,23 +476,31 @@ void ScanPage::OnScanTick() {
     const bool scanRead = chip_.ReadScan(snr_, rawCount_, threshold_, referenceCopy_) != 0;
     const bool statusRead = chip_.ReadButtonStatus(buttonOn_) != 0;
     scanFresh_ = scanRead && statusRead;
-    if (!scanRead || !statusRead) {
+    bool lineDue = loopHealth_.Tick(now, scanFresh_);
+    if (!scanFresh_) {
         // Fetched on every failure, so the error text does not pile up tick after tick.
         const std::string reason = chip_.GetErrorText();
         if (readFailures_.Failed()) {
             LogErrorToMainWindow(log_, reason);
+            failingSince_ = clock_();
+            ShowStale(true);
+            lineDue = true;
         }
     } else if (readFailures_.Succeeded()) {
         LogToMainWindow(log_, "Scan reading again");
+        ShowStale(false);
+        lineDue = true;
     }
-    if (loopHealth_.Tick(now, scanRead && statusRead)) {
-        loopHealthLine_->setText(QString::fromStdString(loopHealth_.Line()));
+    if (lineDue) {
+        ShowLoopHealth();
     }
     if (measureDialog_ && scanRead) {
         measureDialog_->OnSample(now, rawCount_, portCount_);
     }
 
-    const int rows = std::min(portCount_, list_->GetRowCount());
+    // A tick that read nothing adds an empty sample: the chart and its history show a gap as
+    // long as the outage, and neither they nor the statistics take the last values again.
+    const int rows = scanFresh_ ? std::min(portCount_, list_->GetRowCount()) : 0;
     for (int i = 0; i < rows; ++i) {
         if (!list_->GetRowCheck(i)) {
             continue;

@@ -100,14 +100,19 @@ TEST_F(ScanTuningTest, LoopHealthLineOnceASecondCountsLateTicksAndFailedReads) {
     tickMs_ += 80;
     pvsim_advance_ms(80);
     Tick();
-    // Two ticks whose reads fail.
+    // Two ticks whose reads fail: the line says so at once, and again at the first good one.
     pvsim_chip_fault(kChipA, "nack_address", 1);
     Tick(2);
+    EXPECT_EQ(page.loopHealthLine()->text().toStdString(),
+              "Scan reads failing since " + FormatLocalTime(ExampleTime(), "%H:%M:%S") +
+                  ", failed reads 1");
     pvsim_chip_fault(kChipA, "nack_address", 0);
-    Tick(40);
-    EXPECT_EQ(page.loopHealthLine()->text(),
-              "Scan rate 50.0 Hz, late ticks 0 (0.0 %), failed reads 0")
-        << "the line waits for its second";
+    Tick();
+    const QString again = page.loopHealthLine()->text();
+    EXPECT_TRUE(again.startsWith("Scan rate ")) << again.toStdString();
+    EXPECT_TRUE(again.endsWith(", failed reads 2")) << again.toStdString();
+    Tick(39);
+    EXPECT_EQ(page.loopHealthLine()->text(), again) << "the line waits for its second";
     Tick(5);
     // The line of the second ending at 7000: 46 ticks from 6100 to 7000, measured from the
     // one at 6000.
@@ -115,8 +120,10 @@ TEST_F(ScanTuningTest, LoopHealthLineOnceASecondCountsLateTicksAndFailedReads) {
               "Scan rate 46.0 Hz, late ticks 1 (1.0 %), failed reads 2");
     EXPECT_EQ(page.loopHealth().lateTicks(), 1);
 
-    // Start counts afresh.
+    // Stop keeps the last figures, marked as stopped; Start counts afresh.
     page.startButton()->click();
+    EXPECT_EQ(page.loopHealthLine()->text(),
+              "Stopped: Scan rate 46.0 Hz, late ticks 1 (1.0 %), failed reads 2");
     page.startButton()->click();
     EXPECT_TRUE(page.loopHealthLine()->text().isEmpty());
     Tick(50);
