@@ -26,10 +26,11 @@ namespace {
 // connected to the signal.
 class ListEditEvent : public QEvent {
 public:
-    ListEditEvent(int type, int row, int column)
-        : QEvent(static_cast<QEvent::Type>(type)), row(row), column(column) {}
+    ListEditEvent(int type, int row, int column, bool confirmed)
+        : QEvent(static_cast<QEvent::Type>(type)), row(row), column(column), confirmed(confirmed) {}
     const int row;
     const int column;
+    const bool confirmed;  // closed by Enter
 };
 
 bool Matches(int selector, int state) {
@@ -390,6 +391,10 @@ bool ConfigListCtrl::StartEdit(int row, int column) {
 }
 
 bool ConfigListCtrl::EndEdit(bool commit) {
+    return CloseEditor(commit, false);
+}
+
+bool ConfigListCtrl::CloseEditor(bool commit, bool confirmed) {
     if (!IsEditing()) {
         return false;
     }
@@ -410,11 +415,13 @@ bool ConfigListCtrl::EndEdit(bool commit) {
         model_->SetText(row, column, text);
         MarkDirty(row, column);
         ForgetSort();
-        QCoreApplication::postEvent(this, new ListEditEvent(WM_LIST_EDITCHANGED, row, column));
+        QCoreApplication::postEvent(this,
+                                    new ListEditEvent(WM_LIST_EDITCHANGED, row, column, confirmed));
         return true;
     }
     if (commit) {
-        QCoreApplication::postEvent(this, new ListEditEvent(WM_LIST_EDITUNCHANGED, row, column));
+        QCoreApplication::postEvent(
+            this, new ListEditEvent(WM_LIST_EDITUNCHANGED, row, column, confirmed));
     }
     return false;
 }
@@ -551,7 +558,7 @@ bool ConfigListCtrl::HandleKey(const QKeyEvent* e, bool apply) {
                 return false;
             }
             if (apply) {
-                EndEdit(true);
+                CloseEditor(true, true);
             }
             return true;
         case Qt::Key_Escape:
@@ -591,7 +598,7 @@ bool ConfigListCtrl::event(QEvent* e) {
         }
         case WM_LIST_EDITUNCHANGED: {
             auto* edit = static_cast<ListEditEvent*>(e);
-            emit listEditUnchanged(edit->row, edit->column);
+            emit listEditUnchanged(edit->row, edit->column, edit->confirmed);
             return true;
         }
         case QEvent::ShortcutOverride:

@@ -49,7 +49,9 @@ enum RowStateMask : int {
 // while editing: Tab commits and edits the next column (wrapping to 0; in a one-column list the
 // same cell again), Shift+Tab the previous one (wrapping to the last), Enter commits, Escape
 // cancels, Up/Down commit and edit the cell above/below; any other key the editor does not use
-// goes nowhere. Space is swallowed while not editing, so the keyboard never toggles a box.
+// goes nowhere. An unchanged commit tells whether Enter made it (confirmed), so a parent can
+// tell a value confirmed again from a cell the user only passed through. Space is swallowed while
+// not editing, so the keyboard never toggles a box.
 //
 // Colour setters with redraw false only store the colour: a caller colouring many cells per
 // tick repaints once at the end (update() on the viewport, or any later repaint).
@@ -151,8 +153,9 @@ signals:
     // WM_LIST_EDITCHANGED, posted: the edit of the cell was committed with a new text, which
     // the cell already shows.
     void listEditChanged(int row, int column);
-    // WM_LIST_EDITUNCHANGED, posted: the edit of the cell was committed unchanged.
-    void listEditUnchanged(int row, int column);
+    // WM_LIST_EDITUNCHANGED, posted: the edit of the cell was committed unchanged; confirmed
+    // when Enter closed it, false when a click elsewhere or a key that moves the editor did.
+    void listEditUnchanged(int row, int column, bool confirmed);
 
 protected:
     // Sets a cell's text (and forgets the sort) without ending an open edit, for a derived
@@ -168,6 +171,8 @@ protected:
     bool viewportEvent(QEvent* e) override;
 
 private:
+    // EndEdit; confirmed: Enter closed the editor.
+    bool CloseEditor(bool commit, bool confirmed);
     void MarkDirty(int row, int column);
     void HandlePress(QMouseEvent* e);
     bool OnCheckBox(int row, int column, const QPoint& pos) const;

@@ -39,7 +39,44 @@ protected:
     static void Press(QTabBar* bar, int index) {
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
     }
+    // A click on the cell of the register, as a user reads it.
+    static void ClickRegister(RegPageWnd* page, int address) {
+        RegGrid* grid = page->grid();
+        const int p = address - page->desc().start;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(p / 16, p % 16 + 1)).center());
+        Drain();
+    }
 };
+
+// Reading registers by clicking through the grids, each click naming a register in the fields
+// panel, writes none of them.
+TEST_F(RegFieldsWindowTest, ClickingThroughTheRegistersWritesNothing) {
+    auto* window = new MainWindow(ini_, 0, owner_, Collect());
+    ASSERT_TRUE(window->HasWindow());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    Press(window->tabHost()->tabBar(), 1);
+    RegMemPage* regMem = window->regMemPage();
+    Press(regMem->pageTabs()->tabBar(), 1);
+    const int logged = window->logPage()->Lines().size();
+    pvsim_clear_records();
+
+    RegPageWnd* scanCtrl = regMem->currentRegPage();
+    ClickRegister(scanCtrl, 0x0FD);
+    ClickRegister(scanCtrl, 0x0FE);  // the selected row: its editor opens
+    ASSERT_TRUE(scanCtrl->grid()->isEditing());
+    ClickRegister(scanCtrl, 0x0A0);
+    EXPECT_EQ(regMem->fieldsPanel()->shownRegister()->address, 0x0A0u);
+    Press(regMem->pageTabs()->tabBar(), 2);
+    ClickRegister(regMem->currentRegPage(), 0x1B6);
+    regMem->OnRefreshTimer();
+
+    EXPECT_TRUE(regtest::WrittenRegisters().empty());
+    EXPECT_EQ(window->logPage()->Lines().size(), logged);
+    EXPECT_TRUE(regMem->journal().empty());
+    EXPECT_EQ(messages_, std::vector<std::string>{});
+}
 
 TEST_F(RegFieldsWindowTest, UntickingScanEnableWritesBit0OfScanCtrlOnceLikeATypedCell) {
     auto* window = new MainWindow(ini_, 0, owner_, Collect());

@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <functional>
 
 #include "ui/cell_sort_key.h"
 #include "ui/row_cell_colors.h"
@@ -606,6 +607,39 @@ TEST_F(EditTest, TabFromLastColumnWrapsToColumnZero) {
     EXPECT_EQ(list_->GetCellText(1, 6), "d");
     // column 0 carries the check box: the editor sits right of it
     EXPECT_GT(list_->GetEditor()->geometry().left(), CheckBoxCentre(1).x());
+}
+
+// An unchanged commit says whether Enter made it: only then did the user confirm the value;
+// a click elsewhere or a key that carries the editor on only passed through the cell.
+TEST_F(EditTest, OnlyEnterConfirmsAnUnchangedCell) {
+    struct Case {
+        const char* what;
+        std::function<void()> leave;
+        bool confirmed;
+    };
+    const Case cases[] = {
+        {"Enter", [this] { Key(Qt::Key_Return); }, true},
+        {"keypad Enter", [this] { Key(Qt::Key_Enter); }, true},
+        {"Tab", [this] { Key(Qt::Key_Tab); }, false},
+        {"Shift+Tab",
+         [this] { QTest::keyClick(list_->GetEditor(), Qt::Key_Backtab, Qt::ShiftModifier); },
+         false},
+        {"Up", [this] { Key(Qt::Key_Up); }, false},
+        {"Down", [this] { Key(Qt::Key_Down); }, false},
+        {"a click on another row", [this] { Click(3, 2); }, false},
+        {"a click on the same row", [this] { Click(1, 4); }, false},
+    };
+    for (const Case& c : cases) {
+        list_->EndEdit(false);
+        QSignalSpy unchanged(list_, &ConfigListCtrl::listEditUnchanged);
+        ASSERT_TRUE(list_->StartEdit(1, 3)) << c.what;
+        c.leave();
+        Deliver();
+        ASSERT_EQ(unchanged.count(), 1) << c.what;
+        EXPECT_EQ(unchanged[0][0].toInt(), 1) << c.what;
+        EXPECT_EQ(unchanged[0][1].toInt(), 3) << c.what;
+        EXPECT_EQ(unchanged[0][2].toBool(), c.confirmed) << c.what;
+    }
 }
 
 TEST_F(EditTest, UpAndDownMoveTheEditorInsideTheList) {
