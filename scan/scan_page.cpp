@@ -210,6 +210,7 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     list_->SetCheckMode(4);
     list_->SetGridLines(true);
     list_->EnableEditing(false);
+    list_->SetUpdateInterval(kListUpdateMs);
     list_->EnableSortHeader(false);
     ResetList();
 
