@@ -27,6 +27,7 @@
 #include "scan/scan_csv_lines.h"
 #include "scan/scan_page_rules.h"
 #include "scan/scan_phases.h"
+#include "scan/review_window.h"
 #include "scan/snr_measure_dialog.h"
 #include "scan/snr_table.h"
 #include "ui/config_list_ctrl.h"
@@ -58,6 +59,7 @@ constexpr ControlSpec kControls[] = {
     {ScanPage::kSaveChartId, ControlKind::PushButton, "Save chart...", 153, 225, 67, 14},
     {ScanPage::kMeasureId, ControlKind::PushButton, "Measure...", 153, 243, 67, 14},
     {ScanPage::kLoopHealthId, ControlKind::Label, "", 8, 264, 212, 9},
+    {ScanPage::kOpenLogId, ControlKind::PushButton, "Open log...", 340, 7, 70, 13},
 };
 
 // Settings of the measurement window.
@@ -143,6 +145,7 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     logPeriod_ = Control<QComboBox>(this, kLogPeriodId);
     saveChart_ = Control<QPushButton>(this, kSaveChartId);
     measure_ = Control<QPushButton>(this, kMeasureId);
+    openLog_ = Control<QPushButton>(this, kOpenLogId);
     loopHealthLine_ = Control<QLabel>(this, kLoopHealthId);
     measure_->setEnabled(false);  // only while the scan runs
     fileName_->setAlignment(Qt::AlignCenter);
@@ -228,6 +231,7 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     });
     connect(saveChart_, &QPushButton::clicked, this, &ScanPage::OnSaveChart);
     connect(measure_, &QPushButton::clicked, this, &ScanPage::OnMeasure);
+    connect(openLog_, &QPushButton::clicked, this, &ScanPage::OnOpenLog);
     connect(list_, &ConfigListCtrl::listCheckChanged, this, &ScanPage::UpdateReadoutSeries);
 }
 
@@ -283,6 +287,22 @@ void ScanPage::TakeDefaultLayout() {
         }
     }
     places_.TakeDefaults(size());
+}
+
+void ScanPage::OnOpenLog() {
+    FileRequest request;
+    request.mode = FileRequest::Open;
+    request.filter = QStringLiteral("CSV Files (*.csv);;All Files (*)");
+    request.defaultSuffix = QStringLiteral("csv");
+    const QString path = chooser_(this, request);
+    if (path.isEmpty()) {
+        return;
+    }
+    ReviewWindow* review = OpenReviewWindow(path, maxScale_->currentIndex(), this,
+                                            [this](const std::string& text) { ShowMessage(text); });
+    if (review != nullptr) {
+        review->SetFileChooser(chooser_);
+    }
 }
 
 void ScanPage::ShowMessage(const std::string& text) {
