@@ -10,6 +10,10 @@
 
 namespace {
 
+// A day of scanning 21 ports at 50 Hz is about 1.3 GB; a log is read whole, so far longer ones
+// are refused before reading rather than taking the memory.
+constexpr int64_t kReviewLogLimit = int64_t{2} << 30;
+
 constexpr int kSkippedShown = 3;
 constexpr int64_t kDayMs = 24LL * 3600 * 1000;
 
@@ -479,10 +483,13 @@ ReviewLogStatus ReviewLog::Read(std::string_view text) {
 
 ReviewLogStatus ReviewLog::Load(const std::string& path, std::string* reason) {
     std::string text;
-    if (!ReadRegularFile(path, &text)) {
+    std::string why;
+    if (!ReadRegularFile(path, &text, kReviewLogLimit, &why)) {
         Clear();
         if (reason != nullptr) {
-            *reason = "missing, not readable or no regular file";
+            // The refusal names the file itself: the system's words alone.
+            const std::string prefix = path + ": ";
+            *reason = why.rfind(prefix, 0) == 0 ? why.substr(prefix.size()) : why;
         }
         return ReviewLogStatus::Unreadable;
     }

@@ -237,6 +237,12 @@ void ScanChart::CopyToWindow() {
     update(plot_);
 }
 
+void ScanChart::CopyColumnsToWindow(int x, int count) {
+    // On a real display every pixel asked for goes to the server: a plot that does not move
+    // sends only the columns drawn.
+    update(QRect(plot_.left() + x, plot_.top(), count, plot_.height()).intersected(plot_));
+}
+
 void ScanChart::SetScrollState(int count, int position) {
     scrollBar_->SetState(count < W() ? 0 : count - W(), std::max(W(), 1), position);
 }
@@ -294,7 +300,8 @@ void ScanChart::AddSample(const int32_t* values, int count) {
     const int column = n - 1 - scrollPos_;
     if (column <= W()) {
         DrawRange(column, n - 1, 1, 0, W());
-        CopyToWindow();
+        // The sample's segment runs from the column before it.
+        CopyColumnsToWindow(column - 1, 2);
     }
 }
 

@@ -132,6 +132,8 @@ private:
     // The scroll bar for count samples with the view at position.
     void SetScrollState(int count, int position);
     void CopyToWindow();
+    // Only columns x .. x + count - 1 of the plot changed in the back buffer.
+    void CopyColumnsToWindow(int x, int count);
     void DrawMarkers(QPainter& painter);
     void MakeMarkerLooks();
     void DrawReadout(QPainter& painter);

@@ -38,8 +38,10 @@ class SnrMeasureDialog;
 // ports change, no line while the chip does not answer). The chip belongs to the window.
 //
 // A chip that stops answering gives one error line in the window's log when its reads start
-// failing and "Scan reading again" when they work again; the chart and the list keep the last
-// values meanwhile. The list's header does not sort: the ticks address the rows by port.
+// failing and "Scan reading again" when they work again; meanwhile the chart gets empty
+// samples (a gap as long as the outage), the list shows its last values greyed, the statistics
+// and the measurement take nothing, and the loop's line says since when the reads fail. The list's
+// header does not sort: the ticks address the rows by port.
 //
 // Beside these, for tuning: the chart's readout under the pointer; markers on the chart and
 // in the log for a Start, a Re-baseline and a register write of the window during a run;
@@ -127,6 +129,9 @@ private:
     void OnSelectEnabled(bool on);
     void ApplyMaxScale();
     void ResetList();
+    // Greys the values of the list while the reads fail (on), or gives them their colours back.
+    void ShowStale(bool on);
+    void ShowLoopHealth();
     // The period of the Log period box: its entry's, or a typed one; -1 when there is none.
     int LogPeriodMs() const;
     // The entry the Log period box shows, or -1 for typed text.
@@ -180,6 +185,12 @@ private:
     ScanCsvLog csv_;
     std::vector<int> csvPorts_;  // the ports of the log's last header line
     bool scanFresh_ = false;     // the run's last scan tick read the chip
+    // While reads fail: since when, and the text colours of the values shown greyed meanwhile
+    // ("cnt" to "min" of every row), given back when a read works again.
+    std::time_t failingSince_ = 0;
+    bool stale_ = false;
+    static constexpr int kStaleColumns = 4;
+    int staleColors_[kMaxPorts][kStaleColumns] = {};
     LoopHealth loopHealth_;
     // The first period of a run was made longer to keep this window's ticks apart from
     // another's; the next ticks set the timer back to the period, in the phase asked for.
