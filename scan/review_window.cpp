@@ -159,6 +159,7 @@ ReviewWindow::ReviewWindow(ReviewLog log, const QString& path, int maxScaleIndex
     bottom->addWidget(LabelFor(QStringLiteral("to:"), to_, this));
     bottom->addWidget(to_);
     to_->setAccessibleName(QStringLiteral("Stretch to"));
+    to_->setAccessibleName(QStringLiteral("Stretch to"));
     for (QPushButton* button : {wholeFile_, measure_}) {
         button->setAutoDefault(false);
         bottom->addWidget(button);
