@@ -140,7 +140,7 @@ int CMyFtI2c::SendAndRead() {
     if (!Resync() || !Write(command.Data(), command.Length())) {
         return 0;
     }
-    if (n > 0 && !ReadExact(replies.data(), n)) {
+    if (!ReadExact(replies.data(), n)) {
         return 0;
     }
     if (RepliesLeftOver()) {

@@ -47,6 +47,37 @@ protected:
     }
 };
 
+// One byte of no command in front of (or behind) the replies of any exchange of a chip's open:
+// that open may fail, but what it leaves belongs to its handle. The next open, of the other
+// chip (the second window at start-up) or of the same one again (a reconnect), starts clean.
+TEST_F(ChipOnBench, AStrayByteInAnOpenSpoilsNoLaterOpen) {
+    pvsim_clear_records();
+    {
+        ChipDevice healthy;
+        ASSERT_EQ(healthy.Open(FAMILY_PV914X, kChipA), 1) << GetErrorText();
+    }
+    const long writes = pvsim_calls(kBackend.writeCall);
+    ASSERT_GT(writes, 5);
+    for (const char* fault : {"stray_reply", "stray_reply_behind"}) {
+        for (long at = 1; at <= writes; ++at) {
+            SCOPED_TRACE(std::string(fault) + " at write " + std::to_string(at));
+            pvsim_reset();
+            pvsim_freeze_time(1);
+            ASSERT_EQ(pvsim_set_fault(fault, at), 1);
+            ChipDevice upset;
+            upset.Open(FAMILY_PV914X, kChipA);
+            GetErrorText();
+            ASSERT_EQ(pvsim_set_fault(fault, 0), 1);
+            ChipDevice other;
+            EXPECT_EQ(other.Open(FAMILY_PV914X, kChipB), 1) << GetErrorText();
+            other.Close();
+            upset.Close();
+            ChipDevice again;
+            EXPECT_EQ(again.Open(FAMILY_PV914X, kChipA), 1) << GetErrorText();
+        }
+    }
+}
+
 TEST_F(ChipOnBench, OpenIdentifiesBothChipsAndSwitchesSleepOff) {
     ASSERT_NE(ChipRegister(kChipA, 0xA0) & 0x08, 0) << "the chip powers up in low-power mode";
     ChipDevice a;
