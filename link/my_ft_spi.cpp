@@ -51,6 +51,7 @@ int CMyFtSpi::Close() {
         handle = nullptr;
     }
     ForgetExchangeMarks();
+    replyLatency.Forget();
     return 1;
 }
 
@@ -200,6 +201,7 @@ int CMyFtSpi::WriteStream(const uint8_t* data, int length, int lead) {
     cutRest.clear();
     cutUnknown = 0;
     unreadBusUs = StreamBusUs(data, length, clockKHz, highSpeed ? kHighSpeedBaseKHz : kBaseKHz);
+    writtenUs = g_restingWait ? LinkClock::NowUs() : 0;
     return 1;
 }
 
@@ -227,15 +229,16 @@ void CMyFtSpi::NoteCut(const uint8_t* data, int length, int lead, int taken) {
     }
 }
 
-void CMyFtSpi::RestBeforeLook(int64_t& busUs, uint32_t elapsedMs) {
+void CMyFtSpi::RestBeforeLook(int64_t& firstUs, uint32_t elapsedMs) {
     if (!g_restingWait) {
         return;
     }
-    // The replies cannot come before the bus has clocked the stream sent: one sleep for most
-    // of that, never past the bound, then the short rests.
+    // The replies cannot come before the bus has clocked the stream sent, and seldom before
+    // the adapter's usual latency on top: one sleep for most of that, never past the bound,
+    // then the short rests.
     const int64_t boundLeftUs = (int64_t{kReplyTimeoutMs} - int64_t{elapsedMs}) * 1000;
-    const int64_t sleepUs = std::min(busUs - kBusSleepMarginUs, boundLeftUs);
-    busUs = 0;
+    const int64_t sleepUs = std::min(firstUs - kBusSleepMarginUs, boundLeftUs);
+    firstUs = 0;
     LinkClock::SleepUs(sleepUs > kRestUs ? static_cast<int>(sleepUs) : kRestUs);
 }
 
@@ -248,11 +251,15 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
     }
     const Ftd2xxBinding& ft = Ftd2xx();
     FT_DWORD remaining = static_cast<FT_DWORD>(n);
-    int64_t busUs = unreadBusUs;
+    const int64_t busUs = unreadBusUs;
+    int64_t firstUs = busUs + replyLatency.LowUs();
     unreadBusUs = 0;
     for (;;) {
         FT_DWORD waiting = 0;
         if (ft.FT_GetQueueStatus(handle, &waiting) == FT_OK && waiting > 0) {
+            if (g_restingWait && remaining == static_cast<FT_DWORD>(n)) {
+                replyLatency.Seen(LinkClock::NowUs() - writtenUs - busUs);
+            }
             repliesLeftOver |= waiting > remaining ? 1 : 0;
             FT_DWORD got = 0;
             if (ft.FT_Read(handle, dst, std::min(remaining, waiting), &got) == FT_OK) {
@@ -270,7 +277,7 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
             outOfStep = 1;  // the missing replies may still come
             return 0;
         }
-        RestBeforeLook(busUs, elapsedMs);
+        RestBeforeLook(firstUs, elapsedMs);
     }
 }
 

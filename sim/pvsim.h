@@ -112,6 +112,8 @@ int pvsim_usb_latency_us(long us);
  * simulated touches are reproducible. */
 void pvsim_freeze_time(int frozen);
 void pvsim_advance_ms(long ms);
+/* Simulated time in milliseconds since the bench was reset. */
+double pvsim_time_ms(void);
 void pvsim_seed(unsigned start);
 /* Holds a port of a chip touched with a given strength in counts (0 releases it), overriding
  * the simulated touches for that port. */

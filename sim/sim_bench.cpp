@@ -423,7 +423,10 @@ FT_STATUS SimBench::setBitMode(FT_HANDLE handle, UCHAR mode) {
     if (status != FT_OK) {
         return status;
     }
-    SimDevice* dev = device(handle);
+    return setBitMode(device(handle), mode);
+}
+
+FT_STATUS SimBench::setBitMode(SimDevice* dev, UCHAR mode) {
     if (++dev->bitModeCalls == faults_[Fault::BitmodeFail]) {
         return FT_IO_ERROR;
     }

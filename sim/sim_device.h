@@ -44,6 +44,9 @@ public:
     unsigned replugs = 0;  // times it came back as a new device
     int bitModeCalls = 0;  // since the last open
     double usbLatencyUs;
+    // The latency timer the host sets (libusb face): how long a bulk IN waits for a packet's
+    // worth of replies, in ms.
+    int latencyTimerMs = 16;
     // Simulated time of the host's last write or queue poll while replies were on their way
     // (negative: none were), from which the next poll counts as waiting.
     double waitingSinceMs = -1;
