@@ -51,6 +51,7 @@ int CMyFtSpi::Close() {
         handle = nullptr;
     }
     outOfStep = 0;
+    replyLatency.Forget();
     return 1;
 }
 
@@ -179,18 +180,20 @@ int CMyFtSpi::Write(const uint8_t* data, int length) {
         return 0;
     }
     unreadBusUs = StreamBusUs(data, length, clockKHz, highSpeed ? kHighSpeedBaseKHz : kBaseKHz);
+    writtenUs = g_restingWait ? LinkClock::NowUs() : 0;
     return 1;
 }
 
-void CMyFtSpi::RestBeforeLook(int64_t& busUs, uint32_t elapsedMs) {
+void CMyFtSpi::RestBeforeLook(int64_t& firstUs, uint32_t elapsedMs) {
     if (!g_restingWait) {
         return;
     }
-    // The replies cannot come before the bus has clocked the stream sent: one sleep for most
-    // of that, never past the bound, then the short rests.
+    // The replies cannot come before the bus has clocked the stream sent, and seldom before
+    // the adapter's usual latency on top: one sleep for most of that, never past the bound,
+    // then the short rests.
     const int64_t boundLeftUs = (int64_t{kReplyTimeoutMs} - int64_t{elapsedMs}) * 1000;
-    const int64_t sleepUs = std::min(busUs - kBusSleepMarginUs, boundLeftUs);
-    busUs = 0;
+    const int64_t sleepUs = std::min(firstUs - kBusSleepMarginUs, boundLeftUs);
+    firstUs = 0;
     LinkClock::SleepUs(sleepUs > kRestUs ? static_cast<int>(sleepUs) : kRestUs);
 }
 
@@ -202,11 +205,15 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
     const Ftd2xxBinding& ft = Ftd2xx();
     FT_DWORD remaining = static_cast<FT_DWORD>(n);
     repliesLeftOver = 0;
-    int64_t busUs = unreadBusUs;
+    const int64_t busUs = unreadBusUs;
+    int64_t firstUs = busUs + replyLatency.LowUs();
     unreadBusUs = 0;
     for (;;) {
         FT_DWORD waiting = 0;
         if (ft.FT_GetQueueStatus(handle, &waiting) == FT_OK && waiting > 0) {
+            if (g_restingWait && remaining == static_cast<FT_DWORD>(n)) {
+                replyLatency.Seen(LinkClock::NowUs() - writtenUs - busUs);
+            }
             repliesLeftOver |= waiting > remaining ? 1 : 0;
             FT_DWORD got = 0;
             if (ft.FT_Read(handle, dst, std::min(remaining, waiting), &got) == FT_OK) {
@@ -224,7 +231,7 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
             outOfStep = 1;  // the missing replies may still come
             return 0;
         }
-        RestBeforeLook(busUs, elapsedMs);
+        RestBeforeLook(firstUs, elapsedMs);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "link/cmd_buffer.h"
 #include "link/ftd2xx_binding.h"
 #include "link/mpsse.h"
+#include "link/reply_latency.h"
 
 // One opened channel of an FTDI adapter in MPSSE mode: finds and sets up an accepted adapter,
 // sends command streams in one USB write each and reads their replies back. Operations return
@@ -42,7 +43,8 @@ public:
     // How every adapter object waits for replies, process-wide: busy polling (the default), or
     // a rest between looks at the queue, which leaves the processor to others for a little
     // more wall time per access: after the first look the bus time the stream sent needs at
-    // its clock (StreamBusUs, less a margin), then kRestUs. The looks, the bound and the texts
+    // its clock (StreamBusUs) plus the reply latency this adapter has shown (ReplyLatency),
+    // less a margin, then kRestUs. The looks, the bound and the texts
     // are the same; Resync's wait for its echo waits the same way.
     static void SetRestingWait(int on);
     static int RestingWait();
@@ -114,14 +116,16 @@ private:
     void AppendClock(CmdBuffer& buffer, int kHz);
     int AwaitProbeEcho(const uint8_t probe[2]);
     // The resting wait's pause after a look that left replies outstanding, elapsedMs into the
-    // wait: first most of busUs (the bus time of the stream last sent; then 0), never past
-    // the bound, after that kRestUs.
-    void RestBeforeLook(int64_t& busUs, uint32_t elapsedMs);
+    // wait: first most of firstUs (then 0), never past the bound, after that kRestUs.
+    void RestBeforeLook(int64_t& firstUs, uint32_t elapsedMs);
 
     int outOfStep = 0;
     int repliesLeftOver = 0;
-    // Bus time of the stream last written, until a wait for replies takes it.
+    // Bus time of the stream last written, until a wait for replies takes it, and when the
+    // write returned (kept by the resting wait only).
     int64_t unreadBusUs = 0;
+    int64_t writtenUs = 0;
+    ReplyLatency replyLatency;
     // Resyncs so far; the next probe is made from it.
     unsigned probeCount = 0;
 };

@@ -163,10 +163,39 @@ TEST_F(ScanTuningTest, SecondScanningWindowKeepsItsTicksApart) {
     EXPECT_EQ(second->loopHealth().ticks(), 62);
     second->startButton()->click();
     Page().startButton()->click();
+    // Off the first window's old phase, where a leftover of it would give a delay of 0 as well.
+    tickMs_ += 5;
     second->startButton()->click();
     EXPECT_EQ(secondTimer->PeriodMs(), 20) << "no other window scans";
     second.reset();
     chipB.Close();
+}
+
+// A second window's first tick, due at 1050, comes late by each of these: the next period is
+// shortened by the lateness while the tick is less than a period late; a tick a whole period
+// late or more starts the schedule afresh with a full period, never a period of 0.
+TEST_F(ScanTuningTest, LateFirstTickShortensTheNextPeriodByLessThanAPeriodOnly) {
+    const struct {
+        int lateMs;
+        int nextPeriodMs;
+    } cases[] = {{0, 20}, {1, 19}, {19, 1}, {20, 20}, {21, 20}, {45, 20}};
+    for (const auto& c : cases) {
+        tickMs_ = 1000;
+        RunWith({0});
+        ChipDevice chipB;
+        ASSERT_EQ(chipB.Open(FAMILY_PV914X, kChipB), 1) << GetErrorText();
+        std::unique_ptr<ScanPage> second = MakePage(chipB);
+        auto* secondTimer = static_cast<ManualTimer*>(second->scanTimer());
+        tickMs_ = 1020;
+        second->startButton()->click();
+        ASSERT_EQ(secondTimer->PeriodMs(), 30);
+        tickMs_ = 1050 + c.lateMs;
+        secondTimer->Fire();
+        EXPECT_EQ(secondTimer->PeriodMs(), c.nextPeriodMs) << c.lateMs << " ms late";
+        second.reset();
+        chipB.Close();
+        Page().startButton()->click();  // stop, for the next case
+    }
 }
 
 TEST_F(ScanTuningTest, SaveChartWritesThePlotAsPngAndTheHistoryAsCsv) {

@@ -9,7 +9,6 @@
 #include <QTest>
 #include <filesystem>
 
-#include "../regedit/reg_bench.h"
 #include "files/ini_file.h"
 #include "regedit/reg_fields_panel.h"
 #include "regedit/reg_grid.h"
@@ -20,6 +19,7 @@
 #include "scan/scan_page.h"
 #include "shell/log_page.h"
 #include "shell/owner_window.h"
+#include "tests/regedit/reg_bench.h"
 #include "tests/shell/shell_fixture.h"
 #include "ui/tab_page_host.h"
 

@@ -5,8 +5,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <map>
@@ -275,6 +277,16 @@ TEST_F(WindowGrowthTest, TheNormalPositionIsKeptWhenClosedMaximised) {
     QCoreApplication::processEvents();
     EXPECT_EQ(reopened->pos(), place);
     EXPECT_EQ(reopened->size(), normal);
+}
+
+// A size stored on a larger screen (or edited by hand) opens no larger than this screen's
+// room, and never smaller than the default layout.
+TEST_F(WindowGrowthTest, AStoredSizeLargerThanTheScreenIsCutToIt) {
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    Settings()->setValue("PVToolDlg0-width", room.width() * 3);
+    Settings()->setValue("PVToolDlg0-height", room.height() * 3);
+    MainWindow* window = Open();
+    EXPECT_EQ(window->size(), room.expandedTo(window->minimumSize()));
 }
 
 }  // namespace

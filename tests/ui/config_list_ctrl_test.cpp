@@ -98,6 +98,39 @@ INSTANTIATE_TEST_SUITE_P(Columns, SortOrder,
                              // text compares byte by byte, letter case significant
                              SortCase{{"beta", "Gamma", "alpha"}, {"Gamma", "alpha", "beta"}}));
 
+struct DecimalCase {
+    const char* text;
+    bool isNumber;
+    double number;
+};
+
+class DecimalKey : public testing::TestWithParam<DecimalCase> {};
+
+TEST_P(DecimalKey, ReadsTheCNotationWhole) {
+    const CellSortKey key = CellSortKey::FromText(GetParam().text);
+    ASSERT_EQ(key.isNumber, GetParam().isNumber) << GetParam().text;
+    if (key.isNumber) {
+        EXPECT_EQ(key.number, GetParam().number) << GetParam().text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DecimalKey,
+    testing::Values(DecimalCase{" -2.5", true, -2.5}, DecimalCase{"+.5%", true, 0.5},
+                    DecimalCase{"1.e1", true, 10},
+                    // an exponent without digits is text after the number
+                    DecimalCase{"1e", false, 0}, DecimalCase{"1e+", false, 0},
+                    // out of range as the C conversion gives it
+                    DecimalCase{"1e400", true, HUGE_VAL}, DecimalCase{"-1e400", true, -HUGE_VAL},
+                    DecimalCase{"1e-400", true, 0},
+                    // only the decimal notation: no words, no hexadecimal floating point
+                    DecimalCase{"inf", false, 0}, DecimalCase{"-nan", false, 0},
+                    DecimalCase{"0x1p3", false, 0},
+                    // one sign only, and something after it
+                    DecimalCase{"--5", false, 0}, DecimalCase{"+-5", false, 0},
+                    DecimalCase{"-", false, 0}, DecimalCase{".", false, 0},
+                    DecimalCase{"5 ", false, 0}));
+
 TEST(SortOrderDates, LocaleDatesSortByMoment) {
     // Formatted in the user's locale, whose text order need not be the calendar's.
     const QLocale locale = QLocale::system();
