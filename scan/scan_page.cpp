@@ -27,6 +27,7 @@
 #include "scan/scan_csv_lines.h"
 #include "scan/scan_page_rules.h"
 #include "scan/scan_phases.h"
+#include "scan/review_window.h"
 #include "scan/snr_measure_dialog.h"
 #include "scan/snr_table.h"
 #include "ui/config_list_ctrl.h"
@@ -58,6 +59,7 @@ constexpr ControlSpec kControls[] = {
     {ScanPage::kSaveChartId, ControlKind::PushButton, "Save chart...", 153, 225, 67, 14},
     {ScanPage::kMeasureId, ControlKind::PushButton, "Measure...", 153, 243, 67, 14},
     {ScanPage::kLoopHealthId, ControlKind::Label, "", 8, 264, 212, 9},
+    {ScanPage::kOpenLogId, ControlKind::PushButton, "Open log...", 340, 7, 70, 13},
 };
 
 // Settings of the measurement window.
@@ -143,6 +145,7 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     logPeriod_ = Control<QComboBox>(this, kLogPeriodId);
     saveChart_ = Control<QPushButton>(this, kSaveChartId);
     measure_ = Control<QPushButton>(this, kMeasureId);
+    openLog_ = Control<QPushButton>(this, kOpenLogId);
     loopHealthLine_ = Control<QLabel>(this, kLoopHealthId);
     measure_->setEnabled(false);  // only while the scan runs
     fileName_->setAlignment(Qt::AlignCenter);
@@ -203,12 +206,14 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     for (int i = 0; i < std::min<int>(chip_.portCount, kMaxPorts); ++i) {
         list_->InsertRow(i, QString());
         list_->SetCellText(i, COL_PORT, QString::number(i));
-        list_->SetCellTextColor(i, COL_PORT, kWhite, false);
+        list_->SetCellTextColor(i, COL_PORT, TextColorOn(kSeriesColors[i % kSeriesColorCount]),
+                                false);
         list_->SetCellBkColor(i, COL_PORT, kSeriesColors[i % kSeriesColorCount], false);
     }
     list_->SetCheckMode(4);
     list_->SetGridLines(true);
     list_->EnableEditing(false);
+    list_->SetUpdateInterval(kListUpdateMs);
     list_->EnableSortHeader(false);
     ResetList();
 
@@ -226,6 +231,7 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     });
     connect(saveChart_, &QPushButton::clicked, this, &ScanPage::OnSaveChart);
     connect(measure_, &QPushButton::clicked, this, &ScanPage::OnMeasure);
+    connect(openLog_, &QPushButton::clicked, this, &ScanPage::OnOpenLog);
     connect(list_, &ConfigListCtrl::listCheckChanged, this, &ScanPage::UpdateReadoutSeries);
 }
 
@@ -283,6 +289,22 @@ void ScanPage::TakeDefaultLayout() {
     places_.TakeDefaults(size());
 }
 
+void ScanPage::OnOpenLog() {
+    FileRequest request;
+    request.mode = FileRequest::Open;
+    request.filter = QStringLiteral("CSV Files (*.csv);;All Files (*)");
+    request.defaultSuffix = QStringLiteral("csv");
+    const QString path = chooser_(this, request);
+    if (path.isEmpty()) {
+        return;
+    }
+    ReviewWindow* review = OpenReviewWindow(path, maxScale_->currentIndex(), this,
+                                            [this](const std::string& text) { ShowMessage(text); });
+    if (review != nullptr) {
+        review->SetFileChooser(chooser_);
+    }
+}
+
 void ScanPage::ShowMessage(const std::string& text) {
     if (messages_) {
         messages_(text);
@@ -336,6 +358,33 @@ void ScanPage::ResetList() {
     list_->viewport()->update();
 }
 
+void ScanPage::ShowStale(bool on) {
+    if (on == stale_) {
+        return;
+    }
+    stale_ = on;
+    const int rows = std::min(list_->GetRowCount(), kMaxPorts);
+    for (int i = 0; i < rows; ++i) {
+        for (int k = 0; k < kStaleColumns; ++k) {
+            const int column = COL_COUNT + k;
+            if (on) {
+                staleColors_[i][k] = list_->GetCellTextColor(i, column);
+                list_->SetCellTextColor(i, column, kStaleText, false);
+            } else {
+                list_->SetCellTextColor(i, column, staleColors_[i][k], false);
+            }
+        }
+    }
+    list_->viewport()->update();
+}
+
+void ScanPage::ShowLoopHealth() {
+    const std::string line = readFailures_.failing()
+                                 ? ReadsFailingLine(failingSince_, loopHealth_.failedReads())
+                                 : loopHealth_.Line();
+    loopHealthLine_->setText(QString::fromStdString(line));
+}
+
 void ScanPage::OnSelectEnabled(bool on) {
     chip_.ReadScanEnableMask();
     for (int i = 0; i < list_->GetRowCount(); ++i) {
@@ -349,6 +398,8 @@ void ScanPage::OnStart(bool on) {
     if (!on) {
         logToFile_->setEnabled(true);
         logPeriod_->setEnabled(true);
+        loopHealthLine_->setText(
+            QString::fromStdString(StoppedLine(loopHealthLine_->text().toStdString())));
         scanTimer_->Stop();
         ScanPhases::Shared().Leave(this);
         logTimer_->Stop();
@@ -377,6 +428,7 @@ void ScanPage::OnStart(bool on) {
     logPeriod_->setEnabled(false);
     chip_.CaptureReference();
     chart_->Clear();
+    ShowStale(false);  // the colours the list had, for the reset to start from
     ResetList();
     readFailures_.Reset();
     scanFresh_ = false;  // until this run's first good tick
@@ -454,23 +506,31 @@ void ScanPage::OnScanTick() {
     const bool scanRead = chip_.ReadScan(snr_, rawCount_, threshold_, referenceCopy_) != 0;
     const bool statusRead = chip_.ReadButtonStatus(buttonOn_) != 0;
     scanFresh_ = scanRead && statusRead;
-    if (!scanRead || !statusRead) {
+    bool lineDue = loopHealth_.Tick(now, scanFresh_);
+    if (!scanFresh_) {
         // Fetched on every failure, so the error text does not pile up tick after tick.
         const std::string reason = chip_.GetErrorText();
         if (readFailures_.Failed()) {
             LogErrorToMainWindow(log_, reason);
+            failingSince_ = clock_();
+            ShowStale(true);
+            lineDue = true;
         }
     } else if (readFailures_.Succeeded()) {
         LogToMainWindow(log_, "Scan reading again");
+        ShowStale(false);
+        lineDue = true;
     }
-    if (loopHealth_.Tick(now, scanRead && statusRead)) {
-        loopHealthLine_->setText(QString::fromStdString(loopHealth_.Line()));
+    if (lineDue) {
+        ShowLoopHealth();
     }
     if (measureDialog_ && scanRead) {
         measureDialog_->OnSample(now, rawCount_, portCount_);
     }
 
-    const int rows = std::min(portCount_, list_->GetRowCount());
+    // A tick that read nothing adds an empty sample: the chart and its history show a gap as
+    // long as the outage, and neither they nor the statistics take the last values again.
+    const int rows = scanFresh_ ? std::min(portCount_, list_->GetRowCount()) : 0;
     for (int i = 0; i < rows; ++i) {
         if (!list_->GetRowCheck(i)) {
             continue;

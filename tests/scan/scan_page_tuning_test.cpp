@@ -117,14 +117,19 @@ TEST_F(ScanTuningTest, LoopHealthLineOnceASecondCountsLateTicksAndFailedReads) {
     tickMs_ += 80;
     pvsim_advance_ms(80);
     Tick();
-    // Two ticks whose reads fail.
+    // Two ticks whose reads fail: the line says so at once, and again at the first good one.
     pvsim_chip_fault(kChipA, "nack_address", 1);
     Tick(2);
+    EXPECT_EQ(page.loopHealthLine()->text().toStdString(),
+              "Scan reads failing since " + FormatLocalTime(ExampleTime(), "%H:%M:%S") +
+                  ", failed reads 1");
     pvsim_chip_fault(kChipA, "nack_address", 0);
-    Tick(40);
-    EXPECT_EQ(page.loopHealthLine()->text(),
-              "Scan rate 50.0 Hz, late ticks 0 (0.0 %), failed reads 0")
-        << "the line waits for its second";
+    Tick();
+    const QString again = page.loopHealthLine()->text();
+    EXPECT_TRUE(again.startsWith("Scan rate ")) << again.toStdString();
+    EXPECT_TRUE(again.endsWith(", failed reads 2")) << again.toStdString();
+    Tick(39);
+    EXPECT_EQ(page.loopHealthLine()->text(), again) << "the line waits for its second";
     Tick(5);
     // The line of the second ending at 7000: 46 ticks from 6100 to 7000, measured from the
     // one at 6000.
@@ -132,8 +137,10 @@ TEST_F(ScanTuningTest, LoopHealthLineOnceASecondCountsLateTicksAndFailedReads) {
               "Scan rate 46.0 Hz, late ticks 1 (1.0 %), failed reads 2");
     EXPECT_EQ(page.loopHealth().lateTicks(), 1);
 
-    // Start counts afresh.
+    // Stop keeps the last figures, marked as stopped; Start counts afresh.
     page.startButton()->click();
+    EXPECT_EQ(page.loopHealthLine()->text(),
+              "Stopped: Scan rate 46.0 Hz, late ticks 1 (1.0 %), failed reads 2");
     page.startButton()->click();
     EXPECT_TRUE(page.loopHealthLine()->text().isEmpty());
     Tick(50);
@@ -173,10 +180,39 @@ TEST_F(ScanTuningTest, SecondScanningWindowKeepsItsTicksApart) {
     EXPECT_EQ(second->loopHealth().ticks(), 62);
     second->startButton()->click();
     Page().startButton()->click();
+    // Off the first window's old phase, where a leftover of it would give a delay of 0 as well.
+    tickMs_ += 5;
     second->startButton()->click();
     EXPECT_EQ(secondTimer->PeriodMs(), 20) << "no other window scans";
     second.reset();
     chipB.Close();
+}
+
+// A second window's first tick, due at 1050, comes late by each of these: the next period is
+// shortened by the lateness while the tick is less than a period late; a tick a whole period
+// late or more starts the schedule afresh with a full period, never a period of 0.
+TEST_F(ScanTuningTest, LateFirstTickShortensTheNextPeriodByLessThanAPeriodOnly) {
+    const struct {
+        int lateMs;
+        int nextPeriodMs;
+    } cases[] = {{0, 20}, {1, 19}, {19, 1}, {20, 20}, {21, 20}, {45, 20}};
+    for (const auto& c : cases) {
+        tickMs_ = 1000;
+        RunWith({0});
+        ChipDevice chipB;
+        ASSERT_EQ(chipB.Open(FAMILY_PV914X, kChipB), 1) << GetErrorText();
+        std::unique_ptr<ScanPage> second = MakePage(chipB);
+        auto* secondTimer = static_cast<ManualTimer*>(second->scanTimer());
+        tickMs_ = 1020;
+        second->startButton()->click();
+        ASSERT_EQ(secondTimer->PeriodMs(), 30);
+        tickMs_ = 1050 + c.lateMs;
+        secondTimer->Fire();
+        EXPECT_EQ(secondTimer->PeriodMs(), c.nextPeriodMs) << c.lateMs << " ms late";
+        second.reset();
+        chipB.Close();
+        Page().startButton()->click();  // stop, for the next case
+    }
 }
 
 TEST_F(ScanTuningTest, SaveChartWritesThePlotAsPngAndTheHistoryAsCsv) {
