@@ -481,7 +481,9 @@ ReviewLogStatus ReviewLog::Load(const std::string& path, std::string* reason) {
     if (!ReadRegularFile(path, &text, kReviewLogLimit, &why)) {
         Clear();
         if (reason != nullptr) {
-            *reason = why;
+            // The refusal names the file itself: the system's words alone.
+            const std::string prefix = path + ": ";
+            *reason = why.rfind(prefix, 0) == 0 ? why.substr(prefix.size()) : why;
         }
         return ReviewLogStatus::Unreadable;
     }
