@@ -319,12 +319,12 @@ INSTANTIATE_TEST_SUITE_P(
         StartupIniCase{"CrAlone", "[Common]\ri2c_adr0=2C\r", {}, true},
         StartupIniCase{"ByteOrderMark", "\xEF\xBB\xBF[Common]\r\ni2c_adr0=2C\r\n", {}, true},
         StartupIniCase{"NulAfterTheValue", "[Common]\ni2c_adr0=2C\0 x\n"s, {}, true},
-        // The first 64 characters are zeros: address 0, where no chip answers.
+        // The first 64 characters are zeros: address 0, the general-call address, refused with
+        // the text as far as it is read.
         StartupIniCase{"OverlongValue",
                        "[Common]\ni2c_adr0=" + std::string(70000, '0') + "2C\n",
-                       {"Failed to open PV for I2C addr 0x0\n\nNo ACK!\nSetAdr() failed !\n"
-                        "Switch to h/w mode failed, check bus connection, I2C addr.\n"
-                        "Answering on this bus: 0x2C, 0x2E"},
+                       {"i2c_adr0=" + std::string(64, '0') +
+                        "... in INI is the general-call address 0x00, no chip's."},
                        false},
         StartupIniCase{"OverlongLinesAround",
                        std::string(100000, ';') + "\n[Common]\ni2c_adr0=2C\n" +
