@@ -168,6 +168,16 @@ bool SimBench::setUsbLatency(double us) {
     return true;
 }
 
+bool SimBench::setPinCommandUs(double us) {
+    if (us < MpsseEngine::minimumPinCommandUs() - 1e-9) {
+        return false;
+    }
+    for (auto& dev : devices_) {
+        dev->engine.setPinCommandUs(us);
+    }
+    return true;
+}
+
 ChipModel* SimBench::chip(int slave) {
     for (auto& dev : devices_) {
         for (auto& c : dev->chips) {

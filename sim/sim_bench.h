@@ -46,6 +46,9 @@ public:
     void setReplyTiming(bool on);
     // Every adapter's USB latency until the bench is built again; false for a negative one.
     bool setUsbLatency(double us);
+    // Every adapter's pin-command time until the bench is built again; false below the
+    // command's own engine cycles.
+    bool setPinCommandUs(double us);
     ChipModel* chip(int slave);
     int lowPins(int adapterIndex) const;
     void setRandomStart(std::uint32_t value);
