@@ -154,6 +154,23 @@ void RegPageWnd::WriteByUser(int p, uint8_t value, unsigned oldValue) {
     emit valuesChanged();
 }
 
+void RegPageWnd::WriteBitsByUser(int p, const std::function<uint8_t(uint8_t)>& change,
+                                 const std::string& what) {
+    if (p < 0 || p >= std::min(count_, kMaxShown)) {
+        return;
+    }
+    const uint16_t address = static_cast<uint16_t>(start_ + p);
+    uint8_t current = 0;
+    if (chip_.ReadRegisters(address, &current, 1) == 0) {
+        LogErrorToMainWindow(log_, FormatText("%s of 0x%X not written: reading the register "
+                                              "failed: ",
+                                              what.c_str(), static_cast<unsigned>(address)) +
+                                       chip_.GetErrorText());
+        return;
+    }
+    WriteByUser(p, change(current), values_[static_cast<size_t>(p)]);
+}
+
 void RegPageWnd::HoldCompareMarks(const std::vector<int>& positions) {
     ClearCompareMarks();
     for (int p : positions) {

@@ -26,6 +26,9 @@ public:
     static bool isHChip(unsigned type);
     bool hChip() const { return isHChip(type); }
     unsigned deviceId() const;
+    // Bytes of one USB packet of the channel's bulk endpoints: 512 at high speed, 64 on the
+    // full-speed FT2232D.
+    unsigned packetSize() const;
     // Empties the reply queue, held-back replies included.
     void dropReplies();
 

@@ -326,10 +326,25 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_EQ(result, LIBUSB_ERROR_TIMEOUT);
                          EXPECT_EQ(t.readIn().size(), 3u) << "the reply is still there";
                      }},
-        // write_limit: the adapter takes that much, the transfer times out on the rest
-        UsbFaultCase{"write_limit", 2,
+        // write_limit: the adapter takes whole packets up to that much, the transfer times out
+        // on the rest; the stress setting cuts inside a packet
+        UsbFaultCase{"write_limit", 600,
                      [](UsbDeviceTest& t) {
                          int moved = 0;
+                         EXPECT_EQ(t.write(Bytes(1100, 0x81), &moved), LIBUSB_ERROR_TIMEOUT);
+                         EXPECT_EQ(moved, 512);
+                         ASSERT_EQ(pvsim_set_fault("write_cut_any", 1), 1);
+                         EXPECT_EQ(t.write(Bytes(1100, 0x81), &moved), LIBUSB_ERROR_TIMEOUT);
+                         EXPECT_EQ(moved, 600);
+                         // 1112 pin reads ran: three packets of up to 510 behind their status
+                         EXPECT_EQ(t.readIn(8192).size(), 1112u + 3 * 2);
+                         // less than a packet allowed: nothing goes
+                         ASSERT_EQ(pvsim_set_fault("write_limit", 2), 1);
+                         ASSERT_EQ(pvsim_set_fault("write_cut_any", 0), 1);
+                         EXPECT_EQ(t.write({0x81, 0x81, 0x81}, &moved), LIBUSB_ERROR_TIMEOUT);
+                         EXPECT_EQ(moved, 0);
+                         EXPECT_EQ(t.readIn().size(), 2u) << "status only: nothing ran";
+                         ASSERT_EQ(pvsim_set_fault("write_cut_any", 1), 1);
                          EXPECT_EQ(t.write({0x81, 0x81, 0x81}, &moved), LIBUSB_ERROR_TIMEOUT);
                          EXPECT_EQ(moved, 2);
                          EXPECT_EQ(t.readIn().size(), 4u);
