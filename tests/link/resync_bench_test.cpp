@@ -240,6 +240,22 @@ std::string Recovery(uint8_t value, uint8_t dir, bool hChip = true) {
     return wait + drivenHigh + stop + pulses(9, 0xFF) + wait + stop;
 }
 
+// A written stream's hex less the loopback-off bytes (0x85) that fill the end of a 64-byte USB
+// packet so that no command straddles it: the commands, wherever the packets fall.
+std::string WithoutPacketFill(const std::string& hex) {
+    constexpr size_t kPacketHex = 2 * 64;
+    std::string out;
+    for (size_t at = 0; at < hex.size(); at += kPacketHex) {
+        std::string packet = hex.substr(at, kPacketHex);
+        while (at + kPacketHex < hex.size() && packet.size() >= 2 &&
+               packet.compare(packet.size() - 2, 2, "85") == 0) {
+            packet.resize(packet.size() - 2);
+        }
+        out += packet;
+    }
+    return out;
+}
+
 // The zeros that finish a cut command, in front of every resync stream.
 const std::string kFinishCut = Hex({0x00, 0x00, 0x00});
 
@@ -302,8 +318,10 @@ TEST_P(ResyncStream, IsWhatTheEngineAccepts) {
     ASSERT_EQ(lines.size(), 4u);
     const std::string probe = ProbeOf(lines[0]);
     ASSERT_FALSE(probe.empty()) << lines[0];
-    EXPECT_EQ(lines[0], "w " + kFinishCut + c.setup + Recovery(value, dir, c.hChip) +
-                            Hex({0x80, value, dir}) + probe + "87");
+    ASSERT_EQ(lines[0].rfind("w ", 0), 0u);
+    EXPECT_EQ(WithoutPacketFill(lines[0].substr(2)), kFinishCut + c.setup +
+                                                         Recovery(value, dir, c.hChip) +
+                                                         Hex({0x80, value, dir}) + probe + "87");
     // Each zero is an unknown opcode between commands; then the probe's echo.
     EXPECT_EQ(lines[1], "r fa00fa00fa00fa" + probe.substr(0, 2) + "fa" + probe.substr(2));
     EXPECT_EQ(lines[2], "w " + healthy);
@@ -351,8 +369,9 @@ TEST_F(ResyncBench, ClockSetterResyncsFirstToo) {
     // The resync restores the clock last asked for (400 kHz), then 200 kHz is sent.
     const std::vector<std::string> w = WrittenStreams();
     ASSERT_EQ(w.size(), 2u);
-    EXPECT_EQ(w[0], kFinishCut + Hex({0x82, 0x00, 0x00, 0x8A, 0x97, 0x8D, 0x86, 74, 0x00}) +
-                        Recovery(value, dir) + Hex({0x80, value, dir}) + ProbeOf(w[0]) + "87");
+    EXPECT_EQ(WithoutPacketFill(w[0]),
+              kFinishCut + Hex({0x82, 0x00, 0x00, 0x8A, 0x97, 0x8D, 0x86, 74, 0x00}) +
+                  Recovery(value, dir) + Hex({0x80, value, dir}) + ProbeOf(w[0]) + "87");
     EXPECT_EQ(w[1], Hex({0x86, 0x95, 0x00}));
     EXPECT_EQ(ReadsUntilInStep(conn), 0);
 }
