@@ -282,9 +282,11 @@ void RegFieldsPanel::WriteField(const RegField* field, uint32_t value) {
     if (page_ == nullptr || shown_ == nullptr || shownPosition_ < 0) {
         return;
     }
-    // The other bits as the page last saw them.
-    const uint8_t old = page_->values()[static_cast<size_t>(shownPosition_)];
-    page_->WriteByUser(shownPosition_, InsertField(old, *field, value), old);
+    // The other bits as the chip holds them now: the page's copy may be a second old.
+    page_->WriteBitsByUser(
+        shownPosition_,
+        [field, value](uint8_t current) { return InsertField(current, *field, value); },
+        field->name);
     // A failed write leaves the values as they were: the editors show them again.
     ShowValues();
 }

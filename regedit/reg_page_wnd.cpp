@@ -29,7 +29,16 @@ RegPageWnd::RegPageWnd(ChipDevice& chip, LogRoute* log, MessageCallback messages
       grid_(new RegGrid(this)) {
     DialogUnits::SetControlId(grid_, kGridId);
     connect(grid_, &ConfigListCtrl::listEditChanged, this, &RegPageWnd::OnEditCommitted);
-    connect(grid_, &ConfigListCtrl::listEditUnchanged, this, &RegPageWnd::OnEditCommitted);
+    // An unchanged cell is written again only when the user pressed Enter on it: browsing the
+    // grid (a click elsewhere, Tab, the arrow keys) opens and closes editors without a write.
+    connect(grid_, &ConfigListCtrl::listEditUnchanged, this,
+            [this](int row, int listColumn, bool confirmed) {
+                if (confirmed) {
+                    OnEditCommitted(row, listColumn);
+                } else {
+                    grid_->DropEditOrigins();
+                }
+            });
     FitToParent(grid_);
 }
 
@@ -143,6 +152,23 @@ void RegPageWnd::WriteByUser(int p, uint8_t value, unsigned oldValue) {
         grid_->setCellTextColour(row, column, RegGrid::kChangedColour, true);
     }
     emit valuesChanged();
+}
+
+void RegPageWnd::WriteBitsByUser(int p, const std::function<uint8_t(uint8_t)>& change,
+                                 const std::string& what) {
+    if (p < 0 || p >= std::min(count_, kMaxShown)) {
+        return;
+    }
+    const uint16_t address = static_cast<uint16_t>(start_ + p);
+    uint8_t current = 0;
+    if (chip_.ReadRegisters(address, &current, 1) == 0) {
+        LogErrorToMainWindow(log_, FormatText("%s of 0x%X not written: reading the register "
+                                              "failed: ",
+                                              what.c_str(), static_cast<unsigned>(address)) +
+                                       chip_.GetErrorText());
+        return;
+    }
+    WriteByUser(p, change(current), values_[static_cast<size_t>(p)]);
 }
 
 void RegPageWnd::HoldCompareMarks(const std::vector<int>& positions) {

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "regedit/message_callback.h"
@@ -38,6 +39,11 @@ public:
     // line, the write with the pair rule, the journal, the hook, the value read back in the
     // cell, red when it differs from oldValue.
     void WriteByUser(int p, uint8_t value, unsigned oldValue);
+    // Changes some bits of position p: reads the register from the chip, then writes
+    // change(value read) with WriteByUser, so the other bits are the chip's own, not the last
+    // refresh's. A failed read writes nothing and logs what was not written and why.
+    void WriteBitsByUser(int p, const std::function<uint8_t(uint8_t)>& change,
+                         const std::string& what);
 
     // Called after each register write of an edit that the chip took.
     void SetOnRegisterWrite(std::function<void()> hook) { onRegisterWrite_ = std::move(hook); }

@@ -2,7 +2,8 @@
 # "May use:" line. Folders are the first component of a quoted include ("chip/chip_device.h");
 # a folder's own files and system headers are always allowed. Folders holding sources must
 # have the line; "May use: every folder" allows all. It fails as well on a quoted include
-# without its folder ("scan_chart.h", which the folder arrows cannot see), on folders that use
+# without its folder ("scan_chart.h", which the folder arrows cannot see) or with a relative
+# one ("../scan/scan_chart.h", resolved and refused), on folders that use
 # each other in a circle, and on files that include each other in a circle.
 # tests/include_check/ holds this check's own fixtures and is not looked at.
 #
@@ -62,6 +63,16 @@ foreach(folder IN LISTS folders)
                 message("${source} includes \"${path}\" without its folder")
                 math(EXPR problems "${problems} + 1")
                 continue()
+            endif()
+            # "../x/y.h" or "./y.h" names no folder from the root: resolve it from the including
+            # file, refuse the spelling and still check the arrow it would cross.
+            if(path MATCHES "(^|/)\\.\\.?/")
+                get_filename_component(source_dir ${source} DIRECTORY)
+                set(resolved "${source_dir}/${path}")
+                cmake_path(NORMAL_PATH resolved)
+                message("${source} includes \"${path}\": name it from the root (\"${resolved}\")")
+                math(EXPR problems "${problems} + 1")
+                set(path ${resolved})
             endif()
             # The file graph, for the circle check below.
             if(EXISTS ${ROOT}/${path})

@@ -75,7 +75,7 @@ inline long UsbWrites(long bytes) {
 }
 
 // An expected error text as this face gives it: where a write the adapter takes only part of
-// fails whole, the Part's text of a short write ("(0), bytes-written n") becomes that of a
+// fails whole, the text of a short write ("(0), bytes-written n") becomes that of a
 // failed one.
 inline std::string FaceText(const std::string& text) {
     const std::string shortWrite = "FT_Write() failed -- (0), bytes-written ";
@@ -103,6 +103,12 @@ inline void FakeSleep(int ms) {
 inline std::vector<int> g_sleepsUs;
 inline void FakeSleepUs(int us) {
     g_sleepsUs.push_back(us);
+}
+
+// A microsecond counter that stands still: the resting wait then learns no reply latency
+// (every reply seems to come at once), and its sleeps are those of the bus time alone.
+inline int64_t FrozenMicroTick() {
+    return 0;
 }
 
 // A millisecond counter that takes the frozen simulated time along, one millisecond a look, so
@@ -190,6 +196,7 @@ protected:
         LinkClock::SetTickSource(FakeTick);
         LinkClock::SetSleep(FakeSleep);
         LinkClock::SetSleepUs(FakeSleepUs);
+        LinkClock::SetMicroTickSource(FrozenMicroTick);
         CMyFtSpi::SetRestingWait(0);
         g_sleepsMs.clear();
         g_sleepsUs.clear();
@@ -200,6 +207,7 @@ protected:
         LinkClock::SetTickSource(nullptr);
         LinkClock::SetSleep(nullptr);
         LinkClock::SetSleepUs(nullptr);
+        LinkClock::SetMicroTickSource(nullptr);
         CMyFtSpi::SetRestingWait(0);
         ForgetSimulatedLibrary();
         ClearErrorText();

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../link/adapter_advice.h"
+#include "tests/link/adapter_advice.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "shell/settings_store.h"
 #include "sim/pvsim.h"
 
-#include "../shell/shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
 // The shell's bench folder per test (ShellFixture: the working directory, the default
 // simulated bench answering at once, an empty settings store, messages collected), and the

@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "[Common]\ni2c_adr0=0x2C\n",
                       "I2C addr.\nNothing answers on this bus: check the wiring and the power.",
                       "\n\nNo ACK!\n"},
-        // no adapter: nothing to probe, the Part's text alone
+        // no adapter: nothing to probe, the no-device text alone
         BusAnswerCase{"NoAdapter", "", "[Common]\ni2c_adr0=0x2C\n", nullptr,
                       "\n\nERROR: No USB to SPI/I2C device(s) found\n"},
         // the chip answered with another family's ID: the address is right, no probe
