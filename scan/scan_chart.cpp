@@ -237,6 +237,25 @@ void ScanChart::CopyToWindow() {
     update(plot_);
 }
 
+void ScanChart::ScrollWindowLeft(int a) {
+    if (hoverColumn_ >= 0) {
+        CopyToWindow();  // the readout stands still over the moving data
+        return;
+    }
+    // The window's pixels move with the back buffer's (on a display, the server moves them), so
+    // only the new columns, the one their first segment starts in, and the label strip go to
+    // the screen: the labels stand still while
+    // the data moves under them, and a marker's look changes where it meets them.
+    int strip = labelWidth_;
+    for (const QImage& look : markerLooks_) {
+        strip = std::max(strip, labelWidth_ + look.width());
+    }
+    scroll(-a, 0, plot_);
+    CopyColumnsToWindow(0, strip);
+    // The first new segment starts in the column left of the new ones.
+    CopyColumnsToWindow(W() - a - 1, a + 1);
+}
+
 void ScanChart::CopyColumnsToWindow(int x, int count) {
     // On a real display every pixel asked for goes to the server: a plot that does not move
     // sends only the columns drawn.
@@ -355,7 +374,7 @@ int ScanChart::ScrollBy(int delta) {
         ClearStrip(0, labelWidth_);
         DrawRange(0, scrollPos_, labelWidth_ + 1, 0, labelWidth_);
         DrawLabels();
-        CopyToWindow();
+        ScrollWindowLeft(a);
         return a;
     }
     const int a = std::min(-delta, p);
