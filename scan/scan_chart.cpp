@@ -243,17 +243,21 @@ void ScanChart::ScrollWindowLeft(int a) {
         return;
     }
     // The window's pixels move with the back buffer's (on a display, the server moves them), so
-    // only the new columns, the one their first segment starts in, and the label strip go to
-    // the screen: the labels stand still while
-    // the data moves under them, and a marker's look changes where it meets them.
-    int strip = labelWidth_;
-    for (const QImage& look : markerLooks_) {
-        strip = std::max(strip, labelWidth_ + look.width());
+    // only what changed goes to the screen: the new columns and the one their first segment
+    // starts in; the label strip, where the labels stand still while the data moves under
+    // them and a marker's look changes where it meets them; and at the right edge the part of
+    // a marker look that comes into view with its sample.
+    if (markerLooks_.empty() && !markers_.all().empty()) {
+        MakeMarkerLooks();
+    }
+    int look = 0;
+    for (const QImage& image : markerLooks_) {
+        look = std::max(look, image.width());
     }
     scroll(-a, 0, plot_);
-    CopyColumnsToWindow(0, strip);
-    // The first new segment starts in the column left of the new ones.
-    CopyColumnsToWindow(W() - a - 1, a + 1);
+    CopyColumnsToWindow(0, labelWidth_ + look);
+    const int right = a + 1 + look / 2 + 1;
+    CopyColumnsToWindow(W() - right, right);
 }
 
 void ScanChart::CopyColumnsToWindow(int x, int count) {
