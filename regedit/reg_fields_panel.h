@@ -18,8 +18,9 @@ class RegPageWnd;
 // page's buttons that lists the fields of the register selected in the current register page
 // (a check box for a one-bit field, a drop-down list for enumerated values, a number
 // otherwise), and tooltips over the grids' cells with a register's name and fields. Editing a
-// field writes its register once, through the page's own write of a typed cell, with the other
-// bits as last read. Hidden while there is no map; the grids are never changed.
+// field reads its register from the chip, then writes it once with only that field's bits
+// changed, through the page's own write of a typed cell. Hidden while there is no map; the grids
+// are never changed.
 class RegFieldsPanel : public QWidget {
     Q_OBJECT
 
@@ -55,6 +56,8 @@ private:
     // The selected register of the page: its position, -1 for none.
     static int SelectedPosition(const RegPageWnd* page);
     const RegDef* RegisterAt(const RegPageWnd* page, int p) const;
+    // The register's value from the page's bytes (a word's two, low byte first).
+    static uint32_t RegisterValue(const RegPageWnd* page, const RegDef& reg);
     void OnCurrentCellChanged(RegPageWnd* page, const QModelIndex& current);
     void Rebuild();
     void ShowValues();
