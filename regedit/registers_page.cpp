@@ -107,6 +107,12 @@ RegistersPage::RegistersPage(ChipDevice& chip, std::shared_ptr<const RegMap> map
     timer_.start(kRefreshMs);
 }
 
+RegistersPage::~RegistersPage() {
+    // The tree and an open editor go while the page is whole; the editor writes nothing.
+    editor_ = nullptr;
+    delete tree_;
+}
+
 void RegistersPage::BuildTree() {
     const QScopedValueRollback<bool> quiet(updating_, true);
     QTreeWidgetItem* peripheral = nullptr;
@@ -157,7 +163,7 @@ void RegistersPage::BuildTree() {
                 fieldFlags |= field.bitWidth == 1 ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
             }
             f->setFlags(fieldFlags);
-            if (field.bitWidth == 1) {
+            if (fieldFlags & Qt::ItemIsUserCheckable) {
                 f->setCheckState(ValueColumn, Qt::Unchecked);
             }
         }
@@ -289,7 +295,7 @@ void RegistersPage::ShowRegister(const RegDef& reg) {
         ShowValue(item, QString::fromStdString(FieldShownText(field, fieldValue)), fieldChanged,
                   fieldOffReset);
         item->setData(ValueColumn, Qt::UserRole, fieldValue);
-        if (field.bitWidth == 1) {
+        if (item->flags() & Qt::ItemIsUserCheckable) {
             item->setCheckState(ValueColumn, fieldValue != 0 ? Qt::Checked : Qt::Unchecked);
         }
     }
@@ -429,6 +435,12 @@ void RegisterValueDelegate::setEditorData(QWidget* editor, const QModelIndex& in
 
 void RegisterValueDelegate::setModelData(QWidget* editor, QAbstractItemModel*,
                                          const QModelIndex& index) const {
+    // Once per editor: Enter and then the focus leaving it commit the same edit, and a page
+    // going away takes its editor without a write.
+    if (page_->editor_ != editor) {
+        return;
+    }
+    page_->editor_ = nullptr;
     uint32_t value = 0;
     if (auto* list = qobject_cast<QComboBox*>(editor)) {
         value = list->currentData().toUInt();

@@ -49,6 +49,7 @@ public:
     RegistersPage(ChipDevice& chip, std::shared_ptr<const RegMap> map, UserWriteRoute route,
                   MessageCallback messages, QWidget* parent = nullptr,
                   FileChooser chooser = ChooseFileWithDialog);
+    ~RegistersPage() override;
 
     QTreeWidget* tree() const { return tree_; }
     QLineEdit* filterBox() const { return filter_; }
