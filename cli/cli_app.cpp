@@ -21,6 +21,8 @@
 #include "regedit/reg_map_reader.h"
 #endif
 #include "regedit/reg_section_loader.h"
+#include "scan/log_statistics.h"
+#include "scan/review_log.h"
 #include "scan/scan_csv_log.h"
 #include "scan/scan_page_rules.h"
 
@@ -49,6 +51,18 @@ std::string TrimLineEnds(std::string text) {
         text.pop_back();
     }
     return text;
+}
+
+// A CSV text for stdout, read by other programs: LF alone.
+std::string LfLines(const std::string& text) {
+    std::string lines;
+    lines.reserve(text.size());
+    for (char c : text) {
+        if (c != '\r') {
+            lines += c;
+        }
+    }
+    return lines;
 }
 
 bool IsHelp(const std::string& arg) {
@@ -187,6 +201,25 @@ const std::vector<CliApp::Command>& CliApp::Commands() {
          "The lines are appended to FILE with CR LF line ends, as the page writes its log, or\n"
          "go to stdout with LF line ends.\n",
          1, SIZE_MAX, &CliApp::Scan},
+        {"stats", "FILE [--from S] [--to S]",
+         "per port of a scan log or chart history: samples, mean, noise, SNR, max delta",
+         "Reads a scan CSV log of the SNR page (or of the scan command) or a chart history CSV\n"
+         "of \"Save chart...\" and prints, as CSV, a line per port: the samples with a value,\n"
+         "their mean SNR, the noise (peak-to-peak of the SNR without touch), the SNR (mean\n"
+         "under the touch less the untouched mean, over the noise) and the max delta (the\n"
+         "largest SNR): the figures of the review window and its\n"
+         "\"Measure...\". A sample is touched while the port's button status is on (in a chart\n"
+         "history: while its SNR is at least half its largest); samples within 0.5 s of a\n"
+         "touch are in neither window. --from and --to (decimal seconds after the first sample)\n"
+         "take the stretch between them. Lines that are no log lines are skipped and said on\n"
+         "stderr; a file that is no log fails with exit status 1.\n",
+         1, 5, &CliApp::Stats},
+        {"compare", "FILE1 FILE2", "per port noise, SNR and max delta of two logs and the change",
+         "Reads two logs as stats does and prints, as CSV, a line per port of either: noise,\n"
+         "SNR and max delta in FILE1 and in FILE2 and the change from the first to the second\n"
+         "(signed; less noise, more SNR and a larger max delta are better), as the review\n"
+         "window's comparison table and its \"Save comparison...\" give them.\n",
+         2, 2, &CliApp::Compare},
     };
     return commands;
 }
@@ -592,4 +625,72 @@ int CliApp::Scan(const std::vector<std::string>& args) {
     };
     std::string reason;
     return RunScan(chip_, options, sink, &reason) ? kCliOk : Fail(reason);
+}
+
+bool CliApp::LoadLog(const std::string& path, ReviewLog* log) {
+    std::string reason;
+    const ReviewLogStatus status = log->Load(path, &reason);
+    if (status != ReviewLogStatus::Ok) {
+        Fail(ReviewLogRefusal(path, status, reason));
+        return false;
+    }
+    const std::string note = SkippedLinesNote(*log);
+    if (!note.empty()) {
+        err_ << path << ": " << note << '\n';
+    }
+    return true;
+}
+
+int CliApp::Stats(const std::vector<std::string>& args) {
+    double from = 0;
+    double to = -1;
+    for (size_t i = 1; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        const size_t eq = name.find('=');
+        if (eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.erase(eq);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return BadUsage(name.rfind("--", 0) == 0 ? name + " needs a value"
+                                                     : "unknown argument \"" + name + "\"");
+        }
+        if (name != "--from" && name != "--to") {
+            return BadUsage("unknown argument \"" + name + "\"");
+        }
+        double seconds = 0;
+        if (value != "0" && !ParseSeconds(value, kMaxScanSeconds, &seconds)) {
+            return BadUsage(name + " \"" + value + "\" is not a number of seconds");
+        }
+        (name == "--from" ? from : to) = seconds;
+    }
+    if (to >= 0 && to < from) {
+        return BadUsage("--to lies before --from");
+    }
+    ReviewLog log;
+    if (!LoadLog(args[0], &log)) {
+        return kCliFailure;
+    }
+    const LogStretch stretch = to < 0 && from == 0
+                                   ? WholeLog(log)
+                                   : StretchBetween(log, from, to < 0 ? kMaxScanSeconds : to);
+    if (stretch.count == 0) {
+        return Fail(args[0] + ": no sample lies in the stretch");
+    }
+    out_ << LfLines(LogStatisticsCsv(LogStatistics(log, stretch)));
+    return kCliOk;
+}
+
+int CliApp::Compare(const std::vector<std::string>& args) {
+    ReviewLog first;
+    ReviewLog second;
+    if (!LoadLog(args[0], &first) || !LoadLog(args[1], &second)) {
+        return kCliFailure;
+    }
+    const std::vector<PortComparison> table = CompareLogStatistics(
+        LogStatistics(first, WholeLog(first)), LogStatistics(second, WholeLog(second)));
+    out_ << LfLines(ComparisonCsv(table));
+    return kCliOk;
 }

@@ -11,6 +11,7 @@
 class RegMap;
 
 class LogRoute;
+class ReviewLog;
 class WriteJournal;
 
 // Exit status of pvtool-cli.
@@ -50,7 +51,11 @@ private:
     int Load(const std::vector<std::string>& args);
     int LoadReg(const std::vector<std::string>& args);
     int Scan(const std::vector<std::string>& args);
+    int Stats(const std::vector<std::string>& args);
+    int Compare(const std::vector<std::string>& args);
 
+    // Reads a log for stats or compare: skipped lines said on err, a refusal as a failure.
+    bool LoadLog(const std::string& path, ReviewLog* log);
     // Usage problems: the text, a pointer to the help, status 2.
     int BadUsage(const std::string& problem);
     // A failure's reason on err, status 1.

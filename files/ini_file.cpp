@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "files/profile_text.h"
+#include "files/regular_file_reader.h"
 #include "ui/unsigned_conversion.h"
 
 namespace {
@@ -88,6 +89,22 @@ void IniFile::SetPath(const char* path) {
 
 void IniFile::SetText(std::string_view contents) {
     text_ = std::make_shared<const ProfileText>(contents);
+}
+
+IniFile IniFile::Snapshot() const {
+    IniFile copy = *this;
+    if (copy.text_ == nullptr) {
+        copy.text_ = std::make_shared<const ProfileText>(ProfileText::Load(path_));
+    }
+    return copy;
+}
+
+bool IniFile::CanRead(std::string* reason) const {
+    if (text_ != nullptr) {
+        return true;
+    }
+    std::string contents;
+    return ReadRegularFile(path_, &contents, kIniFileLimit, reason);
 }
 
 const ProfileText& IniFile::Contents(ProfileText& scratch) const {

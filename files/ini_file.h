@@ -26,6 +26,12 @@ public:
     // The contents of a file already read: every later read takes them instead of the file
     // at the path (which stays as it was, for GetPath), until SetPath.
     void SetText(std::string_view contents);
+    // A reader over the file as it is now, under the same path: read once, so a run of reads
+    // (every key of a section) costs one read of the file rather than one per key.
+    IniFile Snapshot() const;
+    // Whether the file at the path reads whole (a regular file, at most kIniFileLimit bytes);
+    // false with the path and why in *reason. A reader given a text always reads.
+    bool CanRead(std::string* reason) const;
 
     // The value, or the default (empty when none) when the key is absent; with no section or
     // no key, the default itself. Values of any length.

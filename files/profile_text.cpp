@@ -24,6 +24,14 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
+std::string Folded(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) {
+        c = FoldCase(c);
+    }
+    return folded;
+}
+
 bool EqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
@@ -56,12 +64,11 @@ ProfileText::ProfileText(std::string_view contents) {
         if (bare.front() == '[') {
             std::string_view name = bare.substr(1);
             name = Trimmed(name.substr(0, name.find(']')));
-            int index = IndexOf(name);
-            if (index < 0) {
-                sections_.push_back(Section{std::string(name), {}});
-                index = static_cast<int>(sections_.size()) - 1;
+            const auto [at, added] = index_.try_emplace(Folded(name), sections_.size());
+            if (added) {
+                sections_.push_back(Section{std::string(name), {}, {}, false});
             }
-            current = &sections_[static_cast<size_t>(index)];
+            current = &sections_[at->second];
             continue;
         }
         // Lines before the first section belong to none.
@@ -71,26 +78,17 @@ ProfileText::ProfileText(std::string_view contents) {
     }
 }
 
-ProfileText ProfileText::Load(const std::string& path) {
+ProfileText ProfileText::Load(const std::string& path, std::string* reason) {
     std::string contents;
-    if (!ReadRegularFile(path, &contents)) {
+    if (!ReadRegularFile(path, &contents, kIniFileLimit, reason)) {
         return ProfileText();
     }
     return ProfileText(contents);
 }
 
-int ProfileText::IndexOf(std::string_view name) const {
-    for (size_t i = 0; i < sections_.size(); ++i) {
-        if (EqualNoCase(sections_[i].name, name)) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
 const ProfileText::Section* ProfileText::Find(std::string_view name) const {
-    const int index = IndexOf(name);
-    return index < 0 ? nullptr : &sections_[static_cast<size_t>(index)];
+    const auto at = index_.find(Folded(name));
+    return at == index_.end() ? nullptr : &sections_[at->second];
 }
 
 bool ProfileText::FindValue(std::string_view section, std::string_view key,
@@ -99,19 +97,24 @@ bool ProfileText::FindValue(std::string_view section, std::string_view key,
     if (s == nullptr) {
         return false;
     }
-    const std::string_view wanted = Trimmed(key);
-    for (const std::string& line : s->lines) {
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) {
-            continue;
+    if (!s->keyed) {
+        s->keys.reserve(s->lines.size());
+        for (size_t i = 0; i < s->lines.size(); ++i) {
+            const std::string_view text(s->lines[i]);
+            const size_t eq = text.find('=');
+            if (eq != std::string_view::npos) {
+                s->keys.try_emplace(Folded(Trimmed(text.substr(0, eq))), i);  // first one wins
+            }
         }
-        const std::string_view text(line);
-        if (EqualNoCase(Trimmed(text.substr(0, eq)), wanted)) {
-            *value = std::string(Trimmed(text.substr(eq + 1)));
-            return true;
-        }
+        s->keyed = true;
     }
-    return false;
+    const auto at = s->keys.find(Folded(Trimmed(key)));
+    if (at == s->keys.end()) {
+        return false;
+    }
+    const std::string_view text(s->lines[at->second]);
+    *value = std::string(Trimmed(text.substr(text.find('=') + 1)));
+    return true;
 }
 
 std::vector<std::string> ProfileText::SectionLines(std::string_view section) const {

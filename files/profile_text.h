@@ -1,20 +1,25 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The contents of one INI (private profile) file as the reader sees them: sections with their
 // lines in file order. Lines end at a CR, an LF or both; a UTF-8 byte-order mark at the start
 // is skipped. Section and key names compare without regard to ASCII letter case; a
 // section named twice continues the first one, so the first occurrence of a key wins.
+// Sections are found through a hash of their folded names, and a section's keys through a hash
+// made at its first lookup, so reading a whole file takes time in proportion to its length.
 class ProfileText {
 public:
     ProfileText() = default;
     explicit ProfileText(std::string_view contents);
 
-    // Reads the file whole. A missing or unreadable file, or a directory, gives no sections.
-    static ProfileText Load(const std::string& path);
+    // Reads the file whole. A missing or unreadable file, a directory, or one longer than
+    // kIniFileLimit gives no sections; reason, when given, then gets the path and why.
+    static ProfileText Load(const std::string& path, std::string* reason = nullptr);
 
     // The value of a key, blanks around it removed; false when the section or key is absent.
     bool FindValue(std::string_view section, std::string_view key, std::string* value) const;
@@ -32,12 +37,16 @@ private:
     struct Section {
         std::string name;
         std::vector<std::string> lines;
+        // Folded key name to the index of its first line; made at the first lookup, which
+        // changes nothing a reader sees.
+        mutable std::unordered_map<std::string, size_t> keys;
+        mutable bool keyed = false;
     };
-    // Index into sections_, or -1.
-    int IndexOf(std::string_view name) const;
     const Section* Find(std::string_view name) const;
 
     std::vector<Section> sections_;
+    // Folded section name to its index in sections_.
+    std::unordered_map<std::string, size_t> index_;
 };
 
 // The text without the spaces, tabs, CRs and LFs around it.
@@ -45,3 +54,5 @@ std::string_view Trimmed(std::string_view text);
 
 // ASCII letter case folded; other bytes compare as they are, so multi-byte text stays intact.
 bool EqualNoCase(std::string_view a, std::string_view b);
+// The text with ASCII letters in lower case, as EqualNoCase compares it.
+std::string Folded(std::string_view text);

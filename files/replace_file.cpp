@@ -5,127 +5,331 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <system_error>
+
+#include "files/file_names.h"
 
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
 namespace {
 
-// The folder and the name of a path, split at its last separator.
-void SplitPath(const std::string& path, std::string* folder, std::string* name) {
-#if defined(_WIN32)
-    const size_t slash = path.find_last_of("/\\");
-#else
-    const size_t slash = path.rfind('/');
-#endif
-    if (slash == std::string::npos) {
-        folder->clear();
-        *name = path;
-    } else {
-        *folder = path.substr(0, slash + 1);
-        *name = path.substr(slash + 1);
+namespace fs = std::filesystem;
+
+SaveStepHook g_hook = nullptr;
+
+void Step(SaveStep step, const std::string& path) {
+    if (g_hook != nullptr) {
+        g_hook(step, path);
     }
 }
 
-// A failure with the system's reason for it.
-FileWriteStatus Failed(FileWriteStatus status, int error, std::string* reason) {
+constexpr std::string_view kNewMark = ".pvtool-new";
+constexpr size_t kUniqueLetters = 8;
+
+// Eight letters no other save picks: the engine is seeded once per process from the system's
+// randomness, the process and the time.
+std::string UniqueLetters() {
+    static std::mt19937_64 engine = [] {
+        std::random_device device;
+        std::seed_seq seed {
+            device(), device(),
+#if defined(_WIN32)
+                static_cast<unsigned>(GetCurrentProcessId()),
+#else
+                static_cast<unsigned>(::getpid()),
+#endif
+                static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())
+        };
+        return std::mt19937_64(seed);
+    }();
+    constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string letters;
+    for (size_t i = 0; i < kUniqueLetters; ++i) {
+        letters += kLetters[engine() % (sizeof kLetters - 1)];
+    }
+    return letters;
+}
+
+// ".<name>.pvtool-new-<letters>" beside the target.
+std::string TemporaryName(const fs::path& target) {
+    fs::path temporary = target.parent_path();
+    temporary /= "." + target.filename().string() + std::string(kNewMark) + "-" + UniqueLetters();
+    return temporary.string();
+}
+
+// What a save of ours leaves when it is ended before its rename: the names above, and the
+// one fixed name earlier versions used.
+bool IsLeftoverName(const std::string& name) {
+    if (name.empty() || name[0] != '.') {
+        return false;
+    }
+    const size_t mark = name.rfind(kNewMark);
+    if (mark == std::string::npos || mark == 0) {
+        return false;
+    }
+    const size_t after = mark + kNewMark.size();
+    return after == name.size() ||
+           (after + 1 + kUniqueLetters == name.size() && name[after] == '-');
+}
+
+std::string FolderOf(const std::string& path) {
+    const fs::path folder = fs::path(path).parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+}
+
+// A failure with the path and the system's reason for it.
+FileWriteStatus Failed(FileWriteStatus status, const std::string& path, int error,
+                       std::string* reason) {
     if (reason != nullptr) {
-        *reason = std::strerror(error != 0 ? error : EIO);
+        *reason = path + ": " + std::strerror(error != 0 ? error : EIO);
     }
     return status;
 }
 
+// A target as it stands before the save, and its new file while that is made.
+struct NewFile {
+    std::string target;  // the file replaced: links followed
+    bool exists = false;
+#if defined(_WIN32)
+    struct _stat64 existing {};
+#else
+    struct stat existing {};
+#endif
+    int fd = -1;
+    std::string name;  // where the new file stands now; empty while it is unnamed
+    int error = 0;     // the system's reason of the last failure
+};
+
 #if defined(_WIN32)
 
-FileWriteStatus Replace(const std::string& target, std::string_view bytes, bool,
-                        std::string* reason) {
-    const DWORD attributes = GetFileAttributesA(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            return Failed(FileWriteStatus::CreateFailed, EISDIR, reason);
+bool Examine(const std::string& path, bool replacing, NewFile* file, FileWriteStatus* status) {
+    file->target = path;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return true;
+    }
+    *status = FileWriteStatus::CreateFailed;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        file->error = EISDIR;
+        return false;
+    }
+    if (replacing && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        file->error = EACCES;
+        return false;
+    }
+    if (_stat64(path.c_str(), &file->existing) == 0) {
+        if ((file->existing.st_mode & _S_IFMT) != _S_IFREG) {
+            file->error = EINVAL;
+            return false;
         }
-        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-            return Failed(FileWriteStatus::CreateFailed, EACCES, reason);
-        }
-        struct _stat64 info {};
-        if (_stat64(target.c_str(), &info) == 0 && (info.st_mode & _S_IFMT) != _S_IFREG) {
-            return Failed(FileWriteStatus::CreateFailed, EINVAL, reason);
+        file->exists = replacing;
+    }
+    return true;
+}
+
+// Windows deletes no file that is open, so a leftover whose save still runs stays.
+void RemoveLeftovers(const std::string& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (IsLeftoverName(it->path().filename().string())) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
         }
     }
-    std::string folder;
-    std::string name;
-    SplitPath(target, &folder, &name);
-    const std::string temporary = folder + "." + name + ".pvtool-new";
-    // What an earlier save left when it was ended half-way.
-    _unlink(temporary.c_str());
-    const int fd =
-        _open(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0) {
-        return Failed(FileWriteStatus::CreateFailed, errno, reason);
+}
+
+bool Create(NewFile* file, bool) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = TemporaryName(file->target);
+        file->fd =
+            _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (file->fd >= 0) {
+            file->name = name;
+            return true;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
     }
-    bool ok = true;
-    int error = 0;
-    for (size_t done = 0; ok && done < bytes.size();) {
+    file->error = errno;
+    return false;
+}
+
+bool Fill(NewFile* file, std::string_view bytes) {
+    for (size_t done = 0; done < bytes.size();) {
         const size_t chunk = bytes.size() - done > 0x40000000 ? 0x40000000 : bytes.size() - done;
-        const int n = _write(fd, bytes.data() + done, static_cast<unsigned>(chunk));
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-        } else {
-            error = errno;
-            ok = false;
+        const int n = _write(file->fd, bytes.data() + done, static_cast<unsigned>(chunk));
+        if (n <= 0) {
+            file->error = errno;
+            return false;
         }
+        done += static_cast<size_t>(n);
     }
-    if (ok && _commit(fd) != 0) {
-        error = errno;
-        ok = false;
+    if (_commit(file->fd) != 0) {
+        file->error = errno;
+        return false;
     }
-    if (_close(fd) != 0 && ok) {
-        error = errno;
-        ok = false;
+    return true;
+}
+
+bool GiveName(NewFile*) {
+    return true;  // named from the start
+}
+
+bool MoveTo(NewFile* file, const std::string& to, bool replace) {
+    // Windows moves no open file: the new one is closed first.
+    if (file->fd >= 0) {
+        _close(file->fd);
+        file->fd = -1;
     }
-    if (ok && MoveFileExA(temporary.c_str(), target.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-        error = EACCES;
-        ok = false;
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (MoveFileExA(file->name.c_str(), to.c_str(), flags) == 0) {
+        file->error = GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS
+                          ? EEXIST
+                          : EACCES;
+        return false;
     }
-    if (!ok) {
-        _unlink(temporary.c_str());
-        return Failed(FileWriteStatus::WriteFailed, error, reason);
+    file->name = to;
+    return true;
+}
+
+bool NameExists(const std::string& name) {
+    return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void FlushFolder(const std::string&) {}
+
+void Finish(NewFile* file) {
+    if (file->fd >= 0) {
+        _close(file->fd);
+        file->fd = -1;
     }
-    return FileWriteStatus::Ok;
+}
+
+void Abandon(NewFile* file) {
+    Finish(file);
+    if (!file->name.empty()) {
+        _unlink(file->name.c_str());
+        file->name.clear();
+    }
 }
 
 #else
 
 // The file a chain of symlinks ends at (which need not exist yet), or false on a loop.
-bool FollowLinks(const std::string& path, std::string* target) {
-    std::string current = path;
+bool FollowLinks(const std::string& path, std::string* target, int* error) {
+    fs::path current(path);
     for (int hop = 0; hop < 40; ++hop) {
-        struct stat info {};
-        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            *target = current;
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(current, ec))) {
+            *target = current.string();
             return true;
         }
-        std::string link(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
-        if (n < 0 || static_cast<size_t>(n) >= link.size()) {
+        const fs::path link = fs::read_symlink(current, ec);
+        if (ec) {
+            *error = ec.value();
             return false;
         }
-        link.resize(static_cast<size_t>(n));
-        if (link.empty() || link[0] != '/') {
-            std::string folder;
-            std::string name;
-            SplitPath(current, &folder, &name);
-            link = folder + link;
-        }
-        current = link;
+        current = link.is_absolute() ? link : current.parent_path() / link;
     }
-    errno = ELOOP;
+    *error = ELOOP;
+    return false;
+}
+
+// A new file of its own is made beside its name: links there are only names taken.
+bool Examine(const std::string& path, bool replacing, NewFile* file, FileWriteStatus* status) {
+    *status = FileWriteStatus::CreateFailed;
+    if (!replacing) {
+        file->target = path;
+    } else if (!FollowLinks(path, &file->target, &file->error)) {
+        return false;
+    }
+    // The target is looked at, never opened: opening a FIFO would wait for a reader.
+    file->exists = ::stat(file->target.c_str(), &file->existing) == 0;
+    if (!file->exists) {
+        return true;
+    }
+    if (!S_ISREG(file->existing.st_mode)) {
+        file->error = S_ISDIR(file->existing.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    // A file made read-only stays so, even for a user whom the permissions do not bind.
+    if (replacing &&
+        (::access(file->target.c_str(), W_OK) != 0 || (file->existing.st_mode & 0222) == 0)) {
+        file->error = EACCES;
+        return false;
+    }
+    // A new file of its own takes nothing of a file it passes over.
+    file->exists = replacing;
+    return true;
+}
+
+// A leftover is removed only when no save holds its lock: its program ended before the rename.
+void RemoveLeftovers(const std::string& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().string();
+        if (!IsLeftoverName(it->path().filename().string())) {
+            continue;
+        }
+        const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat opened {};
+        struct stat named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+            S_ISREG(opened.st_mode) && ::lstat(name.c_str(), &named) == 0 &&
+            named.st_ino == opened.st_ino && named.st_dev == opened.st_dev) {
+            ::unlink(name.c_str());
+        }
+        ::close(fd);
+    }
+}
+
+// The new file, locked so that no other save takes it for a leftover. Unnamed where the
+// folder's file system allows, else at a temporary name.
+bool Create(NewFile* file, bool unnamed) {
+    const std::string folder = FolderOf(file->target);
+#if defined(O_TMPFILE)
+    if (unnamed) {
+        file->fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (file->fd >= 0) {
+            ::flock(file->fd, LOCK_EX);
+            return true;
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            file->error = errno;
+            return false;
+        }
+    }
+#else
+    (void)unnamed;
+#endif
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = TemporaryName(file->target);
+        file->fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file->fd >= 0) {
+            ::flock(file->fd, LOCK_EX);
+            file->name = name;
+            return true;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    file->error = errno;
     return false;
 }
 
@@ -146,140 +350,174 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Writes, gives the target's permissions and flushes; the descriptor stays open.
-bool FillAndFlush(int fd, std::string_view bytes, const struct stat* existing) {
-    if (existing != nullptr && ::fchmod(fd, existing->st_mode & 07777) != 0) {
+// Writes, gives the target's owner and permissions and flushes; the descriptor stays open.
+bool Fill(NewFile* file, std::string_view bytes) {
+    if (file->exists) {
+        // The owner where the system lets us (root, or a group the user is in), never failing
+        // the save; the mode after it, as a change of owner clears the set-id bits.
+        if (::fchown(file->fd, file->existing.st_uid, file->existing.st_gid) != 0) {
+            [[maybe_unused]] const int group =
+                ::fchown(file->fd, static_cast<uid_t>(-1), file->existing.st_gid);
+        }
+        if (::fchmod(file->fd, file->existing.st_mode & 07777) != 0) {
+            file->error = errno;
+            return false;
+        }
+    }
+    if (!WriteAll(file->fd, bytes) || ::fsync(file->fd) != 0) {
+        file->error = errno;
         return false;
     }
-    return WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    return true;
+}
+
+// Links an unnamed file at name; false with EEXIST when the name is taken.
+bool LinkUnnamed(NewFile* file, const std::string& name) {
+    // Naming an open file needs /proc (or, with AT_EMPTY_PATH, a privilege): tried both ways.
+    if (::linkat(file->fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(file->fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// The temporary name the rename starts from.
+bool GiveName(NewFile* file) {
+    if (!file->name.empty()) {
+        return true;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = TemporaryName(file->target);
+        if (LinkUnnamed(file, name)) {
+            file->name = name;
+            return true;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    file->error = errno;
+    return false;
+}
+
+// Puts the new file at to: over what stands there (replace) or only where nothing does.
+bool MoveTo(NewFile* file, const std::string& to, bool replace) {
+    bool moved = false;
+    if (replace) {
+        moved = ::rename(file->name.c_str(), to.c_str()) == 0;
+    } else if (file->name.empty()) {
+        moved = LinkUnnamed(file, to);
+    } else if (::link(file->name.c_str(), to.c_str()) == 0) {
+        ::unlink(file->name.c_str());
+        moved = true;
+    }
+    if (!moved) {
+        file->error = errno;
+        return false;
+    }
+    file->name = to;
+    return true;
+}
+
+bool NameExists(const std::string& name) {
+    struct stat info {};
+    return ::lstat(name.c_str(), &info) == 0 || errno != ENOENT;
 }
 
 // The rename reaches the disk only with the folder's entry.
 void FlushFolder(const std::string& folder) {
-    const int fd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
 }
 
-// An unnamed file in the folder, given the name temporary once complete. -1 when the file
-// system (or the kernel) has no unnamed files, or they cannot be named here: the caller then
-// writes a named one. Other failures come back as a status.
-int WriteUnnamed(const std::string& folder, const std::string& temporary, std::string_view bytes,
-                 const struct stat* existing, FileWriteStatus* status, int* error) {
-#if defined(O_TMPFILE)
-    const int fd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT) {
-            return -1;
-        }
-        *status = FileWriteStatus::CreateFailed;
-        *error = errno;
-        return 0;
+// Closing gives up the lock.
+void Finish(NewFile* file) {
+    if (file->fd >= 0) {
+        ::close(file->fd);
+        file->fd = -1;
     }
-    if (!FillAndFlush(fd, bytes, existing)) {
-        *status = FileWriteStatus::WriteFailed;
-        *error = errno;
-        ::close(fd);
-        return 0;
-    }
-    // Naming an open file needs /proc (or, with AT_EMPTY_PATH, a privilege): tried both ways.
-    ::unlink(temporary.c_str());
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    bool named =
-        ::linkat(fd, "", AT_FDCWD, temporary.c_str(), AT_EMPTY_PATH) == 0 ||
-        ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    const int linkError = errno;
-    ::close(fd);
-    if (!named) {
-        if (linkError == ENOENT || linkError == EPERM || linkError == EXDEV) {
-            return -1;
-        }
-        *status = FileWriteStatus::WriteFailed;
-        *error = linkError;
-        return 0;
-    }
-    *status = FileWriteStatus::Ok;
-    return 1;
-#else
-    (void)folder;
-    (void)temporary;
-    (void)bytes;
-    (void)existing;
-    (void)status;
-    (void)error;
-    return -1;
-#endif
 }
 
-FileWriteStatus WriteNamed(const std::string& temporary, std::string_view bytes,
-                           const struct stat* existing, int* error) {
-    // What an earlier save left when it was ended half-way.
-    ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *error = errno;
+void Abandon(NewFile* file) {
+    if (!file->name.empty()) {
+        ::unlink(file->name.c_str());
+        file->name.clear();
+    }
+    Finish(file);
+}
+
+#endif
+
+// Examines, creates, writes and flushes one new file.
+FileWriteStatus Prepare(const std::string& path, std::string_view bytes, bool unnamed,
+                        bool replacing, NewFile* file) {
+    if (path.empty()) {
+        file->error = ENOENT;
         return FileWriteStatus::CreateFailed;
     }
-    const bool ok = FillAndFlush(fd, bytes, existing);
-    *error = errno;
-    if (::close(fd) != 0 && ok) {
-        *error = errno;
-        ::unlink(temporary.c_str());
-        return FileWriteStatus::WriteFailed;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return FileWriteStatus::WriteFailed;
-    }
-    return FileWriteStatus::Ok;
-}
-
-FileWriteStatus Replace(const std::string& path, std::string_view bytes, bool unnamed,
-                        std::string* reason) {
-    std::string target;
-    if (!FollowLinks(path, &target)) {
-        return Failed(FileWriteStatus::CreateFailed, errno, reason);
-    }
-    // The target is looked at, never opened: opening a FIFO would wait for a reader.
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists) {
-        if (!S_ISREG(existing.st_mode)) {
-            return Failed(FileWriteStatus::CreateFailed,
-                          S_ISDIR(existing.st_mode) ? EISDIR : EINVAL, reason);
-        }
-        // A file made read-only stays so, even for a user whom the permissions do not bind.
-        if (::access(target.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0) {
-            return Failed(FileWriteStatus::CreateFailed, EACCES, reason);
-        }
-    }
-    std::string folder;
-    std::string name;
-    SplitPath(target, &folder, &name);
-    const std::string temporary = folder + "." + name + ".pvtool-new";
     FileWriteStatus status = FileWriteStatus::Ok;
-    int error = 0;
-    if (!unnamed ||
-        WriteUnnamed(folder, temporary, bytes, exists ? &existing : nullptr, &status, &error) < 0) {
-        status = WriteNamed(temporary, bytes, exists ? &existing : nullptr, &error);
+    if (!Examine(path, replacing, file, &status)) {
+        return status;
     }
-    if (status != FileWriteStatus::Ok) {
-        return Failed(status, error, reason);
+    RemoveLeftovers(FolderOf(file->target));
+    if (!Create(file, unnamed)) {
+        return FileWriteStatus::CreateFailed;
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = errno;
-        ::unlink(temporary.c_str());
-        return Failed(FileWriteStatus::WriteFailed, error, reason);
+    Step(SaveStep::Created, path);
+    if (!Fill(file, bytes)) {
+        Abandon(file);
+        return FileWriteStatus::WriteFailed;
     }
-    FlushFolder(folder);
+    Step(SaveStep::Written, path);
     return FileWriteStatus::Ok;
 }
 
-#endif
+FileWriteStatus Replace(const std::vector<FileToWrite>& files, bool unnamed, size_t* failed,
+                        std::string* reason) {
+    std::vector<NewFile> made(files.size());
+    const auto fail = [&](size_t i, FileWriteStatus status) {
+        for (NewFile& file : made) {
+            Abandon(&file);
+        }
+        if (failed != nullptr) {
+            *failed = i;
+        }
+        return Failed(status, files[i].path, made[i].error, reason);
+    };
+    for (size_t i = 0; i < files.size(); ++i) {
+        const FileWriteStatus status =
+            Prepare(files[i].path, files[i].bytes, unnamed, true, &made[i]);
+        if (status != FileWriteStatus::Ok) {
+            return fail(i, status);
+        }
+        if (!GiveName(&made[i])) {
+            return fail(i, FileWriteStatus::WriteFailed);
+        }
+        Step(SaveStep::Named, files[i].path);
+    }
+    std::set<std::string> folders;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!MoveTo(&made[i], made[i].target, true)) {
+            return fail(i, FileWriteStatus::WriteFailed);
+        }
+        made[i].name.clear();  // the target's now
+        Step(SaveStep::Placed, files[i].path);
+        folders.insert(FolderOf(made[i].target));
+    }
+    for (const std::string& folder : folders) {
+        FlushFolder(folder);
+    }
+    for (NewFile& file : made) {
+        Finish(&file);
+    }
+    return FileWriteStatus::Ok;
+}
 
 }  // namespace
 
@@ -297,16 +535,87 @@ const char* FileWriteStatusText(FileWriteStatus status) {
 
 FileWriteStatus ReplaceWholeFile(const std::string& path, std::string_view bytes,
                                  std::string* reason) {
-    if (path.empty()) {
-        return Failed(FileWriteStatus::CreateFailed, ENOENT, reason);
-    }
-    return Replace(path, bytes, true, reason);
+    return Replace({{path, bytes}}, true, nullptr, reason);
 }
 
 FileWriteStatus ReplaceWholeFileThroughNamedFile(const std::string& path, std::string_view bytes,
                                                  std::string* reason) {
-    if (path.empty()) {
-        return Failed(FileWriteStatus::CreateFailed, ENOENT, reason);
+    return Replace({{path, bytes}}, false, nullptr, reason);
+}
+
+FileWriteStatus ReplaceFilesTogether(const std::vector<FileToWrite>& files, size_t* failed,
+                                     std::string* reason) {
+    return Replace(files, true, failed, reason);
+}
+
+FileWriteStatus WriteNumberedFiles(std::vector<FileToWrite>* files, size_t* failed,
+                                   std::string* reason) {
+    std::vector<NewFile> made(files->size());
+    const auto fail = [&](size_t i, FileWriteStatus status) {
+        for (NewFile& file : made) {
+            Abandon(&file);
+        }
+        if (failed != nullptr) {
+            *failed = i;
+        }
+        return Failed(status, (*files)[i].path, made[i].error, reason);
+    };
+    for (size_t i = 0; i < files->size(); ++i) {
+        const FileWriteStatus status =
+            Prepare((*files)[i].path, (*files)[i].bytes, true, false, &made[i]);
+        if (status != FileWriteStatus::Ok) {
+            return fail(i, status);
+        }
     }
-    return Replace(path, bytes, false, reason);
+    size_t placed = 0;
+    for (int number = 1; number <= kMaxNameNumber && placed < made.size(); ++number) {
+        bool free = true;
+        for (const FileToWrite& file : *files) {
+            free = free && !NameExists(NumberedName(file.path, number));
+        }
+        if (!free) {
+            continue;
+        }
+        // Another program may take a name between the look and the link: then the ones placed
+        // move on with the next number.
+        for (placed = 0; placed < made.size(); ++placed) {
+            if (!MoveTo(&made[placed], NumberedName((*files)[placed].path, number), false)) {
+                if (made[placed].error != EEXIST) {
+                    return fail(placed, FileWriteStatus::WriteFailed);
+                }
+                break;
+            }
+            Step(SaveStep::Placed, (*files)[placed].path);
+        }
+    }
+    if (placed < made.size()) {
+        made[0].error = EEXIST;
+        return fail(0, FileWriteStatus::CreateFailed);
+    }
+    std::set<std::string> folders;
+    for (size_t i = 0; i < made.size(); ++i) {
+        (*files)[i].path = made[i].name;
+        made[i].name.clear();
+        folders.insert(FolderOf((*files)[i].path));
+    }
+    for (const std::string& folder : folders) {
+        FlushFolder(folder);
+    }
+    for (NewFile& file : made) {
+        Finish(&file);
+    }
+    return FileWriteStatus::Ok;
+}
+
+FileWriteStatus SaveChosenFiles(std::vector<FileToWrite>* files, size_t* failed,
+                                std::string* reason) {
+    std::error_code ec;
+    if (!files->empty() && fs::exists(fs::symlink_status(files->back().path, ec))) {
+        return ReplaceFilesTogether(*files, failed, reason);
+    }
+    return WriteNumberedFiles(files, failed, reason);
+}
+
+void SetSaveStepHook(SaveStepHook hook) {
+    g_hook = hook;
 }

@@ -15,6 +15,11 @@ uint32_t SteadyTickMs() {
         std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
+int64_t SteadyTickUs() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+}
+
 void RealSleep(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -32,11 +37,16 @@ void RealSleepUs(int us) {
 LinkClock::TickFn g_tick = SteadyTickMs;
 LinkClock::SleepFn g_sleep = RealSleep;
 LinkClock::SleepUsFn g_sleepUs = RealSleepUs;
+LinkClock::MicroTickFn g_tickUs = SteadyTickUs;
 
 }  // namespace
 
 uint32_t LinkClock::NowMs() {
     return g_tick();
+}
+
+int64_t LinkClock::NowUs() {
+    return g_tickUs();
 }
 
 void LinkClock::SleepMs(int ms) {
@@ -57,4 +67,8 @@ void LinkClock::SetSleep(SleepFn sleep) {
 
 void LinkClock::SetSleepUs(SleepUsFn sleep) {
     g_sleepUs = sleep != nullptr ? sleep : RealSleepUs;
+}
+
+void LinkClock::SetMicroTickSource(MicroTickFn tick) {
+    g_tickUs = tick != nullptr ? tick : SteadyTickUs;
 }

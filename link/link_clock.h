@@ -9,9 +9,12 @@ public:
     using TickFn = uint32_t (*)();
     using SleepFn = void (*)(int ms);
     using SleepUsFn = void (*)(int us);
+    using MicroTickFn = int64_t (*)();
 
     // Milliseconds since an arbitrary start; wraps, so compare by unsigned difference.
     static uint32_t NowMs();
+    // Microseconds since an arbitrary start (how long the replies of an exchange took).
+    static int64_t NowUs();
     static void SleepMs(int ms);
     // A short rest of about us microseconds (the reply wait's pause between looks).
     static void SleepUs(int us);
@@ -20,4 +23,5 @@ public:
     static void SetTickSource(TickFn tick);
     static void SetSleep(SleepFn sleep);
     static void SetSleepUs(SleepUsFn sleep);
+    static void SetMicroTickSource(MicroTickFn tick);
 };

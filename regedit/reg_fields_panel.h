@@ -18,9 +18,9 @@ class RegPageWnd;
 // page's buttons that lists the fields of the register selected in the current register page
 // (a check box for a one-bit field, a drop-down list for enumerated values, a number
 // otherwise), and tooltips over the grids' cells with a register's name and fields. Editing a
-// field reads its register from the chip, then writes it once with only that field's bits
-// changed, through the page's own write of a typed cell. Hidden while there is no map; the grids
-// are never changed.
+// field reads its register from the chip, then writes it once, through the page's own write of
+// a typed cell, with only the field's bits changed from what the read returned. Hidden while
+// there is no map; the grids are never changed.
 class RegFieldsPanel : public QWidget {
     Q_OBJECT
 

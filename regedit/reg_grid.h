@@ -56,6 +56,9 @@ public:
     // carried onto the cell): the register's last known value, so nothing shows 00 for it.
     bool takeCommittedEdit(int row, int listColumn, CommittedEdit* edit, unsigned knownValue = 0);
 
+    // Forgets every recorded press, as taking an edit does, for an edit closed without one.
+    void DropEditOrigins() { editOrigins.clear(); }
+
     int labelColour() const { return labelColour_; }
 
 protected:

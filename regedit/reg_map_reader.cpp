@@ -722,9 +722,12 @@ bool ReadRegisterMap(const std::string& path, RegMap* map, RegMapError* error) {
     *map = RegMap();
     // A regular file only: a FIFO or a device named like a map never holds the page up.
     std::string text;
-    if (!ReadRegularFile(path, &text)) {
+    std::string why;
+    if (!ReadRegularFile(path, &text, kRegisterMapLimit, &why)) {
         error->line = 0;
-        error->reason = "the file cannot be opened";
+        // The refusal names the path already: only why follows it.
+        const std::string named = path + ": ";
+        error->reason = why.rfind(named, 0) == 0 ? why.substr(named.size()) : why;
         return false;
     }
     QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));

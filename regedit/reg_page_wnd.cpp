@@ -30,7 +30,16 @@ RegPageWnd::RegPageWnd(ChipDevice& chip, LogRoute* log, MessageCallback messages
       grid_(new RegGrid(this)) {
     DialogUnits::SetControlId(grid_, kGridId);
     connect(grid_, &ConfigListCtrl::listEditChanged, this, &RegPageWnd::OnEditCommitted);
-    connect(grid_, &ConfigListCtrl::listEditUnchanged, this, &RegPageWnd::OnEditCommitted);
+    // An unchanged cell is written again only when the user pressed Enter on it: browsing the
+    // grid (a click elsewhere, Tab, the arrow keys) opens and closes editors without a write.
+    connect(grid_, &ConfigListCtrl::listEditUnchanged, this,
+            [this](int row, int listColumn, bool confirmed) {
+                if (confirmed) {
+                    OnEditCommitted(row, listColumn);
+                } else {
+                    grid_->DropEditOrigins();
+                }
+            });
     FitToParent(grid_);
 }
 

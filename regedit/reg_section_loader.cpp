@@ -12,7 +12,8 @@
 
 bool LoadRegSection(ChipDevice& chip, const std::string& path, LogRoute* log,
                     const MessageCallback& messages, WriteJournal* journal) {
-    return LoadRegSection(chip, IniFile(path.c_str()), path, log, messages, journal);
+    // One read for the whole section: a read per key would make a long section quadratic.
+    return LoadRegSection(chip, IniFile(path.c_str()).Snapshot(), path, log, messages, journal);
 }
 
 bool LoadRegSection(ChipDevice& chip, const IniFile& ini, const std::string& path, LogRoute* log,

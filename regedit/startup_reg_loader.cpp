@@ -12,8 +12,10 @@
 #include "regedit/write_journal.h"
 #include "ui/log_route.h"
 
-void LoadStartupRegisters(const IniFile& ini, int slot, ChipDevice& chip, LogRoute* log,
+void LoadStartupRegisters(const IniFile& configured, int slot, ChipDevice& chip, LogRoute* log,
                           WriteJournal* journal) {
+    // One read for the whole section: a read per key would make a long section quadratic.
+    const IniFile ini = configured.Snapshot();
     LogToMainWindow(log, "Load regs from " + ini.GetPath());
     const std::string section = FormatText("LoadReg%d", slot);
     const std::string file = ini.GetString(section.c_str(), "pvreg");

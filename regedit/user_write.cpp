@@ -50,8 +50,10 @@ bool WriteFieldReadFirst(const UserWriteRoute& route, const RegDef& reg, const R
     const int count = RegisterBytes(reg) > 1 ? 2 : 1;
     uint8_t now[2] = {};
     if (chip.ReadRegisters(static_cast<int>(reg.address), now, count) == 0) {
-        LogErrorToMainWindow(
-            route.log, FormatText("%s not written: ", field.name.c_str()) + chip.GetErrorText());
+        LogErrorToMainWindow(route.log,
+                             FormatText("%s of 0x%X not written: reading the register failed: ",
+                                        field.name.c_str(), reg.address) +
+                                 chip.GetErrorText());
         return false;
     }
     *read = FromBytes(now, count);

@@ -11,6 +11,31 @@ double SnrPortResult::Snr() const {
     return Signal() / noise;
 }
 
+void SnrPortResult::AddNoTouch(int32_t raw) {
+    minRaw = samples == 0 ? raw : std::min(minRaw, raw);
+    maxRaw = samples == 0 ? raw : std::max(maxRaw, raw);
+    sumNoTouch += raw;
+    ++samples;
+}
+
+void SnrPortResult::EndNoTouch() {
+    if (samples > 0) {
+        meanNoTouch = static_cast<double>(sumNoTouch) / samples;
+    }
+}
+
+void SnrPortResult::AddTouch(int32_t raw) {
+    sumTouch += raw;
+    ++touchSamples;
+}
+
+void SnrPortResult::EndTouch() {
+    touched = touchSamples > 0;
+    if (touched) {
+        meanTouch = static_cast<double>(sumTouch) / touchSamples;
+    }
+}
+
 void SnrMeasurement::Begin(const std::vector<int>& ports, int noTouchMs, int touchMs) {
     results_.clear();
     for (int port : ports) {
@@ -18,7 +43,6 @@ void SnrMeasurement::Begin(const std::vector<int>& ports, int noTouchMs, int tou
         result.port = port;
         results_.push_back(result);
     }
-    sums_.assign(results_.size(), 0);
     noTouchMs_ = std::max(noTouchMs, 1);
     touchMs_ = std::max(touchMs, 1);
     current_ = 0;
@@ -30,7 +54,7 @@ void SnrMeasurement::BeginTouch() {
     if (phase_ != WAIT_TOUCH) {
         return;
     }
-    sums_[current_] = 0;
+    results_[current_].sumTouch = 0;
     results_[current_].touchSamples = 0;
     windowStarted_ = false;
     phase_ = TOUCH;
@@ -87,42 +111,29 @@ bool SnrMeasurement::OnSample(int64_t timeMs, const int32_t* raw, int portCount)
     const bool over = timeMs - windowStart_ >= length;
     if (phase_ == NO_TOUCH) {
         if (over) {
-            for (std::size_t i = 0; i < results_.size(); ++i) {
-                SnrPortResult& result = results_[i];
-                if (result.samples > 0) {
-                    result.meanNoTouch = static_cast<double>(sums_[i]) / result.samples;
-                }
+            for (SnrPortResult& result : results_) {
+                result.EndNoTouch();
             }
             current_ = 0;
             windowStarted_ = false;
             phase_ = WAIT_TOUCH;
             return true;
         }
-        for (std::size_t i = 0; i < results_.size(); ++i) {
-            SnrPortResult& result = results_[i];
-            if (result.port < 0 || result.port >= portCount) {
-                continue;
+        for (SnrPortResult& result : results_) {
+            if (result.port >= 0 && result.port < portCount) {
+                result.AddNoTouch(raw[result.port]);
             }
-            const int32_t value = raw[result.port];
-            result.minRaw = result.samples == 0 ? value : std::min(result.minRaw, value);
-            result.maxRaw = result.samples == 0 ? value : std::max(result.maxRaw, value);
-            sums_[i] += value;
-            ++result.samples;
         }
         return false;
     }
     SnrPortResult& result = results_[current_];
     if (over) {
-        result.touched = result.touchSamples > 0;
-        if (result.touched) {
-            result.meanTouch = static_cast<double>(sums_[current_]) / result.touchSamples;
-        }
+        result.EndTouch();
         NextPort();
         return true;
     }
     if (result.port >= 0 && result.port < portCount) {
-        sums_[current_] += raw[result.port];
-        ++result.touchSamples;
+        result.AddTouch(raw[result.port]);
     }
     return false;
 }

@@ -18,6 +18,18 @@ struct SnrPortResult {
     int touchSamples = 0;
     double meanTouch = 0;
 
+    // The running sums behind the means.
+    int64_t sumNoTouch = 0;
+    int64_t sumTouch = 0;
+
+    // A raw count without touch, and the mean of those so far.
+    void AddNoTouch(int32_t raw);
+    void EndNoTouch();
+    // A raw count under the touch; the touch window ends with its mean (touched when it holds
+    // a sample).
+    void AddTouch(int32_t raw);
+    void EndTouch();
+
     int32_t NoisePeakToPeak() const { return maxRaw - minRaw; }
     double Signal() const { return meanTouch - meanNoTouch; }
     // Signal / noise; with no noise at all, infinite for a positive signal and 0 otherwise.
@@ -67,7 +79,6 @@ private:
 
     Phase phase_ = IDLE;
     std::vector<SnrPortResult> results_;
-    std::vector<int64_t> sums_;
     std::size_t current_ = 0;
     int noTouchMs_ = 0;
     int touchMs_ = 0;

@@ -16,14 +16,6 @@ std::string Decimal(double value) {
     return FormatText("%.1f", value);
 }
 
-// Cut, not rounded, so that an SNR short of the pass limit never reads as the limit itself.
-std::string SnrText(double snr) {
-    if (std::isinf(snr)) {
-        return "inf";
-    }
-    return FormatText("%.1f", std::floor(snr * 10) / 10);
-}
-
 std::string ResultText(const SnrPortResult& result, double limit) {
     if (!result.touched) {
         return "skipped";
@@ -32,6 +24,13 @@ std::string ResultText(const SnrPortResult& result, double limit) {
 }
 
 }  // namespace
+
+std::string SnrText(double snr) {
+    if (std::isinf(snr)) {
+        return "inf";
+    }
+    return FormatText("%.1f", std::floor(snr * 10) / 10);
+}
 
 const char* const kSnrTableHeaders[kSnrTableColumns] = {
     "port", "noise p-p", "mean no touch", "mean touch", "signal", "SNR", "result",

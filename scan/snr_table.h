@@ -12,6 +12,10 @@ inline constexpr int kSnrTableColumns = 7;
 // "port", "noise p-p", "mean no touch", "mean touch", "signal", "SNR", "result".
 extern const char* const kSnrTableHeaders[kSnrTableColumns];
 
+// An SNR with one decimal, cut rather than rounded so that an SNR short of the pass limit never
+// reads as the limit itself; "inf" without noise.
+std::string SnrText(double snr);
+
 // The cells of a port's row: numbers with one decimal ("inf" for an SNR without noise),
 // "PASS" when SNR >= limit, "FAIL" otherwise, "skipped" for a port left without a touch; the
 // touch cells stay empty until its touch is recorded.

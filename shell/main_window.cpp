@@ -228,11 +228,15 @@ void MainWindow::RestorePosition() {
 
 void MainWindow::SavePosition() {
     SettingsStore settings;
-    settings.SetInt(PositionLeftKey(slot_).c_str(), pos().x());
-    settings.SetInt(PositionTopKey(slot_).c_str(), pos().y());
-    // A maximised window keeps the size it goes back to.
+    // A maximised (or full-screen) window keeps the place and size it goes back to: its normal
+    // geometry, which is the client area's, moved by the frame as pos() is.
     const bool maximised = isMaximized();
-    const QSize normal = maximised ? normalGeometry().size() : size();
+    const bool normalState = (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) == 0;
+    const QPoint frame = geometry().topLeft() - frameGeometry().topLeft();
+    const QPoint place = normalState ? pos() : normalGeometry().topLeft() - frame;
+    settings.SetInt(PositionLeftKey(slot_).c_str(), place.x());
+    settings.SetInt(PositionTopKey(slot_).c_str(), place.y());
+    const QSize normal = normalState ? size() : normalGeometry().size();
     settings.SetInt(SizeKey(slot_, "-width").c_str(), normal.width());
     settings.SetInt(SizeKey(slot_, "-height").c_str(), normal.height());
     settings.SetInt(SizeKey(slot_, "-maximized").c_str(), maximised ? 1 : 0);

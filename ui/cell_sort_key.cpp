@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -32,56 +33,27 @@ bool ParseWholeDecimal(const QByteArray& text, double* value) {
         negative = *p == '-';
         ++p;
     }
-    const char* number = p;
-    int digits = 0;
-    while (p < end && IsDigit(*p)) {
-        ++p;
-        ++digits;
-    }
-    if (p < end && *p == '.') {
-        ++p;
-        while (p < end && IsDigit(*p)) {
-            ++p;
-            ++digits;
-        }
-    }
-    if (digits == 0) {
-        return false;
-    }
-    if (p < end && (*p == 'e' || *p == 'E')) {
-        // The exponent counts only when it has digits; "1e" reads as 1 followed by "e".
-        const char* q = p + 1;
-        if (q < end && (*q == '+' || *q == '-')) {
-            ++q;
-        }
-        if (q < end && IsDigit(*q)) {
-            while (q < end && IsDigit(*q)) {
-                ++q;
-            }
-            p = q;
-        }
-    }
-    const char* numberEnd = p;
-    if (p < end && *p == '%') {
-        ++p;
-    }
-    if (p != end) {
+    // from_chars takes "inf", "nan" and a second '-' as well: a digit or a point must lead.
+    if (p == end || !(IsDigit(*p) || *p == '.')) {
         return false;
     }
     // from_chars ignores the locale, as the C conversion in the "C" locale does.
     double magnitude = 0;
-    auto [last, ec] = std::from_chars(number, numberEnd, magnitude);
-    if (last != numberEnd && ec != std::errc::result_out_of_range) {
-        return false;
+    auto [last, ec] = std::from_chars(p, end, magnitude, std::chars_format::general);
+    if (ec == std::errc::invalid_argument) {
+        return false;  // "." alone
     }
-    // Out of range: from_chars leaves the value alone; the C conversion gives 0 for an
-    // underflow (negative exponent) and HUGE_VAL for an overflow.
     if (ec == std::errc::result_out_of_range) {
-        const char* e = number;
-        while (e < numberEnd && *e != 'e' && *e != 'E') {
-            ++e;
-        }
-        magnitude = (e + 1 < numberEnd && e[1] == '-') ? 0.0 : HUGE_VAL;
+        // from_chars leaves the value alone; the C conversion gives 0 for an underflow (negative
+        // exponent) and HUGE_VAL for an overflow.
+        const char* e = std::find_if(p, last, [](char c) { return c == 'e' || c == 'E'; });
+        magnitude = (e + 1 < last && e[1] == '-') ? 0.0 : HUGE_VAL;
+    }
+    if (last < end && *last == '%') {
+        ++last;
+    }
+    if (last != end) {
+        return false;
     }
     *value = negative ? -magnitude : magnitude;
     return true;

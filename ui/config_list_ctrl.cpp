@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionViewItem>
+#include <QTimer>
 #include <algorithm>
 
 #include "ui/cell_sort_key.h"
@@ -25,10 +26,11 @@ namespace {
 // connected to the signal.
 class ListEditEvent : public QEvent {
 public:
-    ListEditEvent(int type, int row, int column)
-        : QEvent(static_cast<QEvent::Type>(type)), row(row), column(column) {}
+    ListEditEvent(int type, int row, int column, bool confirmed)
+        : QEvent(static_cast<QEvent::Type>(type)), row(row), column(column), confirmed(confirmed) {}
     const int row;
     const int column;
+    const bool confirmed;  // closed by Enter
 };
 
 bool Matches(int selector, int state) {
@@ -208,11 +210,47 @@ void ConfigListCtrl::MarkDirty(int row, int column) {
     // One growing rectangle rather than a rectangle per cell: the paint that follows then
     // clips to a single rectangle, which is much cheaper than a region of many.
     dirtyRect_ = dirtyRect_.united(visualRect(model_->index(row, column)));
+    if (updateTimer_ != nullptr && updateTimer_->isActive()) {
+        updateWaiting_ = true;
+        return;
+    }
     viewport()->update(dirtyRect_);
+    if (updateTimer_ != nullptr) {
+        updateTimer_->start(updateIntervalMs_);
+    }
+}
+
+void ConfigListCtrl::SetUpdateInterval(int ms) {
+    updateIntervalMs_ = std::max(ms, 0);
+    if (updateIntervalMs_ == 0) {
+        delete updateTimer_;
+        updateTimer_ = nullptr;
+        OnUpdateTimer();
+        return;
+    }
+    if (updateTimer_ == nullptr) {
+        updateTimer_ = new QTimer(this);
+        updateTimer_->setSingleShot(true);
+        connect(updateTimer_, &QTimer::timeout, this, &ConfigListCtrl::OnUpdateTimer);
+    }
+}
+
+void ConfigListCtrl::OnUpdateTimer() {
+    if (!updateWaiting_) {
+        return;
+    }
+    updateWaiting_ = false;
+    viewport()->update(dirtyRect_);
+    if (updateTimer_ != nullptr) {
+        updateTimer_->start(updateIntervalMs_);
+    }
 }
 
 void ConfigListCtrl::paintEvent(QPaintEvent* e) {
-    dirtyRect_ = QRect();
+    // Changes still waiting for the timer stay marked: this paint may not cover them.
+    if (!updateWaiting_) {
+        dirtyRect_ = QRect();
+    }
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     QPainter painter(viewport());
@@ -353,6 +391,10 @@ bool ConfigListCtrl::StartEdit(int row, int column) {
 }
 
 bool ConfigListCtrl::EndEdit(bool commit) {
+    return CloseEditor(commit, false);
+}
+
+bool ConfigListCtrl::CloseEditor(bool commit, bool confirmed) {
     if (!IsEditing()) {
         return false;
     }
@@ -373,11 +415,13 @@ bool ConfigListCtrl::EndEdit(bool commit) {
         model_->SetText(row, column, text);
         MarkDirty(row, column);
         ForgetSort();
-        QCoreApplication::postEvent(this, new ListEditEvent(WM_LIST_EDITCHANGED, row, column));
+        QCoreApplication::postEvent(this,
+                                    new ListEditEvent(WM_LIST_EDITCHANGED, row, column, confirmed));
         return true;
     }
     if (commit) {
-        QCoreApplication::postEvent(this, new ListEditEvent(WM_LIST_EDITUNCHANGED, row, column));
+        QCoreApplication::postEvent(
+            this, new ListEditEvent(WM_LIST_EDITUNCHANGED, row, column, confirmed));
     }
     return false;
 }
@@ -514,7 +558,7 @@ bool ConfigListCtrl::HandleKey(const QKeyEvent* e, bool apply) {
                 return false;
             }
             if (apply) {
-                EndEdit(true);
+                CloseEditor(true, true);
             }
             return true;
         case Qt::Key_Escape:
@@ -554,7 +598,7 @@ bool ConfigListCtrl::event(QEvent* e) {
         }
         case WM_LIST_EDITUNCHANGED: {
             auto* edit = static_cast<ListEditEvent*>(e);
-            emit listEditUnchanged(edit->row, edit->column);
+            emit listEditUnchanged(edit->row, edit->column, edit->confirmed);
             return true;
         }
         case QEvent::ShortcutOverride:

@@ -6,6 +6,7 @@
 
 #include "ui/column_def.h"
 
+class QTimer;
 class ConfigListModel;
 class ConfigListDelegate;
 class QLineEdit;
@@ -48,7 +49,9 @@ enum RowStateMask : int {
 // while editing: Tab commits and edits the next column (wrapping to 0; in a one-column list the
 // same cell again), Shift+Tab the previous one (wrapping to the last), Enter commits, Escape
 // cancels, Up/Down commit and edit the cell above/below; any other key the editor does not use
-// goes nowhere. Space is swallowed while not editing, so the keyboard never toggles a box.
+// goes nowhere. An unchanged commit tells whether Enter made it (confirmed), so a parent can
+// tell a value confirmed again from a cell the user only passed through. Space is swallowed while
+// not editing, so the keyboard never toggles a box.
 //
 // Colour setters with redraw false only store the colour: a caller colouring many cells per
 // tick repaints once at the end (update() on the viewport, or any later repaint).
@@ -127,6 +130,13 @@ public:
     int GetSortColumn() const { return sortColumn; }
     bool GetSortAscending() const { return sortAscending; }
 
+    // Cell text changes reach the screen at most once per ms (0, the default: at the next
+    // paint). The cells take every change at once; a change within ms of the last update waits
+    // for the update timer (OnUpdateTimer), which shows the latest texts then.
+    void SetUpdateInterval(int ms);
+    // The update timer's handler: the cells changed since the last update are repainted.
+    void OnUpdateTimer();
+
     // Row state (RowStateMask).
     int CountRows(int selector) const;
     // The first matching row after `after` (from row 0 when after < 0); -1 when none.
@@ -143,8 +153,9 @@ signals:
     // WM_LIST_EDITCHANGED, posted: the edit of the cell was committed with a new text, which
     // the cell already shows.
     void listEditChanged(int row, int column);
-    // WM_LIST_EDITUNCHANGED, posted: the edit of the cell was committed unchanged.
-    void listEditUnchanged(int row, int column);
+    // WM_LIST_EDITUNCHANGED, posted: the edit of the cell was committed unchanged; confirmed
+    // when Enter closed it, false when a click elsewhere or a key that moves the editor did.
+    void listEditUnchanged(int row, int column, bool confirmed);
 
 protected:
     // Sets a cell's text (and forgets the sort) without ending an open edit, for a derived
@@ -160,6 +171,8 @@ protected:
     bool viewportEvent(QEvent* e) override;
 
 private:
+    // EndEdit; confirmed: Enter closed the editor.
+    bool CloseEditor(bool commit, bool confirmed);
     void MarkDirty(int row, int column);
     void HandlePress(QMouseEvent* e);
     bool OnCheckBox(int row, int column, const QPoint& pos) const;
@@ -180,6 +193,9 @@ private:
     ConfigListDelegate* delegate_;
     bool forwardingPress_ = false;
     QRect dirtyRect_;  // cells changed since the last paint, in viewport pixels
+    int updateIntervalMs_ = 0;
+    QTimer* updateTimer_ = nullptr;  // owned; runs for updateIntervalMs_ after each update
+    bool updateWaiting_ = false;     // dirtyRect_ holds changes the screen has not been asked for
     QPersistentModelIndex hover_;
 
     QLineEdit* editor;  // owned; hidden while browsing

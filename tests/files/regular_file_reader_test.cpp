@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "files/ini_file.h"
@@ -41,9 +42,9 @@ TEST_F(RegularFileReaderTest, ReadsARegularFileWhole) {
     text[5] = '\0';
     text += "\r\nend";
     std::string read;
-    ASSERT_TRUE(ReadRegularFile(Write("a.bin", text), &read));
+    ASSERT_TRUE(ReadRegularFile(Write("a.bin", text), &read, kIniFileLimit));
     EXPECT_EQ(read, text);
-    ASSERT_TRUE(ReadRegularFile(Write("empty", ""), &read));
+    ASSERT_TRUE(ReadRegularFile(Write("empty", ""), &read, kIniFileLimit));
     EXPECT_EQ(read, "");
 
     RegularFileReader file;
@@ -59,45 +60,90 @@ TEST_F(RegularFileReaderTest, RefusesWhatIsNoRegularFile) {
     fs::create_directory(Path("folder"));
     ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
     ASSERT_EQ(::symlink(Write("target", "through").c_str(), Path("link").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("nowhere").c_str(), Path("dangling").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("loop").c_str(), Path("loop").c_str()), 0);
     struct Case {
         std::string path;
-        bool opens;
+        const char* why;  // nullptr: it opens
     };
     const Case cases[] = {
-        {Path("missing"), false},
-        {"", false},
-        {Path("folder"), false},
+        {Path("missing"), "No such file or directory"},
+        {"", "No such file or directory"},
+        {Path("folder"), "is a folder"},
         // Opened for reading, a FIFO would wait for a writer that never comes.
-        {Path("fifo"), false},
-        {"/dev/zero", false},  // a device: its read would never end
-        {Path("link"), true},  // a link to a regular file is that file
+        {Path("fifo"), "is a FIFO"},
+        {"/dev/zero", "is a device"},  // its read would never end
+        {Path("dangling"), "No such file or directory"},
+        {Path("loop"), "Too many levels of symbolic links"},
+        {Path("link"), nullptr},  // a link to a regular file is that file
     };
     for (const Case& c : cases) {
+        // The child answers through its exit status: 0 for what the case expects.
         const int status = RunInChild([&] {
             RegularFileReader file;
-            std::string read;
-            const bool whole = ReadRegularFile(c.path, &read);
-            return (file.Open(c.path) ? 1 : 0) + (whole ? 2 : 0);
+            std::string read = "stale";
+            std::string reason;
+            std::string opened;
+            const bool whole = ReadRegularFile(c.path, &read, kIniFileLimit, &reason);
+            const bool opens = file.Open(c.path, &opened);
+            if (c.why == nullptr) {
+                return whole && opens && read == "through" ? 0 : 1;
+            }
+            // What was in the buffer before goes; both give the path and why.
+            const std::string told = c.path + ": " + c.why;
+            return !whole && !opens && read.empty() && reason == told && opened == told ? 0 : 1;
         });
-        EXPECT_EQ(status, c.opens ? 3 : 0) << c.path;
+        EXPECT_EQ(status, 0) << c.path;
     }
-    // What was in the buffer before goes.
-    EXPECT_EQ(RunInChild([this] {
-                  std::string read = "stale";
-                  return !ReadRegularFile(Path("folder"), &read) && read.empty() ? 0 : 1;
-              }),
-              0);
 }
 
-// PVTool.ini and a [LoadReg] file that are a FIFO or a folder read as an empty file, at once.
+TEST_F(RegularFileReaderTest, AFileLongerThanTheLimitIsRefusedBeforeItIsRead) {
+    const std::string text = "0123456789";
+    std::string read;
+    std::string reason;
+    EXPECT_TRUE(ReadRegularFile(Write("ten", text), &read, 10, &reason));
+    EXPECT_EQ(read, text);
+    EXPECT_FALSE(ReadRegularFile(Path("ten"), &read, 9, &reason));
+    EXPECT_EQ(reason, Path("ten") + ": is 10 bytes, more than the limit of 9");
+    EXPECT_EQ(read, "");
+    // A sparse terabyte: nothing on the disk, and no memory taken for it.
+    { std::ofstream(Path("sparse"), std::ios::binary) << "[Common]\n"; }
+    fs::resize_file(Path("sparse"), uint64_t{1} << 40);
+    EXPECT_FALSE(ReadRegularFile(Path("sparse"), &read, kIniFileLimit, &reason));
+    EXPECT_EQ(reason, Path("sparse") + ": is 1099511627776 bytes, more than the limit of 67108864");
+}
+
+// A file may hold more than its length said at the open: one that grew meanwhile, or one of
+// /proc's, which all say 0. It is read to its end, and the limit still holds.
+TEST_F(RegularFileReaderTest, AFileLongerThanItsLengthSaysIsReadToItsEnd) {
+    const std::string proc = "/proc/version";
+    std::ifstream in(proc, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 64u) << "no /proc here";
+    ASSERT_EQ(fs::file_size(proc), 0u);
+    std::string read;
+    std::string reason;
+    ASSERT_TRUE(ReadRegularFile(proc, &read, kIniFileLimit, &reason)) << reason;
+    EXPECT_EQ(read, whole);
+    EXPECT_FALSE(ReadRegularFile(proc, &read, 64, &reason));
+    EXPECT_EQ(reason, proc + ": holds more than the limit of 64 bytes");
+}
+
+// PVTool.ini and a [LoadReg] file that are a FIFO or a folder read as an empty file, at once,
+// and say why when asked.
 TEST_F(RegularFileReaderTest, AnIniThatIsAFifoOrAFolderReadsAsEmpty) {
     ASSERT_EQ(::mkfifo(Path("fifo.ini").c_str(), 0600), 0);
     fs::create_directory(Path("folder.ini"));
     for (const char* name : {"fifo.ini", "folder.ini"}) {
         const IniFile ini(Path(name).c_str());
         const int status = RunInChild([&] {
-            return ini.HasSection("LoadReg") || ini.GetInt("Common", "i2c_adr0", -1, 16) != -1 ? 1
-                                                                                               : 0;
+            std::string reason;
+            const bool empty = !ini.HasSection("LoadReg") &&
+                               ini.GetInt("Common", "i2c_adr0", -1, 16) == -1 &&
+                               !ini.Snapshot().HasSection("LoadReg");
+            return empty && !ini.CanRead(&reason) && reason.rfind(Path(name) + ": is a ", 0) == 0
+                       ? 0
+                       : 1;
         });
         EXPECT_EQ(status, 0) << name;
     }

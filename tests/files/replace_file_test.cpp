@@ -1,5 +1,6 @@
 #include "files/replace_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <string>
 
 #if !defined(_WIN32)
+#include <sys/file.h>
+
 #include "tests/files/child_run.h"
 #endif
 
@@ -161,19 +164,193 @@ TEST_P(ReplaceFileTest, WhereNoFileCanBeMadeNothingIsLeft) {
 #endif
 }
 
-// A save ended half-way where files cannot be made without a name leaves its new file under
-// one name per target; the next save of that target takes it away.
+// A save ended half-way leaves its new file under a name of its own; the next save in that
+// folder takes it away (and the one fixed name earlier versions left), but not the new file of
+// a save still running, which holds its lock, nor a file of the user's.
 TEST_P(ReplaceFileTest, TheNextSaveCleansUpAnInterruptedOne) {
     Write("a.pvreg", "old");
     Write(".a.pvreg.pvtool-new", "half of an ima");
+    Write(".b.csv.pvtool-new-k3j9x0qa", "half of a table");
+    Write(".a.pvreg.pvtool-newer", "the user's");
+    Write(".c.pvtool-new-short", "the user's");
+#if !defined(_WIN32)
+    Write(".a.pvreg.pvtool-new-running", "being written");
+    const int running = ::open(Path(".a.pvreg.pvtool-new-running").c_str(), O_RDONLY);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+#endif
     EXPECT_EQ(Replace(Path("a.pvreg"), "whole"), FileWriteStatus::Ok);
     EXPECT_EQ(Read("a.pvreg"), "whole");
-    EXPECT_EQ(Names(), std::set<std::string>{"a.pvreg"});
+    std::set<std::string> kept{"a.pvreg", ".a.pvreg.pvtool-newer", ".c.pvtool-new-short"};
+#if !defined(_WIN32)
+    kept.insert(".a.pvreg.pvtool-new-running");
+    ::close(running);
+#endif
+    EXPECT_EQ(Names(), kept);
 }
+
+#if !defined(_WIN32)
+// The step a child process is ended at; the hook runs in that child only.
+SaveStep g_endAt = SaveStep::Created;
+void EndHere(SaveStep step, const std::string&) {
+    if (step == g_endAt) {
+        ::_exit(7);
+    }
+}
+
+struct EndedSave {
+    const char* name;
+    SaveStep step;
+    const char* left;  // what the target holds after the end
+};
+
+// Ended at each step (as by a kill), a save leaves the old file or the whole new one, and the
+// next save leaves nothing beside its target.
+TEST_P(ReplaceFileTest, ASaveEndedAtAnyStepLeavesNothingAfterTheNextSave) {
+    const EndedSave cases[] = {
+        {"created", SaveStep::Created, "old"},
+        {"written", SaveStep::Written, "old"},
+        {"named", SaveStep::Named, "old"},
+        {"placed", SaveStep::Placed, "new"},
+    };
+    for (const EndedSave& c : cases) {
+        Write("a.pvreg", "old");
+        g_endAt = c.step;
+        const int status = RunInChild([&] {
+            SetSaveStepHook(EndHere);
+            Replace(Path("a.pvreg"), "new");
+            return 0;
+        });
+        EXPECT_EQ(status, 7) << c.name;
+        EXPECT_EQ(Read("a.pvreg"), c.left) << c.name;
+        EXPECT_EQ(Replace(Path("a.pvreg"), "next"), FileWriteStatus::Ok) << c.name;
+        EXPECT_EQ(Read("a.pvreg"), "next");
+        EXPECT_EQ(Names(), std::set<std::string>{"a.pvreg"}) << c.name;
+    }
+}
+
+TEST_P(ReplaceFileTest, TheTargetKeepsItsModeAndOwner) {
+    Write("owned.csv", "old");
+    ASSERT_EQ(::chmod(Path("owned.csv").c_str(), 0640), 0);
+    // Another owner and group only root may give; a user keeps what the file had.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(Path("owned.csv").c_str(), 4321, 4322), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(Path("owned.csv").c_str(), &before), 0);
+    EXPECT_EQ(Replace(Path("owned.csv"), "new"), FileWriteStatus::Ok);
+    struct stat after {};
+    ASSERT_EQ(::stat(Path("owned.csv").c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);  // a new file, not the old one written over
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    if (root) {
+        EXPECT_EQ(after.st_uid, 4321u);
+    }
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(NewFile, ReplaceFileTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Named" : "Unnamed";
                          });
+
+// --- saves of more than one file, and files of their own ----------------------------------
+
+class SaveTogetherTest : public ReplaceFileTest {};
+
+#if !defined(_WIN32)
+// A picture and its data: ended before the last rename, both stay old; the rename that
+// finishes the save is the picture's, so a new picture never stands beside old data.
+TEST_P(SaveTogetherTest, APairIsBothOldOrBothNew) {
+    for (const SaveStep step : {SaveStep::Created, SaveStep::Written, SaveStep::Named}) {
+        Write("chart.csv", "old data");
+        Write("chart.png", "old picture");
+        g_endAt = step;
+        EXPECT_EQ(RunInChild([&] {
+                      SetSaveStepHook(EndHere);
+                      size_t failed = 0;
+                      ReplaceFilesTogether(
+                          {{Path("chart.csv"), "new data"}, {Path("chart.png"), "new picture"}},
+                          &failed);
+                      return 0;
+                  }),
+                  7);
+        EXPECT_EQ(Read("chart.csv"), "old data");
+        EXPECT_EQ(Read("chart.png"), "old picture");
+    }
+    size_t failed = 9;
+    EXPECT_EQ(ReplaceFilesTogether(
+                  {{Path("chart.csv"), "new data"}, {Path("chart.png"), "new picture"}}, &failed),
+              FileWriteStatus::Ok);
+    EXPECT_EQ(Read("chart.csv"), "new data");
+    EXPECT_EQ(Read("chart.png"), "new picture");
+    EXPECT_EQ(Names(), (std::set<std::string>{"chart.csv", "chart.png"}));
+}
+
+// Every new file is written before the first rename: one that cannot be written leaves both.
+TEST_P(SaveTogetherTest, OneRefusedFileLeavesTheOtherAsItWas) {
+    Write("chart.csv", "old data");
+    ASSERT_EQ(::mkfifo(Path("chart.png").c_str(), 0600), 0);
+    size_t failed = 9;
+    std::string reason;
+    EXPECT_EQ(
+        ReplaceFilesTogether({{Path("chart.csv"), "new data"}, {Path("chart.png"), "new picture"}},
+                             &failed, &reason),
+        FileWriteStatus::CreateFailed);
+    EXPECT_EQ(failed, 1u);
+    EXPECT_EQ(reason.rfind(Path("chart.png") + ": ", 0), 0u) << reason;
+    EXPECT_EQ(Read("chart.csv"), "old data");
+    EXPECT_EQ(Names(), (std::set<std::string>{"chart.csv", "chart.png"}));
+}
+
+// Another program takes the name between the look and the link.
+void TakeTheName(SaveStep step, const std::string& path) {
+    if (step == SaveStep::Written) {
+        std::ofstream(path) << "taken meanwhile";
+    }
+}
+#endif
+
+TEST_P(SaveTogetherTest, NumberedFilesNeverReplaceOne) {
+    std::vector<FileToWrite> first{{Path("0307_142501_snr.csv"), "first"}};
+    size_t failed = 9;
+    ASSERT_EQ(WriteNumberedFiles(&first, &failed), FileWriteStatus::Ok);
+    EXPECT_EQ(first[0].path, Path("0307_142501_snr.csv"));
+    std::vector<FileToWrite> second{{Path("0307_142501_snr.csv"), "second"}};
+    ASSERT_EQ(WriteNumberedFiles(&second, &failed), FileWriteStatus::Ok);
+    EXPECT_EQ(second[0].path, Path("0307_142501_snr_2.csv"));
+    EXPECT_EQ(Read("0307_142501_snr.csv"), "first");
+    EXPECT_EQ(Read("0307_142501_snr_2.csv"), "second");
+    // A pair takes the first number free for both: _3 is taken for the picture only.
+    Write("chart_3.png", "someone's");
+    Write("chart.csv", "someone's");
+    std::vector<FileToWrite> pair{{Path("chart.csv"), "data"}, {Path("chart.png"), "picture"}};
+    ASSERT_EQ(WriteNumberedFiles(&pair, &failed), FileWriteStatus::Ok);
+    EXPECT_EQ(pair[0].path, Path("chart_2.csv"));
+    EXPECT_EQ(pair[1].path, Path("chart_2.png"));
+#if !defined(_WIN32)
+    std::vector<FileToWrite> raced{{Path("raced.csv"), "mine"}};
+    SetSaveStepHook(TakeTheName);
+    const FileWriteStatus status = WriteNumberedFiles(&raced, &failed);
+    SetSaveStepHook(nullptr);
+    ASSERT_EQ(status, FileWriteStatus::Ok);
+    EXPECT_EQ(raced[0].path, Path("raced_2.csv"));
+    EXPECT_EQ(Read("raced.csv"), "taken meanwhile");
+    EXPECT_EQ(Read("raced_2.csv"), "mine");
+    // Something at the name that is no file is refused, not passed over.
+    ASSERT_EQ(::mkfifo(Path("fifo.csv").c_str(), 0600), 0);
+    std::vector<FileToWrite> fifo{{Path("fifo.csv"), "x"}};
+    EXPECT_EQ(WriteNumberedFiles(&fifo, &failed), FileWriteStatus::CreateFailed);
+    EXPECT_FALSE(fs::exists(Path("fifo_2.csv")));
+#endif
+    for (const std::string& name : Names()) {
+        EXPECT_EQ(name.find(".pvtool-new"), std::string::npos) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SaveTogetherTest, ::testing::Values(false));
 
 }  // namespace

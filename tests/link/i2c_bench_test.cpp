@@ -247,6 +247,71 @@ TEST_F(I2cBench, RestingWaitRestsBetweenLooksOnly) {
     pvsim_reply_timing(0);
 }
 
+// A clock that only the rests move, in whole milliseconds of the frozen simulated time (the
+// finest step it takes), so that the link and the bench see the same moments.
+int64_t g_restedUs = 0;
+int64_t RestedMs() {
+    return g_restedUs / 1000;
+}
+uint32_t RestedTickMs() {
+    return static_cast<uint32_t>(RestedMs());
+}
+int64_t RestedTickUs() {
+    return RestedMs() * 1000;
+}
+void RestedSleepUs(int us) {
+    const int64_t before = RestedMs();
+    g_restedUs += us;
+    g_sleepsUs.push_back(us);
+    pvsim_advance_ms(static_cast<long>(RestedMs() - before));
+}
+
+// The first sleep learns the adapter's latency from the replies: once it has seen a few reads,
+// a read looks a handful of times, at any latency, where at first the rests crossed all of the
+// latency 20 us at a time; and it ends at the same moment. One slow read does not lengthen the
+// sleeps of the reads after it.
+TEST_F(I2cBench, RestingWaitLearnsTheReplyLatency) {
+    const std::vector<uint8_t> expected = Pattern(42, 7);
+    ASSERT_EQ(pvsim_chip_write(kChip, 0x0100, expected.data(), 42), 1);
+    for (const long latencyUs : {1000L, 3000L}) {
+        Connection conn(kChip);
+        ASSERT_TRUE(conn) << TakeErrorText();
+        ASSERT_EQ(pvsim_usb_latency_us(latencyUs), 1);
+        pvsim_reply_timing(1);
+        g_restedUs = 0;
+        LinkClock::SetTickSource(RestedTickMs);
+        LinkClock::SetMicroTickSource(RestedTickUs);
+        LinkClock::SetSleepUs(RestedSleepUs);
+        CMyFtSpi::SetRestingWait(1);
+        // Looks and wall time of each read; read 3 at ten times the latency.
+        std::vector<int> looks;
+        std::vector<int64_t> wallUs;
+        for (int read = 0; read < 6; ++read) {
+            ASSERT_EQ(pvsim_usb_latency_us(read == 3 ? latencyUs * 10 : latencyUs), 1);
+            pvsim_clear_records();
+            const int64_t start = RestedTickUs();
+            std::vector<uint8_t> got(42);
+            EXPECT_EQ(conn.Read(0x0100, got.data(), 42), 1) << TakeErrorText();
+            EXPECT_EQ(got, expected);
+            looks.push_back(pvsim_calls(kBackend.queueLook));
+            wallUs.push_back(RestedTickUs() - start);
+        }
+        // Unlearned, the rests cross the latency (and the margin) 20 us at a time.
+        EXPECT_GT(looks[0], static_cast<int>(latencyUs / CMyFtSpi::kRestUs)) << latencyUs;
+        for (const int read : {1, 2, 4, 5}) {
+            EXPECT_LE(looks[static_cast<size_t>(read)], 10) << latencyUs << " read " << read;
+            EXPECT_EQ(wallUs[static_cast<size_t>(read)], wallUs[0])
+                << latencyUs << " read " << read;
+        }
+        LinkClock::SetTickSource(FakeTick);
+        LinkClock::SetMicroTickSource(FrozenMicroTick);
+        LinkClock::SetSleepUs(FakeSleepUs);
+        CMyFtSpi::SetRestingWait(0);
+        pvsim_reply_timing(0);
+    }
+    ExpectNoViolation();
+}
+
 // The same bound and texts: the rests do not count against the 5000 ms, the clock does.
 TEST_F(I2cBench, RestingWaitTimesOutAsTheBusyPoll) {
     Connection conn(kChip);

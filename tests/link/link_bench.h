@@ -105,6 +105,12 @@ inline void FakeSleepUs(int us) {
     g_sleepsUs.push_back(us);
 }
 
+// A microsecond counter that stands still: the resting wait then learns no reply latency
+// (every reply seems to come at once), and its sleeps are those of the bus time alone.
+inline int64_t FrozenMicroTick() {
+    return 0;
+}
+
 // A millisecond counter that takes the frozen simulated time along, one millisecond a look, so
 // replies that take their time (pvsim_reply_timing) come while the link polls for them.
 inline uint32_t g_benchNowMs = 0;
@@ -190,6 +196,7 @@ protected:
         LinkClock::SetTickSource(FakeTick);
         LinkClock::SetSleep(FakeSleep);
         LinkClock::SetSleepUs(FakeSleepUs);
+        LinkClock::SetMicroTickSource(FrozenMicroTick);
         CMyFtSpi::SetRestingWait(0);
         g_sleepsMs.clear();
         g_sleepsUs.clear();
@@ -200,6 +207,7 @@ protected:
         LinkClock::SetTickSource(nullptr);
         LinkClock::SetSleep(nullptr);
         LinkClock::SetSleepUs(nullptr);
+        LinkClock::SetMicroTickSource(nullptr);
         CMyFtSpi::SetRestingWait(0);
         ForgetSimulatedLibrary();
         ClearErrorText();

@@ -332,39 +332,46 @@ TEST_F(RegFieldsTest, EachKindOfFieldWritesItsRegisterOnceWithTheOtherBitsAsLast
     EXPECT_FALSE(panel_->fieldEditor("PIN")->isEnabled());
 }
 
-TEST_F(RegFieldsTest, AFailedWriteIsLoggedAndTheEditorShowsTheLastValueAgain) {
-    Build();
-    RegPageWnd* ctrl = Select(kScanCtrl);
-    ClickCell(ctrl, 0x20);
-    auto* scanEnable = qobject_cast<QCheckBox*>(panel_->fieldEditor("SCAN_EN"));
-    ASSERT_NE(scanEnable, nullptr);
-    ASSERT_TRUE(scanEnable->isChecked());
-    // The read before the write works (the chip acknowledges its 7 bytes), then the chip
-    // acknowledges nothing: the write fails.
-    ASSERT_EQ(pvsim_chip_fault(kChipA, "nack_after", 7), 1);
-    log_.lines.clear();
-    scanEnable->click();
-    ASSERT_EQ(log_.lines.size(), 2u);
-    EXPECT_EQ(log_.lines[0], "0xA0 <-- 0x00 by user");
-    EXPECT_EQ(log_.lines[1].rfind("*** ", 0), 0u);
-    EXPECT_TRUE(scanEnable->isChecked()) << "the chip was not seen to take it";
-    EXPECT_EQ(ChipRegister(0xA0), 0x01);
-}
-
-TEST_F(RegFieldsTest, AFailedReadBeforeTheWriteWritesNothingAndSaysWhy) {
-    Build();
-    RegPageWnd* ctrl = Select(kScanCtrl);
-    ClickCell(ctrl, 0x20);
-    auto* scanEnable = qobject_cast<QCheckBox*>(panel_->fieldEditor("SCAN_EN"));
-    ASSERT_NE(scanEnable, nullptr);
-    ASSERT_EQ(pvsim_chip_fault(kChipA, "nack_address", 1), 1);
-    log_.lines.clear();
-    scanEnable->click();
-    ASSERT_EQ(log_.lines.size(), 1u) << "no write, so no line of one";
-    EXPECT_EQ(log_.lines[0].rfind("*** SCAN_EN not written: ", 0), 0u) << log_.lines[0];
-    EXPECT_TRUE(scanEnable->isChecked());
-    ASSERT_EQ(pvsim_chip_fault(kChipA, "nack_address", 0), 1);
-    EXPECT_EQ(ChipRegister(0xA0), 0x01);
+// A field edit reads its register first: when that read fails nothing is written and the log
+// says what was not written and why; when the write itself fails it is logged as a typed
+// cell's is. Either way the editor shows the value last seen again.
+TEST_F(RegFieldsTest, AFailedReadOrWriteIsLoggedAndTheEditorShowsTheLastValueAgain) {
+    const struct {
+        const char* what;
+        const char* fault;
+        int value;
+        std::vector<std::string> starts;  // of the lines logged
+    } cases[] = {
+        {"read",
+         "nack_address",
+         1,
+         {"*** SCAN_EN of 0xA0 not written: reading the register failed: "}},
+        // The read takes 7 acknowledges; the write's first goes unanswered.
+        {"write", "nack_after", 7, {"0xA0 <-- 0x00 by user", "*** "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Build();
+        RegPageWnd* ctrl = Select(kScanCtrl);
+        ClickCell(ctrl, 0x20);
+        auto* scanEnable = qobject_cast<QCheckBox*>(panel_->fieldEditor("SCAN_EN"));
+        ASSERT_NE(scanEnable, nullptr);
+        ASSERT_TRUE(scanEnable->isChecked());
+        ASSERT_EQ(pvsim_chip_fault(kChipA, c.fault, c.value), 1);
+        log_.lines.clear();
+        pvsim_clear_records();
+        scanEnable->click();
+        ASSERT_EQ(log_.lines.size(), c.starts.size());
+        for (size_t i = 0; i < c.starts.size(); ++i) {
+            EXPECT_EQ(log_.lines[i].rfind(c.starts[i], 0), 0u) << log_.lines[i];
+        }
+        EXPECT_TRUE(scanEnable->isChecked()) << "the chip was not seen to take it";
+        ASSERT_EQ(pvsim_chip_fault(kChipA, c.fault, 0), 1);
+        EXPECT_EQ(ChipRegister(0xA0), 0x01);
+        EXPECT_TRUE(page_->journal().empty());
+    }
 }
 
 // The other bits as the chip holds them at the edit, not as the last refresh saw them.

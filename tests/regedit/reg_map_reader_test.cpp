@@ -373,15 +373,26 @@ TEST_F(MapFiles, AFileThatDoesNotOpenIsRefusedWithoutALine) {
     RegMapError error;
     EXPECT_FALSE(ReadRegisterMap((dir_ / "none.svd").string(), &map, &error));
     EXPECT_EQ(error.line, 0);
-    EXPECT_EQ(error.reason, "the file cannot be opened");
+    EXPECT_EQ(error.reason, "No such file or directory");
     fs::create_directories(dir_ / "folder.svd");
     EXPECT_FALSE(ReadRegisterMap((dir_ / "folder.svd").string(), &map, &error));
-    EXPECT_EQ(error.reason, "the file cannot be opened");
+    EXPECT_EQ(error.reason, "is a folder");
     // A FIFO never holds the reader up waiting for a writer.
     ASSERT_EQ(::mkfifo((dir_ / "PV9142.svd").c_str(), 0600), 0);
     EXPECT_FALSE(ReadRegisterMap((dir_ / "PV9142.svd").string(), &map, &error));
-    EXPECT_EQ(MapRefusalText("x.svd", error),
-              "Register map x.svd refused: the file cannot be opened");
+    EXPECT_EQ(MapRefusalText("x.svd", error), "Register map x.svd refused: is a FIFO");
+    const std::string unreadable = Write("unreadable.svd", Device(kScanCtrl));
+    fs::permissions(unreadable, fs::perms::none);
+    if (::geteuid() != 0) {  // root reads any file
+        EXPECT_FALSE(ReadRegisterMap(unreadable, &map, &error));
+        EXPECT_EQ(error.reason, "Permission denied");
+    }
+    // A sparse file claims a length far beyond the limit without a byte on the disk.
+    const fs::path sparse = dir_ / "sparse.svd";
+    { std::ofstream(sparse.string()) << ""; }
+    fs::resize_file(sparse, uint64_t{1} << 40);
+    EXPECT_FALSE(ReadRegisterMap(sparse.string(), &map, &error));
+    EXPECT_EQ(error.reason, "is 1099511627776 bytes, more than the limit of 67108864");
 }
 
 // --- the maps shipped ------------------------------------------------------------------------

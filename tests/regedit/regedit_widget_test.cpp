@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <functional>
 
 #include "regedit/reg_compare_dlg.h"
 #include "regedit/reg_grid.h"
@@ -465,6 +466,55 @@ TEST_F(RegWidgets, TabCarriesTheEditorOnAndTheLabelColumnKeepsItsAddress) {
     EXPECT_EQ(Exchanges(), exchanges) << "nothing written";
     EXPECT_EQ(log_.lines.size(), 1u);
     EXPECT_TRUE(messages_.empty());
+}
+
+// Clicking through the grid to read registers opens and closes editors: a cell left without a
+// change, however it is left, is neither written nor logged; Enter on it writes it again.
+TEST_F(RegWidgets, BrowsingTheGridWritesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(RegGrid*)> leave;
+    };
+    const Case cases[] = {
+        {"a click on another row", [](RegGrid* g) { Click(g, 2, 1); }},
+        {"a click on the same row", [](RegGrid* g) { Click(g, 7, 2); }},
+        {"Tab", [](RegGrid* g) { QTest::keyClick(g->GetEditor(), Qt::Key_Tab); }},
+        {"Shift+Tab",
+         [](RegGrid* g) { QTest::keyClick(g->GetEditor(), Qt::Key_Backtab, Qt::ShiftModifier); }},
+        {"Up", [](RegGrid* g) { QTest::keyClick(g->GetEditor(), Qt::Key_Up); }},
+        {"Down", [](RegGrid* g) { QTest::keyClick(g->GetEditor(), Qt::Key_Down); }},
+        {"Escape", [](RegGrid* g) { QTest::keyClick(g->GetEditor(), Qt::Key_Escape); }},
+    };
+    RegPageWnd* page = Page(kScanCtrl);
+    Show();
+    SetChipRegister(0xFE, 0x42);
+    page->refreshPage();
+    RegGrid* grid = page->grid();
+    for (const Case& c : cases) {
+        grid->EndEdit(false);
+        grid->selectRow(0);
+        pvsim_clear_records();
+        // 0x0FD, then 0x0FE of the selected row: the editor opens on 0x0FE.
+        Click(grid, 7, 14);
+        Click(grid, 7, 15);
+        ASSERT_TRUE(grid->isEditing()) << c.what;
+        c.leave(grid);
+        Deliver();
+        grid->EndEdit(false);  // a key that carried the editor on leaves it open elsewhere
+        Deliver();
+        EXPECT_TRUE(WrittenRegisters().empty()) << c.what;
+        EXPECT_TRUE(log_.lines.empty()) << c.what;
+        EXPECT_TRUE(journal_.empty()) << c.what;
+        EXPECT_EQ(grid->GetCellText(7, 15), "42") << c.what;
+    }
+    // Enter confirms the value shown: written again, once.
+    pvsim_clear_records();
+    OpenEditor(grid, 7, 15);
+    QTest::keyClick(grid->GetEditor(), Qt::Key_Return);
+    Deliver();
+    EXPECT_EQ(WrittenRegisters(), std::vector<int>{0xFE});
+    EXPECT_EQ(log_.lines, std::vector<std::string>{"0xFE <-- 0x42 by user"});
+    EXPECT_EQ(journal_.entries().size(), 1u);
 }
 
 TEST_F(RegWidgets, EnterAndEscapeDoNotLeaveThePages) {

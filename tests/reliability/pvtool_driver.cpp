@@ -13,11 +13,14 @@
 //   log ADDR               write the window's "Msg" lines as "log ADDR: text"
 //   maximize ADDR, restore ADDR   maximise that window, or bring it back to its normal size
 //   grab ADDR FILE         save the window's picture as a PNG, write "size ADDR: WxH, chart WxH"
+//   health ADDR            write the scan loop's health line as "health ADDR: text"
 //   close                  press "Cancel" in every chip window
 //
 // Every message box is written as "message: text" and answered with OK when it shows, also
 // while start-up is still going on. A chip window is known by its first log line, "Found
 // device %X, I2C 0x%02X". Nothing of this is part of the program.
+//
+// PVDRIVE_POLL_MS sets how often it looks at the windows (10 ms unless set).
 //
 // With PVDRIVE_CLOCK_SCALE=N the process's steady clock (CLOCK_MONOTONIC, which the link's
 // millisecond counter and Qt's timers read) runs N times as fast from the first look at it, so
@@ -34,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPixmap>
@@ -57,7 +61,9 @@ public:
         steps_ = qEnvironmentVariable("PVDRIVE_STEPS").split(';', Qt::SkipEmptyParts);
         Write("driver: started");
         connect(&timer_, &QTimer::timeout, this, &Driver::Poll);
-        timer_.start(kPollMs);
+        // A benchmark asks for fewer looks, so the driver's own share of the time stays small.
+        const int pollMs = qEnvironmentVariableIntValue("PVDRIVE_POLL_MS");
+        timer_.start(pollMs > 0 ? pollMs : kPollMs);
         clock_.start();
     }
 
@@ -233,6 +239,14 @@ private:
                 }
             }
             Write(line);
+        } else if (verb == "health") {
+            QString line;
+            for (const QLabel* label : window->findChildren<QLabel*>()) {
+                if (label->text().startsWith("Scan rate")) {
+                    line = label->text();
+                }
+            }
+            Write("health " + words.value(1) + ": " + line);
         } else if (verb == "log") {
             QListWidget* log = LogList(window);
             for (int i = 0; log != nullptr && i < log->count(); ++i) {

@@ -94,7 +94,9 @@ protected:
 
     // Scanning every enabled port with the CSV log on, as a user starts it.
     static void StartLoggedScan(ScanPage* scan) {
-        scan->SetClock([] { return std::time_t{1700000000}; });
+        // A second later at every look, so a log reopened after the Reconnect would get a name
+        // of its own and show as a second file.
+        scan->SetClock([t = std::time_t{1700000000}]() mutable { return t++; });
         scan->selectEnabledBox()->click();
         scan->logToFileBox()->click();
         scan->startButton()->click();

@@ -39,7 +39,44 @@ protected:
     static void Press(QTabBar* bar, int index) {
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
     }
+    // A click on the cell of the register, as a user reads it.
+    static void ClickRegister(RegPageWnd* page, int address) {
+        RegGrid* grid = page->grid();
+        const int p = address - page->desc().start;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(p / 16, p % 16 + 1)).center());
+        Drain();
+    }
 };
+
+// Reading registers by clicking through the grids, each click naming a register in the fields
+// panel, writes none of them.
+TEST_F(RegFieldsWindowTest, ClickingThroughTheRegistersWritesNothing) {
+    auto* window = new MainWindow(ini_, 0, owner_, Collect());
+    ASSERT_TRUE(window->HasWindow());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    Press(window->tabHost()->tabBar(), 1);
+    RegMemPage* regMem = window->regMemPage();
+    Press(regMem->pageTabs()->tabBar(), 1);
+    const int logged = window->logPage()->Lines().size();
+    pvsim_clear_records();
+
+    RegPageWnd* scanCtrl = regMem->currentRegPage();
+    ClickRegister(scanCtrl, 0x0FD);
+    ClickRegister(scanCtrl, 0x0FE);  // the selected row: its editor opens
+    ASSERT_TRUE(scanCtrl->grid()->isEditing());
+    ClickRegister(scanCtrl, 0x0A0);
+    EXPECT_EQ(regMem->fieldsPanel()->shownRegister()->address, 0x0A0u);
+    Press(regMem->pageTabs()->tabBar(), 2);
+    ClickRegister(regMem->currentRegPage(), 0x1B6);
+    regMem->OnRefreshTimer();
+
+    EXPECT_TRUE(regtest::WrittenRegisters().empty());
+    EXPECT_EQ(window->logPage()->Lines().size(), logged);
+    EXPECT_TRUE(regMem->journal().empty());
+    EXPECT_EQ(messages_, std::vector<std::string>{});
+}
 
 TEST_F(RegFieldsWindowTest, UntickingScanEnableWritesBit0OfScanCtrlOnceLikeATypedCell) {
     auto* window = new MainWindow(ini_, 0, owner_, Collect());
@@ -115,6 +152,49 @@ TEST_F(RegFieldsWindowTest, UntickingScanEnableWritesBit0OfScanCtrlOnceLikeAType
     EXPECT_TRUE(lowPower->isChecked());
     EXPECT_EQ(messages_, std::vector<std::string>{});
     scan->startButton()->click();
+}
+
+// The chip changed since the page's last refresh (another tool, the chip itself): the field
+// edit writes the chip's own neighbours, read directly before the write, not the page's.
+TEST_F(RegFieldsWindowTest, AFieldEditReadsItsRegisterFromTheChipDirectlyBeforeTheWrite) {
+    auto* window = new MainWindow(ini_, 0, owner_, Collect());
+    ASSERT_TRUE(window->HasWindow());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    Press(window->tabHost()->tabBar(), 1);
+    RegMemPage* regMem = window->regMemPage();
+    Press(regMem->pageTabs()->tabBar(), 1);
+    RegPageWnd* page = regMem->currentRegPage();
+    regtest::SetChipRegister(0xA0, 0x09);
+    regMem->OnRefreshTimer();
+    ClickRegister(page, 0x0A0);
+    auto* scanEnable = qobject_cast<QCheckBox*>(regMem->fieldsPanel()->fieldEditor("SCAN_EN"));
+    ASSERT_NE(scanEnable, nullptr);
+    ASSERT_TRUE(scanEnable->isChecked());
+    ASSERT_EQ(page->grid()->GetCellText(2, 1), "09");
+
+    regtest::SetChipRegister(0xA0, 0x01);  // low power off, behind the page's back
+    pvsim_clear_records();
+    QTest::mouseClick(scanEnable, Qt::LeftButton, {}, QPoint(4, scanEnable->height() / 2));
+    Drain();
+
+    const std::vector<regtest::BusAccess> accesses = regtest::BusAccesses();
+    size_t write = accesses.size();
+    for (size_t i = 0; i < accesses.size(); ++i) {
+        if (accesses[i].kind == 'w') {
+            ASSERT_EQ(write, accesses.size()) << "one write";
+            write = i;
+        }
+    }
+    ASSERT_LT(write, accesses.size());
+    ASSERT_GE(write, 1u);
+    EXPECT_EQ(accesses[write - 1].kind, 'r');
+    EXPECT_EQ(accesses[write - 1].reg, 0xA0);
+    EXPECT_EQ(accesses[write].reg, 0xA0);
+    EXPECT_EQ(accesses[write].bytes, std::vector<uint8_t>{0x00}) << "0x01 with bit 0 cleared";
+    EXPECT_EQ(regtest::ChipRegister(0xA0), 0x00);
+    EXPECT_EQ(page->grid()->GetCellText(2, 1), "00");
+    EXPECT_FALSE(scanEnable->isChecked());
 }
 
 }  // namespace

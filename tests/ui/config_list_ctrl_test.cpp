@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <functional>
 
 #include "ui/cell_sort_key.h"
 #include "ui/row_cell_colors.h"
@@ -96,6 +97,39 @@ INSTANTIATE_TEST_SUITE_P(Columns, SortOrder,
                              SortCase{{"5%%", "40"}, {"40", "5%%"}},
                              // text compares byte by byte, letter case significant
                              SortCase{{"beta", "Gamma", "alpha"}, {"Gamma", "alpha", "beta"}}));
+
+struct DecimalCase {
+    const char* text;
+    bool isNumber;
+    double number;
+};
+
+class DecimalKey : public testing::TestWithParam<DecimalCase> {};
+
+TEST_P(DecimalKey, ReadsTheCNotationWhole) {
+    const CellSortKey key = CellSortKey::FromText(GetParam().text);
+    ASSERT_EQ(key.isNumber, GetParam().isNumber) << GetParam().text;
+    if (key.isNumber) {
+        EXPECT_EQ(key.number, GetParam().number) << GetParam().text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DecimalKey,
+    testing::Values(DecimalCase{" -2.5", true, -2.5}, DecimalCase{"+.5%", true, 0.5},
+                    DecimalCase{"1.e1", true, 10},
+                    // an exponent without digits is text after the number
+                    DecimalCase{"1e", false, 0}, DecimalCase{"1e+", false, 0},
+                    // out of range as the C conversion gives it
+                    DecimalCase{"1e400", true, HUGE_VAL}, DecimalCase{"-1e400", true, -HUGE_VAL},
+                    DecimalCase{"1e-400", true, 0},
+                    // only the decimal notation: no words, no hexadecimal floating point
+                    DecimalCase{"inf", false, 0}, DecimalCase{"-nan", false, 0},
+                    DecimalCase{"0x1p3", false, 0},
+                    // one sign only, and something after it
+                    DecimalCase{"--5", false, 0}, DecimalCase{"+-5", false, 0},
+                    DecimalCase{"-", false, 0}, DecimalCase{".", false, 0},
+                    DecimalCase{"5 ", false, 0}));
 
 TEST(SortOrderDates, LocaleDatesSortByMoment) {
     // Formatted in the user's locale, whose text order need not be the calendar's.
@@ -334,6 +368,43 @@ TEST_F(ListTest, TextChangesOfATickRepaintOnceCoveringEveryChangedCell) {
     list_->viewport()->removeEventFilter(&counter);
 }
 
+// With an update interval, the first change of a quiet list is painted at once; the changes
+// that follow within the interval reach the cells at once and the screen when the timer runs
+// (called here; the interval is long enough that it never runs by itself), all in one paint.
+TEST_F(ListTest, TextChangesWithinTheUpdateIntervalWaitForTheTimer) {
+    Fill(kScanColumns, 21);
+    Show();
+    QCoreApplication::processEvents();
+    list_->SetUpdateInterval(60'000);
+    PaintCounter counter;
+    list_->viewport()->installEventFilter(&counter);
+    list_->SetCellText(0, 3, "1");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    counter.painted = QRegion();
+    for (int r : {0, 5, 20}) {
+        list_->SetCellText(r, 3, "2");
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    EXPECT_EQ(list_->GetCellText(20, 3), "2");
+    // A paint for another reason leaves the waiting cells marked.
+    list_->viewport()->repaint(CellRect(10, 1));
+    EXPECT_EQ(counter.paints, 2);
+    list_->OnUpdateTimer();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 3);
+    for (int r : {0, 5, 20}) {
+        const QRect cell = CellRect(r, 3).intersected(list_->viewport()->rect());
+        EXPECT_TRUE(cell.isEmpty() || counter.painted.contains(cell)) << r;
+    }
+    // Nothing waiting: the timer paints nothing.
+    list_->OnUpdateTimer();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 3);
+    list_->viewport()->removeEventFilter(&counter);
+}
+
 // --- check boxes ---
 
 TEST_F(ListTest, ModeFourBoxesToggleOnTheirOwnAndNotify) {
@@ -536,6 +607,39 @@ TEST_F(EditTest, TabFromLastColumnWrapsToColumnZero) {
     EXPECT_EQ(list_->GetCellText(1, 6), "d");
     // column 0 carries the check box: the editor sits right of it
     EXPECT_GT(list_->GetEditor()->geometry().left(), CheckBoxCentre(1).x());
+}
+
+// An unchanged commit says whether Enter made it: only then did the user confirm the value;
+// a click elsewhere or a key that carries the editor on only passed through the cell.
+TEST_F(EditTest, OnlyEnterConfirmsAnUnchangedCell) {
+    struct Case {
+        const char* what;
+        std::function<void()> leave;
+        bool confirmed;
+    };
+    const Case cases[] = {
+        {"Enter", [this] { Key(Qt::Key_Return); }, true},
+        {"keypad Enter", [this] { Key(Qt::Key_Enter); }, true},
+        {"Tab", [this] { Key(Qt::Key_Tab); }, false},
+        {"Shift+Tab",
+         [this] { QTest::keyClick(list_->GetEditor(), Qt::Key_Backtab, Qt::ShiftModifier); },
+         false},
+        {"Up", [this] { Key(Qt::Key_Up); }, false},
+        {"Down", [this] { Key(Qt::Key_Down); }, false},
+        {"a click on another row", [this] { Click(3, 2); }, false},
+        {"a click on the same row", [this] { Click(1, 4); }, false},
+    };
+    for (const Case& c : cases) {
+        list_->EndEdit(false);
+        QSignalSpy unchanged(list_, &ConfigListCtrl::listEditUnchanged);
+        ASSERT_TRUE(list_->StartEdit(1, 3)) << c.what;
+        c.leave();
+        Deliver();
+        ASSERT_EQ(unchanged.count(), 1) << c.what;
+        EXPECT_EQ(unchanged[0][0].toInt(), 1) << c.what;
+        EXPECT_EQ(unchanged[0][1].toInt(), 3) << c.what;
+        EXPECT_EQ(unchanged[0][2].toBool(), c.confirmed) << c.what;
+    }
 }
 
 TEST_F(EditTest, UpAndDownMoveTheEditorInsideTheList) {

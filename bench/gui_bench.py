@@ -1,0 +1,252 @@
+#!/usr/bin/env python3
+"""The real program on the simulated bench under an X server: processor time per scanning
+window, busy poll against resting wait, and late ticks from the scan loop's own count.
+
+Each case starts two PVTool processes at once, one with reply_wait=busy and one with
+reply_wait=rest, each on its own Xvfb display, so that the load of a shared machine falls on
+both alike; the ratio of the two is the figure that carries over. A run scans one or two chip
+windows (both chips of the demo's bench), warms up, then measures for the given seconds:
+processor time from /proc (every thread of the process, /proc/PID/task/*/schedstat) over that
+span, and the late ticks of the window's health line ("late ticks N") at its start and end.
+The preloaded test driver (tests/reliability/pvtool_driver.cpp) clicks the buttons as a user
+would. With --perf, each process is sampled by `perf record -e cpu-clock` over the span and
+the report's top symbols are printed.
+
+    bench/gui_bench.py --build build-release --runs 5 --seconds 60
+"""
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+CHIPS = ["0x2C", "0x2E"]
+WARM_UP_MS = 3000
+
+BENCH_INI = """[Adapter0]
+description = FT2232H MiniModule A
+serial = PV01A1B2A
+type = 6
+usb_latency_us = {latency}
+[Chip0]
+adapter = 0
+address = 0x2C
+model = 9142
+scan_enable = 0x07FFFF
+[Chip1]
+adapter = 0
+address = 0x2E
+model = 9146
+scan_enable = 0x1FF3FF
+"""
+
+PVTOOL_INI = """[Common]
+i2c_adr0=0x2C
+{second}reply_wait={wait}
+"""
+
+
+def cpu_ns(pid):
+    total = 0
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        try:
+            total += int((task / "schedstat").read_text().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass  # a thread that ended
+    return total
+
+
+def late_ticks(line):
+    match = re.search(r"late ticks (\d+)", line)
+    return int(match.group(1)) if match else None
+
+
+class Xvfb:
+    def __init__(self, display):
+        self.display = display
+        self.process = subprocess.Popen(
+            ["Xvfb", f":{display}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if Path(f"/tmp/.X11-unix/X{display}").exists():
+                return
+            time.sleep(0.05)
+        raise RuntimeError(f"Xvfb :{display} did not start")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class Run:
+    """One PVTool process, started and driven; its span measured by poll()."""
+
+    def __init__(self, args, display, wait, windows, latency, maximised, seconds):
+        self.dir = Path(tempfile.mkdtemp(prefix="pvtool-gui-bench-"))
+        self.wait = wait
+        self.windows = windows
+        (self.dir / "bench.ini").write_text(BENCH_INI.format(latency=latency))
+        (self.dir / "PVTool.ini").write_text(
+            PVTOOL_INI.format(second="i2c_adr1=0x2E\n" if windows == 2 else "", wait=wait))
+        chips = CHIPS[:windows]
+        steps = [f"windows {windows}"]
+        for chip in chips:
+            steps += [f"tab {chip} SNR", f"click {chip} Select enabled ports"]
+            if maximised:
+                steps.append(f"maximize {chip}")
+        steps += [f"click {chip} Start" for chip in chips]
+        steps += [f"wait {WARM_UP_MS}"] + [f"health {chip}" for chip in chips]
+        steps += [f"wait {seconds * 1000}"] + [f"health {chip}" for chip in chips] + ["close"]
+        self.out = self.dir / "driver.txt"
+        env = dict(os.environ)
+        env.update({
+            "DISPLAY": f":{display}",
+            "QT_QPA_PLATFORM": "xcb",
+            "LD_LIBRARY_PATH": str(args.build / "sim"),
+            "LD_PRELOAD": str(args.build / "tests/reliability/libpvtool_driver.so"),
+            "PVDRIVE_STEPS": ";".join(steps),
+            "PVDRIVE_OUT": str(self.out),
+            "PVDRIVE_POLL_MS": "250",
+            "PVSIM_CONFIG": str(self.dir / "bench.ini"),
+            "XDG_CONFIG_HOME": str(self.dir / "config"),
+            "XDG_RUNTIME_DIR": str(self.dir / "runtime"),
+            "HOME": str(self.dir),
+        })
+        (self.dir / "runtime").mkdir(mode=0o700)
+        self.process = subprocess.Popen([str(args.build / "shell/PVTool")], cwd=self.dir, env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.perf = args.perf
+        self.perf_process = None
+        self.start_ns = self.end_ns = None
+        self.health = []
+        self.errors = []
+
+    def poll(self):
+        """Notes the span's start and end as the driver reports them; False when done."""
+        lines = self.out.read_text().splitlines() if self.out.exists() else []
+        self.errors = [line for line in lines if line.startswith(("error", "message"))]
+        self.health = [line for line in lines if line.startswith("health")]
+        if self.start_ns is None and len(self.health) >= self.windows:
+            self.start_ns = (time.monotonic_ns(), cpu_ns(self.process.pid))
+            if self.perf:
+                self.perf_process = subprocess.Popen(
+                    ["perf", "record", "-q", "-e", "cpu-clock", "-F", "2000", "-g", "-p",
+                     str(self.process.pid), "-o", str(self.dir / "perf.data")],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if self.end_ns is None and len(self.health) >= 2 * self.windows:
+            self.end_ns = (time.monotonic_ns(), cpu_ns(self.process.pid))
+            if self.perf_process is not None:
+                self.perf_process.send_signal(2)
+                self.perf_process.wait()
+        return self.process.poll() is None or self.end_ns is None and not self.errors
+
+    def result(self):
+        if self.end_ns is None:
+            return None
+        wall = self.end_ns[0] - self.start_ns[0]
+        cpu = self.end_ns[1] - self.start_ns[1]
+        late = [late_ticks(self.health[i + self.windows]) - late_ticks(self.health[i])
+                for i in range(self.windows)]
+        return {"cpu_per_window": 100.0 * cpu / wall / self.windows, "late": sum(late),
+                "ticks": round(wall / 20e6) * self.windows}
+
+    def profile(self, top=25):
+        data = self.dir / "perf.data"
+        if not data.exists():
+            return ""
+        text = []
+        for sort, limit in (("dso", "1"), ("dso,symbol", "0.8")):
+            report = subprocess.run(
+                ["perf", "report", "-i", str(data), "--stdio", "--no-children", "--sort", sort,
+                 "-g", "none", "--percent-limit", limit],
+                capture_output=True, text=True).stdout
+            text += [line.rstrip(" -") for line in report.splitlines()
+                     if line.strip() and not line.startswith("#")][:top]
+        return "\n".join(text)
+
+    def cleanup(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def spread(values, digits=2):
+    if not values:
+        return "-"
+    med = statistics.median(values)
+    return f"{med:.{digits}f} [{min(values):.{digits}f} to {max(values):.{digits}f}]"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", type=Path, default=ROOT / "build")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--seconds", type=int, default=60)
+    parser.add_argument("--displays", default="16,17", help="two free X display numbers")
+    parser.add_argument("--cases", default="1:125:default,1:1000:default,1:125:max,1:1000:max,"
+                        "2:125:default,2:1000:default",
+                        help="windows:latency_us:size, comma-separated")
+    parser.add_argument("--perf", action="store_true", help="a perf profile of each process")
+    args = parser.parse_args()
+    args.build = args.build.resolve()
+    displays = [int(n) for n in args.displays.split(",")]
+    cases = [(int(w), int(l), s) for w, l, s in (c.split(":") for c in args.cases.split(","))]
+
+    servers = [Xvfb(n) for n in displays]
+    table = []
+    try:
+        for windows, latency, size in cases:
+            results = {"busy": [], "rest": []}
+            for run in range(args.runs):
+                # Which of the two displays each wait gets alternates from run to run.
+                order = ["busy", "rest"] if run % 2 == 0 else ["rest", "busy"]
+                runs = {wait: Run(args, displays[i], wait, windows, latency, size == "max",
+                                  args.seconds) for i, wait in enumerate(order)}
+                try:
+                    while any([r.poll() for r in runs.values()]):
+                        time.sleep(0.05)
+                    for wait, r in runs.items():
+                        res = r.result()
+                        if res is None:
+                            print(f"  {wait}: no result {r.errors}", file=sys.stderr)
+                            continue
+                        results[wait].append(res)
+                        print(f"{windows} window(s) {latency} us {size} run {run + 1} {wait}: "
+                              f"{res['cpu_per_window']:.2f} % per window, late {res['late']} "
+                              f"of {res['ticks']}", flush=True)
+                        if args.perf:
+                            print(r.profile(), flush=True)
+                finally:
+                    for r in runs.values():
+                        r.cleanup()
+            busy = [r["cpu_per_window"] for r in results["busy"]]
+            rest = [r["cpu_per_window"] for r in results["rest"]]
+            ratios = [r / b for b, r in zip(busy, rest)]
+            late = {w: [r["late"] for r in results[w]] for w in results}
+            ticks = {w: sum(r["ticks"] for r in results[w]) for w in results}
+            table.append((windows, latency, size, spread(busy), spread(rest),
+                          spread(ratios, 3),
+                          f"{sum(late['busy'])} of {ticks['busy']} ({spread(late['busy'], 0)})",
+                          f"{sum(late['rest'])} of {ticks['rest']} ({spread(late['rest'], 0)})"))
+    finally:
+        for server in servers:
+            server.stop()
+
+    print(f"\n{args.runs} runs of {args.seconds} s each, medians [lowest to highest]; "
+          f"load average {os.getloadavg()[0]:.1f}\n")
+    print("| windows | USB latency | size | busy, % of a core per window | resting | "
+          "resting / busy | late ticks, busy | late ticks, resting |")
+    print("|---|---|---|---|---|---|---|---|")
+    for row in table:
+        print("| " + " | ".join(str(cell) for cell in row) + " |")
+
+
+if __name__ == "__main__":
+    main()
