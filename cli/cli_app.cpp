@@ -193,9 +193,9 @@ const std::vector<CliApp::Command>& CliApp::Commands() {
          "per port of a scan log or chart history: samples, mean, noise, SNR, max delta",
          "Reads a scan CSV log of the SNR page (or of the scan command) or a chart history CSV\n"
          "of \"Save chart...\" and prints, as CSV, a line per port: the samples with a value,\n"
-         "their mean (raw count; SNR in a chart history), the noise (peak-to-peak without\n"
-         "touch), the SNR (mean under the touch less the untouched mean, over the noise) and\n"
-         "the max delta (the largest SNR), the figures of the review window and its\n"
+         "their mean SNR, the noise (peak-to-peak of the SNR without touch), the SNR (mean\n"
+         "under the touch less the untouched mean, over the noise) and the max delta (the\n"
+         "largest SNR): the figures of the review window and its\n"
          "\"Measure...\". A sample is touched while the port's button status is on (in a chart\n"
          "history: while its SNR is at least half its largest); samples within 0.5 s of a\n"
          "touch are in neither window. --from and --to (decimal seconds after the first sample)\n"
@@ -557,11 +557,7 @@ bool CliApp::LoadLog(const std::string& path, ReviewLog* log) {
     std::string reason;
     const ReviewLogStatus status = log->Load(path, &reason);
     if (status != ReviewLogStatus::Ok) {
-        std::string text = path + ": " + ReviewLogStatusText(status);
-        if (!reason.empty()) {
-            text += " (" + reason + ")";
-        }
-        Fail(text);
+        Fail(ReviewLogRefusal(path, status, reason));
         return false;
     }
     const std::string note = SkippedLinesNote(*log);
@@ -603,8 +599,9 @@ int CliApp::Stats(const std::vector<std::string>& args) {
     if (!LoadLog(args[0], &log)) {
         return kCliFailure;
     }
-    const LogStretch stretch = to < 0 && from == 0 ? WholeLog(log)
-                               : StretchBetween(log, from, to < 0 ? kMaxScanSeconds : to);
+    const LogStretch stretch = to < 0 && from == 0
+                                   ? WholeLog(log)
+                                   : StretchBetween(log, from, to < 0 ? kMaxScanSeconds : to);
     if (stretch.count == 0) {
         return Fail(args[0] + ": no sample lies in the stretch");
     }

@@ -585,7 +585,7 @@ FileWriteStatus WriteNumberedFiles(std::vector<FileToWrite>* files, size_t* fail
                 }
                 break;
             }
-            Step(SaveStep::Named, (*files)[placed].path);
+            Step(SaveStep::Placed, (*files)[placed].path);
         }
     }
     if (placed < made.size()) {
@@ -605,6 +605,15 @@ FileWriteStatus WriteNumberedFiles(std::vector<FileToWrite>* files, size_t* fail
         Finish(&file);
     }
     return FileWriteStatus::Ok;
+}
+
+FileWriteStatus SaveChosenFiles(std::vector<FileToWrite>* files, size_t* failed,
+                                std::string* reason) {
+    std::error_code ec;
+    if (!files->empty() && fs::exists(fs::symlink_status(files->back().path, ec))) {
+        return ReplaceFilesTogether(*files, failed, reason);
+    }
+    return WriteNumberedFiles(files, failed, reason);
 }
 
 void SetSaveStepHook(SaveStepHook hook) {

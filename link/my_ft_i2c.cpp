@@ -97,20 +97,22 @@ void CMyFtI2c::Stop() {
 
 void CMyFtI2c::WriteByte(uint8_t byte) {
     DriveSda(1);
-    command.Append({BytesOutFallingEdge, 0x00, 0x00, byte});
+    command.AppendCommand({BytesOutFallingEdge, 0x00, 0x00, byte});
     DriveSda(0);  // the slave drives the acknowledge bit
-    command.Append({BitsInRisingEdge, 0x00, SendImmediate});
+    command.AppendCommand({BitsInRisingEdge, 0x00});
+    command.AppendCommand({SendImmediate});
     replyKinds.Append(kAckReply);
     SetScl(0);
 }
 
 void CMyFtI2c::ReadByte(int last, bool keep) {
     DriveSda(0);  // the slave drives the data bits
-    command.Append({BytesInFallingEdge, 0x00, 0x00, SendImmediate});
+    command.AppendCommand({BytesInFallingEdge, 0x00, 0x00});
+    command.AppendCommand({SendImmediate});
     replyKinds.Append(keep ? kDataReply : kDroppedReply);
     DriveSda(1);
     // Bit 7 of the data byte goes out, so both forms acknowledge (SDA low).
-    command.Append({BitsOutFallingEdge, 0x00, static_cast<uint8_t>(last ? 0x01 : 0x00)});
+    command.AppendCommand({BitsOutFallingEdge, 0x00, static_cast<uint8_t>(last ? 0x01 : 0x00)});
     SetScl(0);
     Hold();
 }
@@ -198,7 +200,7 @@ void CMyFtI2c::AppendLineRecovery(CmdBuffer& buffer) {
     // wait moves only the latch: a STOP wherever nobody holds SDA. SDA is never driven high.
     auto stop = [&] {
         pins(SclBit, SclBit | SdaOutBit);
-        buffer.Append({BitsOutFallingEdge, 0x00, 0x00});
+        buffer.AppendCommand({BitsOutFallingEdge, 0x00, 0x00});
         pins(SclBit, SdaOutBit);
         AppendClockPulses(buffer, 1, 0x00);
         pins(SclBit, 0);

@@ -237,6 +237,12 @@ void ScanChart::CopyToWindow() {
     update(plot_);
 }
 
+void ScanChart::CopyColumnsToWindow(int x, int count) {
+    // On a real display every pixel asked for goes to the server: a plot that does not move
+    // sends only the columns drawn.
+    update(QRect(plot_.left() + x, plot_.top(), count, plot_.height()).intersected(plot_));
+}
+
 void ScanChart::SetScrollState(int count, int position) {
     scrollBar_->SetState(count < W() ? 0 : count - W(), std::max(W(), 1), position);
 }
@@ -250,6 +256,23 @@ void ScanChart::Clear() {
     }
     SetScrollState(0, 0);
     Redraw();
+}
+
+void ScanChart::SetHistory(ChartHistory history, ChartMarkers markers) {
+    history_ = std::move(history);
+    markers_ = std::move(markers);
+    const int n = SampleCount();
+    scrollPos_ = autoScroll_ ? std::max(n - W(), 0) : 0;
+    if (scrollBar_ == nullptr) {
+        return;
+    }
+    SetScrollState(n, scrollPos_);
+    Redraw();
+}
+
+void ScanChart::SetOverlay(std::function<void(QPainter&)> overlay) {
+    overlay_ = std::move(overlay);
+    update(plot_);
 }
 
 void ScanChart::AddSample(const int32_t* values, int count) {
@@ -277,7 +300,8 @@ void ScanChart::AddSample(const int32_t* values, int count) {
     const int column = n - 1 - scrollPos_;
     if (column <= W()) {
         DrawRange(column, n - 1, 1, 0, W());
-        CopyToWindow();
+        // The sample's segment runs from the column before it.
+        CopyColumnsToWindow(column - 1, 2);
     }
 }
 
@@ -401,6 +425,11 @@ void ScanChart::paintEvent(QPaintEvent* e) {
         painter.drawImage(plot.topLeft(), image_);
         painter.setClipRect(plot);
         DrawMarkers(painter);
+        if (overlay_) {
+            painter.save();
+            overlay_(painter);
+            painter.restore();
+        }
         DrawReadout(painter);
     }
 }

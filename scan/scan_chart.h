@@ -56,6 +56,9 @@ public:
     int SampleCount() const { return history_.Count(); }
     // Moves the view by delta columns (negative: towards older samples); the columns moved.
     int ScrollBy(int delta);
+    // Takes a whole history and its markers at once (a log read back): the view at the newest
+    // samples with auto-scroll, else at the oldest; one full redraw.
+    void SetHistory(ChartHistory history, ChartMarkers markers);
     // Room for this many samples of this many values, so adding samples allocates nothing.
     void Reserve(int samples, int valuesPerSample) { history_.Reserve(samples, valuesPerSample); }
 
@@ -95,6 +98,10 @@ public:
         return colors_[static_cast<std::size_t>(i) % colors_.size()];
     }
 
+    // Drawn by the paint over the plot after the markers and before the readout, never into
+    // the back buffer (the painter is clipped to the plot); empty: nothing.
+    void SetOverlay(std::function<void(QPainter&)> overlay);
+
     // The text of label i (0 at the bottom to 4 at the top) for the present range.
     std::string LabelText(int i) const { return scale_.LabelText(i); }
 
@@ -125,6 +132,8 @@ private:
     // The scroll bar for count samples with the view at position.
     void SetScrollState(int count, int position);
     void CopyToWindow();
+    // Only columns x .. x + count - 1 of the plot changed in the back buffer.
+    void CopyColumnsToWindow(int x, int count);
     void DrawMarkers(QPainter& painter);
     void MakeMarkerLooks();
     void DrawReadout(QPainter& painter);
@@ -148,6 +157,7 @@ private:
     bool bufferAsRedrawn_ = false;
     int shifts_ = 0;
     std::function<int64_t()> sampleClock_;
+    std::function<void(QPainter&)> overlay_;
     ChartMarkers markers_;
     uint32_t readoutSeries_ = 0;
     int hoverColumn_ = -1;

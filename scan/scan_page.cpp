@@ -27,6 +27,7 @@
 #include "scan/scan_csv_lines.h"
 #include "scan/scan_page_rules.h"
 #include "scan/scan_phases.h"
+#include "scan/review_window.h"
 #include "scan/snr_measure_dialog.h"
 #include "scan/snr_table.h"
 #include "ui/config_list_ctrl.h"
@@ -58,6 +59,7 @@ constexpr ControlSpec kControls[] = {
     {ScanPage::kSaveChartId, ControlKind::PushButton, "Save chart...", 153, 225, 67, 14},
     {ScanPage::kMeasureId, ControlKind::PushButton, "Measure...", 153, 243, 67, 14},
     {ScanPage::kLoopHealthId, ControlKind::Label, "", 8, 264, 212, 9},
+    {ScanPage::kOpenLogId, ControlKind::PushButton, "Open log...", 340, 7, 70, 13},
 };
 
 // Settings of the measurement window.
@@ -76,27 +78,34 @@ std::string ShownPath(const QString& path) {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toLocal8Bit().toStdString();
 }
 
-// Replaces a whole file only once all of it is written, so a failure leaves any earlier file
-// as it was. An empty text on success, else the reason.
-QString WriteWholeFile(const QString& path, const QByteArray& bytes) {
-    std::string reason;
-    if (ReplaceWholeFile(QFile::encodeName(path).toStdString(),
-                         std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                         &reason) != FileWriteStatus::Ok) {
-        return reason.empty() ? QStringLiteral("write failed") : QString::fromLocal8Bit(reason);
-    }
-    return QString();
-}
-
-QString WritePng(const QString& path, const QImage& image) {
+// The picture as PNG bytes; empty with the reason in *reason when it cannot be made.
+QByteArray PngBytes(const QImage& image, QString* reason) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     if (!writer.write(image)) {
-        return writer.errorString();
+        *reason = writer.errorString();
+        return QByteArray();
     }
-    return WriteWholeFile(path, bytes);
+    return bytes;
+}
+
+// The history beside the picture, under the same name.
+QString HistoryPathOf(const QString& png) {
+    QString csv = png;
+    if (csv.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        csv.chop(4);
+    }
+    return csv + QStringLiteral(".csv");
+}
+
+// The name of a path for the file functions, and back.
+std::string FileName(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+QString FromFileName(const std::string& name) {
+    return QFile::decodeName(QByteArray::fromStdString(name));
 }
 
 // Ties a control to the page's label of that text, and names it after the label.
@@ -136,6 +145,7 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     logPeriod_ = Control<QComboBox>(this, kLogPeriodId);
     saveChart_ = Control<QPushButton>(this, kSaveChartId);
     measure_ = Control<QPushButton>(this, kMeasureId);
+    openLog_ = Control<QPushButton>(this, kOpenLogId);
     loopHealthLine_ = Control<QLabel>(this, kLoopHealthId);
     measure_->setEnabled(false);  // only while the scan runs
     fileName_->setAlignment(Qt::AlignCenter);
@@ -203,6 +213,7 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     list_->SetCheckMode(4);
     list_->SetGridLines(true);
     list_->EnableEditing(false);
+    list_->SetUpdateInterval(kListUpdateMs);
     list_->EnableSortHeader(false);
     ResetList();
 
@@ -220,6 +231,7 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     });
     connect(saveChart_, &QPushButton::clicked, this, &ScanPage::OnSaveChart);
     connect(measure_, &QPushButton::clicked, this, &ScanPage::OnMeasure);
+    connect(openLog_, &QPushButton::clicked, this, &ScanPage::OnOpenLog);
     connect(list_, &ConfigListCtrl::listCheckChanged, this, &ScanPage::UpdateReadoutSeries);
 }
 
@@ -275,6 +287,22 @@ void ScanPage::TakeDefaultLayout() {
         }
     }
     places_.TakeDefaults(size());
+}
+
+void ScanPage::OnOpenLog() {
+    FileRequest request;
+    request.mode = FileRequest::Open;
+    request.filter = QStringLiteral("CSV Files (*.csv);;All Files (*)");
+    request.defaultSuffix = QStringLiteral("csv");
+    const QString path = chooser_(this, request);
+    if (path.isEmpty()) {
+        return;
+    }
+    ReviewWindow* review = OpenReviewWindow(path, maxScale_->currentIndex(), this,
+                                            [this](const std::string& text) { ShowMessage(text); });
+    if (review != nullptr) {
+        review->SetFileChooser(chooser_);
+    }
 }
 
 void ScanPage::ShowMessage(const std::string& text) {
@@ -430,7 +458,8 @@ void ScanPage::OnLogToFile(bool on) {
         return;
     }
     const std::string name = CsvFileName(clock_());
-    const bool opened = csv_.OpenUnshared(name);
+    std::string reason;
+    const bool opened = csv_.OpenUnshared(name, &reason);
     // The name taken: another log may hold the first choice.
     fileName_->setText(QString::fromLocal8Bit((opened ? csv_.path() : name).c_str()));
     if (!opened) {
@@ -439,6 +468,7 @@ void ScanPage::OnLogToFile(bool on) {
             const QSignalBlocker quiet(logToFile_);
             logToFile_->setChecked(false);
         }
+        LogErrorToMainWindow(log_, "Failed to create " + reason);
         ShowMessage("Failed to create " + name);
     }
 }
@@ -598,27 +628,29 @@ void ScanPage::OnSaveChart() {
     if (png.isEmpty()) {
         return;
     }
-    // The history beside the picture, under the same name.
-    QString csv = png;
-    if (csv.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
-        csv.chop(4);
-    }
-    csv += QStringLiteral(".csv");
     const std::vector<int> ports = TickedPorts();
-    QString failed = png;
-    QString reason = WritePng(png, ChartPicture(*chart_, ports));
-    if (reason.isEmpty()) {
-        failed = csv;
-        reason = WriteWholeFile(
-            csv, QByteArray::fromStdString(ChartHistoryCsv(chart_->history(), ports)));
-    }
+    QString reason;
+    const QByteArray picture = PngBytes(ChartPicture(*chart_, ports), &reason);
     if (!reason.isEmpty()) {
-        ShowMessage("Failed to save " + ShownPath(failed) + ": " +
-                    reason.toLocal8Bit().toStdString());
+        ShowMessage("Failed to save " + ShownPath(png) + ": " + reason.toLocal8Bit().toStdString());
         return;
     }
-    LogToMainWindow(log_,
-                    "Chart saved to " + ShownPath(png) + ", its history to " + ShownPath(csv));
+    const std::string history = ChartHistoryCsv(chart_->history(), ports);
+    // Both are written before either is renamed, and the picture is renamed last: a save
+    // ended half-way leaves both old, or at worst new data beside an old picture, never a
+    // new picture beside old data.
+    std::vector<FileToWrite> files{
+        {FileName(HistoryPathOf(png)), history},
+        {FileName(png),
+         std::string_view(picture.constData(), static_cast<size_t>(picture.size()))}};
+    std::string why;
+    if (SaveChosenFiles(&files, nullptr, &why) != FileWriteStatus::Ok) {
+        // The picture is what the user chose; why names the file that failed.
+        ShowMessage("Failed to save " + ShownPath(png) + ": " + why);
+        return;
+    }
+    LogToMainWindow(log_, "Chart saved to " + ShownPath(FromFileName(files[1].path)) +
+                              ", its history to " + ShownPath(FromFileName(files[0].path)));
 }
 
 void ScanPage::OnMeasure() {
@@ -667,13 +699,13 @@ void ScanPage::SaveSnrTable(const std::vector<SnrPortResult>& results, double li
         LogToMainWindow(log_, SnrLogLine(result, limit));
     }
     const std::string name = SnrTableFileName(clock_());
-    const QString path = QString::fromLocal8Bit(name.c_str());
-    const QString reason =
-        WriteWholeFile(path, QByteArray::fromStdString(SnrTableCsv(results, limit)));
-    if (!reason.isEmpty()) {
-        LogErrorToMainWindow(log_,
-                             "Failed to write " + name + ": " + reason.toLocal8Bit().toStdString());
+    const std::string table = SnrTableCsv(results, limit);
+    // A name of its own: a table finished in the same second elsewhere is never replaced.
+    std::vector<FileToWrite> files{{name, table}};
+    std::string reason;
+    if (WriteNumberedFiles(&files, nullptr, &reason) != FileWriteStatus::Ok) {
+        LogErrorToMainWindow(log_, "Failed to write " + reason);
         return;
     }
-    LogToMainWindow(log_, "SNR table saved to " + ShownPath(path));
+    LogToMainWindow(log_, "SNR table saved to " + ShownPath(FromFileName(files[0].path)));
 }

@@ -47,7 +47,8 @@ class SnrMeasureDialog;
 // in the log for a Start, a Re-baseline and a register write of the window during a run;
 // "Save chart..." (the plot as PNG, the chart's history as CSV); a line with the scan loop's
 // rate, late ticks and failed reads, once a second; and "Measure...", the noise and SNR of the
-// ticked ports, whose table is saved as CSV beside the log.
+// ticked ports, whose table is saved as CSV beside the log; "Open log..." opens a scan log or a
+// chart history in a review window (ReviewWindow).
 class ScanPage : public QWidget {
     Q_OBJECT
 
@@ -66,6 +67,7 @@ public:
     static constexpr int kSaveChartId = 1101;
     static constexpr int kMeasureId = 1102;
     static constexpr int kLoopHealthId = 1103;
+    static constexpr int kOpenLogId = 1104;
 
     // Where the page's message boxes go; empty: a plain message box.
     using Messages = std::function<void(const std::string& text)>;
@@ -81,7 +83,7 @@ public:
     // Milliseconds of a steady clock for the loop's health, the samples' times and the
     // measurement's windows; the steady clock unless replaced.
     void SetTickClock(std::function<int64_t()> clock);
-    // Where "Save chart..." asks for its file; a save dialog unless replaced.
+    // Where "Save chart..." and "Open log..." ask for their files; a dialog unless replaced.
     void SetSaveFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
 
     // The chip window wrote registers (origin: "edit", "dump load", "INI load"): marked on the
@@ -104,6 +106,7 @@ public:
     QComboBox* logPeriodBox() const { return logPeriod_; }
     QPushButton* saveChartButton() const { return saveChart_; }
     QPushButton* measureButton() const { return measure_; }
+    QPushButton* openLogButton() const { return openLog_; }
     QLabel* loopHealthLine() const { return loopHealthLine_; }
     // The open measurement window, or nullptr.
     SnrMeasureDialog* measureDialog() const;
@@ -140,6 +143,7 @@ private:
     void UpdateReadoutSeries();
     void OnSaveChart();
     void OnMeasure();
+    void OnOpenLog();
     void SaveSnrTable(const std::vector<SnrPortResult>& results, double limit);
 
     ChipDevice& chip_;
@@ -163,6 +167,7 @@ private:
     QComboBox* logPeriod_ = nullptr;
     QPushButton* saveChart_ = nullptr;
     QPushButton* measure_ = nullptr;
+    QPushButton* openLog_ = nullptr;
     QLabel* loopHealthLine_ = nullptr;
     QPointer<SnrMeasureDialog> measureDialog_;
     std::unique_ptr<PageTimer> scanTimer_;

@@ -10,6 +10,10 @@
 // The page's scan tick and the chart's bounds: at 20000 samples the oldest 10000 go, so the
 // chart keeps 200 to 400 seconds at 50 samples a second.
 inline constexpr int kScanPeriodMs = 20;
+// The port list shows its values at most this often (25 Hz): every tick still updates its
+// cells, the statistics, the chart and the log, but drawing each tick's texts costs more
+// than the eye can follow.
+inline constexpr int kListUpdateMs = 40;
 inline constexpr int kChartTrimAt = 20000;
 inline constexpr int kChartTrimBy = 10000;
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "files/ini_file.h"
+#include "link/adapter_hints.h"
 #include "link/format_text.h"
 
 std::string FormIniPath(const std::string& workingDirectory) {
@@ -69,4 +70,15 @@ bool CheckIniFile(const IniFile& ini, std::string* reason) {
     }
     *reason = "No i2c_adr0 or i2c_adr1 found in INI.";
     return false;
+}
+
+std::string BenchFolderNeededText(const InstalledAids& aids) {
+    std::string text =
+        "PVTool needs a bench folder: a folder with PVTool.ini, whose [Common] keys i2c_adr0 and "
+        "i2c_adr1 name the chips' I2C slave address bytes (man PVTool). Start PVTool in such a "
+        "folder, or choose one at the next start.\n";
+    if (aids.demo) {
+        text += "Without hardware, pvtool-demo starts PVTool on a simulated bench.\n";
+    }
+    return text;
 }

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QWidget>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "link/adapter_hints.h"
 #include "link/my_ft_spi.h"
 #include "shell/main_window.h"
 #include "shell/settings_store.h"
@@ -119,7 +121,15 @@ bool ToolApp::FindBenchFolder() {
             return false;
         }
         const QString folder = chooser_(start);
-        if (folder.isEmpty() || ending_) {
+        if (ending_) {
+            return false;
+        }
+        if (folder.isEmpty()) {
+            // Started from a menu there may be no terminal to read stderr, and a box alone is
+            // lost to a script.
+            const std::string text = BenchFolderNeededText(FindInstalledAids());
+            std::fputs(text.c_str(), stderr);
+            messages_(text);
             return false;
         }
         start = folder;

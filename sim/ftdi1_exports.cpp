@@ -200,18 +200,7 @@ int libusb_get_device_descriptor(libusb_device* dev, libusb_device_descriptor* d
     if (!dev || !desc) {
         return -2;  // LIBUSB_ERROR_INVALID_PARAM
     }
-    *desc = libusb_device_descriptor{};
-    desc->bLength = 18;
-    desc->bDescriptorType = 1;
-    desc->bcdUSB = 0x0200;
-    desc->bMaxPacketSize0 = 64;
-    desc->idVendor = static_cast<std::uint16_t>(dev->usb.id >> 16);
-    desc->idProduct = static_cast<std::uint16_t>(dev->usb.id);
-    desc->bcdDevice = dev->usb.bcdDevice();
-    desc->iManufacturer = 1;
-    desc->iProduct = 2;
-    desc->iSerialNumber = dev->usb.serial.empty() ? 0 : 3;
-    desc->bNumConfigurations = 1;
+    dev->usb.fillDeviceDescriptor(desc);
     return 0;
 }
 

@@ -79,14 +79,14 @@ std::size_t MpsseEngine::takeReplies(std::uint8_t* dst, std::size_t max) {
     replyHead_ += n;
     if (replyHead_ == replies_.size()) {
         replies_.clear();
-        replyHead_ = 0;
+        sentImmediately_ = replyHead_ = 0;
     }
     return n;
 }
 
 void MpsseEngine::dropReplies() {
     replies_.clear();
-    replyHead_ = 0;
+    sentImmediately_ = replyHead_ = 0;
     late_.clear();
 }
 
@@ -94,6 +94,7 @@ void MpsseEngine::holdBack(std::size_t count) {
     count = std::min(count, repliesWaiting());
     late_.insert(late_.end(), replies_.end() - static_cast<std::ptrdiff_t>(count), replies_.end());
     replies_.resize(replies_.size() - count);
+    sentImmediately_ = std::min(sentImmediately_, replies_.size());
 }
 
 void MpsseEngine::releaseLate() {
@@ -152,7 +153,7 @@ void MpsseEngine::opcode(std::uint8_t op) {
     }
     switch (op) {
         case an108::GetBitsLow:
-            reply(wiring_ ? wiring_->sense(lowValue_, lowDir_) : lowValue_);
+            reply(lowPinLevels());
             break;
         case an108::GetBitsHigh:
             // Nothing is wired to the high byte: its inputs read as pulled up.
@@ -165,7 +166,8 @@ void MpsseEngine::opcode(std::uint8_t op) {
             loopback_ = false;
             break;
         case an108::SendImmediate:
-            break;  // replies are handed out as soon as they exist
+            sentImmediately_ = replies_.size();
+            break;
         case an108::DivideBy5Off:
             divideBy5_ = false;
             break;
@@ -304,6 +306,10 @@ void MpsseEngine::setLow(std::uint8_t value, std::uint8_t dir) {
         wiring_->timeIs(busUs_, tckPeriodUs());
         wiring_->pinsChanged(value, dir);
     }
+}
+
+std::uint8_t MpsseEngine::lowPinLevels() const {
+    return wiring_ ? wiring_->sense(lowValue_, lowDir_) : lowValue_;
 }
 
 bool MpsseEngine::senseTdo() const {

@@ -26,6 +26,11 @@ public:
 
     std::size_t repliesWaiting() const { return replies_.size() - replyHead_; }
     std::size_t takeReplies(std::uint8_t* dst, std::size_t max);
+    // Replies at the front of the queue that a Send Immediate (0x87) behind them released:
+    // the adapter sends them without waiting for its latency timer.
+    std::size_t repliesSentImmediately() const {
+        return sentImmediately_ > replyHead_ ? sentImmediately_ - replyHead_ : 0;
+    }
     // Empties the queue, held-back replies included.
     void dropReplies();
     // The newest count replies leave the queue until releaseLate() puts them back at its end:
@@ -36,6 +41,8 @@ public:
     void strayReply(std::uint8_t b) { reply(b); }
 
     std::uint8_t lowValue() const { return lowValue_; }
+    // The levels on the low pins: outputs read back their latch, inputs what drives them.
+    std::uint8_t lowPinLevels() const;
     std::uint8_t lowDir() const { return lowDir_; }
     double tckPeriodUs() const;
 
@@ -78,6 +85,7 @@ private:
     double busUs_ = 0;  // engine time since the start of the current stream
     std::vector<std::uint8_t> replies_;
     std::size_t replyHead_ = 0;
+    std::size_t sentImmediately_ = 0;  // end of the replies released by the last 0x87
     std::vector<std::uint8_t> late_;
     std::uint32_t junk_ = 0x9E3779B9u;
 };

@@ -126,6 +126,9 @@ void pvsim_freeze_time(int frozen) {
 void pvsim_advance_ms(long ms) {
     bench().clock().advance(static_cast<double>(ms));
 }
+double pvsim_time_ms(void) {
+    return bench().clock().nowMs();
+}
 void pvsim_seed(unsigned start) {
     bench().setRandomStart(start);
 }

@@ -423,7 +423,10 @@ FT_STATUS SimBench::setBitMode(FT_HANDLE handle, UCHAR mode) {
     if (status != FT_OK) {
         return status;
     }
-    SimDevice* dev = device(handle);
+    return setBitMode(device(handle), mode);
+}
+
+FT_STATUS SimBench::setBitMode(SimDevice* dev, UCHAR mode) {
     if (++dev->bitModeCalls == faults_[Fault::BitmodeFail]) {
         return FT_IO_ERROR;
     }
@@ -470,6 +473,10 @@ FT_STATUS SimBench::writeStream(FT_HANDLE handle, const std::uint8_t* data, DWOR
     DWORD n = length;
     if (faults_[Fault::WriteLimit] > 0 && n > static_cast<DWORD>(faults_[Fault::WriteLimit])) {
         n = static_cast<DWORD>(faults_[Fault::WriteLimit]);
+        // A bulk transfer stops where a packet ends; a cut at any byte is the stress setting.
+        if (!faults_[Fault::WriteCutAny]) {
+            n -= n % dev->packetSize();
+        }
     }
     // Replies held back from an earlier exchange reach the queue now, ahead of this one's.
     const std::size_t before = dev->engine.repliesWaiting();

@@ -29,6 +29,8 @@ public:
                          PCHAR description);
     FT_STATUS setLatencyTimer(FT_HANDLE handle);
     FT_STATUS setBitMode(FT_HANDLE handle, UCHAR mode);
+    // The same on a channel whether or not a host opened it (a USB request reaches it either way).
+    FT_STATUS setBitMode(SimDevice* dev, UCHAR mode);
     FT_STATUS write(FT_HANDLE handle, const std::uint8_t* data, DWORD length, LPDWORD written);
     FT_STATUS queueStatus(FT_HANDLE handle, DWORD* waiting);
     FT_STATUS read(FT_HANDLE handle, std::uint8_t* dst, DWORD length, LPDWORD got);
@@ -51,6 +53,7 @@ public:
     SimRecords& records() { return records_; }
     long adapterFault(Fault fault) const { return faults_[fault]; }
     SimClock& clock() { return clock_; }
+    bool replyTiming() const { return replyTiming_; }
 
     // The value of an adapter fault.
     long fault(Fault which) const { return faults_[which]; }

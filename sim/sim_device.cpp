@@ -40,3 +40,7 @@ unsigned SimDevice::deviceId() const {
             return 0x04036010;
     }
 }
+
+unsigned SimDevice::packetSize() const {
+    return type == FT_DEVICE_2232C ? 64 : 512;
+}

@@ -6,6 +6,7 @@
 
 #include "ui/column_def.h"
 
+class QTimer;
 class ConfigListModel;
 class ConfigListDelegate;
 class QLineEdit;
@@ -129,6 +130,13 @@ public:
     int GetSortColumn() const { return sortColumn; }
     bool GetSortAscending() const { return sortAscending; }
 
+    // Cell text changes reach the screen at most once per ms (0, the default: at the next
+    // paint). The cells take every change at once; a change within ms of the last update waits
+    // for the update timer (OnUpdateTimer), which shows the latest texts then.
+    void SetUpdateInterval(int ms);
+    // The update timer's handler: the cells changed since the last update are repainted.
+    void OnUpdateTimer();
+
     // Row state (RowStateMask).
     int CountRows(int selector) const;
     // The first matching row after `after` (from row 0 when after < 0); -1 when none.
@@ -185,6 +193,9 @@ private:
     ConfigListDelegate* delegate_;
     bool forwardingPress_ = false;
     QRect dirtyRect_;  // cells changed since the last paint, in viewport pixels
+    int updateIntervalMs_ = 0;
+    QTimer* updateTimer_ = nullptr;  // owned; runs for updateIntervalMs_ after each update
+    bool updateWaiting_ = false;     // dirtyRect_ holds changes the screen has not been asked for
     QPersistentModelIndex hover_;
 
     QLineEdit* editor;  // owned; hidden while browsing

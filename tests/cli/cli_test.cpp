@@ -9,6 +9,8 @@
 #include <regex>
 #include <sstream>
 
+#include "scan/log_statistics.h"
+#include "scan/review_log.h"
 #include "scan/scan_csv_lines.h"
 #include "tests/cli/cli_bench.h"
 #include "tests/link/adapter_advice.h"
@@ -17,8 +19,8 @@ namespace {
 
 using namespace clitest;
 
-const char* const kCommands[] = {"adapters", "probe", "id",   "read",    "fields",
-                                 "write",    "dump",  "load", "loadreg", "scan"};
+const char* const kCommands[] = {"adapters", "probe", "id",      "read", "fields", "write",
+                                 "dump",     "load",  "loadreg", "scan", "stats",  "compare"};
 
 // --- help and usage --------------------------------------------------------------------------
 
@@ -138,7 +140,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "pvtool-cli scan: --csv needs a value"},
         UsageCase{"ScanUnknownOption",
                   {"scan", "2C", "--seconds", "1", "--ports", "3"},
-                  "pvtool-cli scan: unknown argument \"--ports\""}),
+                  "pvtool-cli scan: unknown argument \"--ports\""},
+        UsageCase{"StatsWithoutFile", {"stats"}, "pvtool-cli stats: missing arguments"},
+        UsageCase{"StatsFromNotSeconds",
+                  {"stats", "a.csv", "--from", "1s"},
+                  "pvtool-cli stats: --from \"1s\" is not a number of seconds"},
+        UsageCase{"StatsToBeforeFrom",
+                  {"stats", "a.csv", "--from=2", "--to=1"},
+                  "pvtool-cli stats: --to lies before --from"},
+        UsageCase{"StatsUnknownOption",
+                  {"stats", "a.csv", "--port", "3"},
+                  "pvtool-cli stats: unknown argument \"--port\""},
+        UsageCase{"CompareOneFile", {"compare", "a.csv"}, "pvtool-cli compare: missing arguments"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
 // --- adapters and id -------------------------------------------------------------------------
@@ -663,6 +676,83 @@ TEST_F(CliBench, AChipFailingMidScanEndsTheRunWithItsText) {
     const std::vector<std::string> lines = Lines(ReadFile(Path("x.csv")));
     ASSERT_GE(lines.size(), 2u) << "the header and the lines before the failure";
     EXPECT_LT(lines.size(), 1u + 50u);
+}
+
+// --- stats and compare ---------------------------------------------------------------------
+
+// The review's figures of a log as a file, on stdout with LF line ends.
+std::string ReviewCsv(const std::string& crlf) {
+    std::string lf;
+    for (char c : crlf) {
+        if (c != '\r') {
+            lf += c;
+        }
+    }
+    return lf;
+}
+
+// A log of the scan command read back, with no adapter opened: the same figures as the review
+// window's, over the whole file or the seconds asked for.
+TEST_F(CliBench, StatsPrintsTheReviewsFiguresOfAScanLog) {
+    ASSERT_EQ(Run({"scan", "2C", "--seconds", "0.4", "--csv", "a.csv"}).status, 0);
+    ReviewLog log;
+    ASSERT_EQ(log.Load(Path("a.csv").string()), ReviewLogStatus::Ok);
+    ASSERT_EQ(log.Count(), 20);
+
+    const CliResult whole = Run({"stats", "a.csv"});
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(whole.err, "");
+    EXPECT_EQ(whole.out, ReviewCsv(LogStatisticsCsv(LogStatistics(log, WholeLog(log)))));
+    EXPECT_EQ(Lines(whole.out).size(), 1u + 19u) << "ports 0 to 18 of 0x2C";
+    EXPECT_EQ(Trace(), "") << "no adapter opened";
+
+    const CliResult part = Run({"stats", "a.csv", "--from", "0.5", "--to=1"});
+    EXPECT_EQ(part.status, 0) << part.err;
+    EXPECT_EQ(part.out,
+              ReviewCsv(LogStatisticsCsv(LogStatistics(log, StretchBetween(log, 0.5, 1)))));
+    EXPECT_NE(part.out, whole.out);
+}
+
+TEST_F(CliBench, ComparePrintsBothLogsFiguresAndTheirChange) {
+    ASSERT_EQ(Run({"scan", "2C", "--seconds", "0.2", "--csv", "a.csv"}).status, 0);
+    ASSERT_EQ(Run({"scan", "2E", "--seconds", "0.2", "--csv", "b.csv"}).status, 0);
+    ReviewLog a;
+    ReviewLog b;
+    ASSERT_EQ(a.Load(Path("a.csv").string()), ReviewLogStatus::Ok);
+    ASSERT_EQ(b.Load(Path("b.csv").string()), ReviewLogStatus::Ok);
+    const CliResult r = Run({"compare", "a.csv", "b.csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ReviewCsv(ComparisonCsv(CompareLogStatistics(LogStatistics(a, WholeLog(a)),
+                                                                  LogStatistics(b, WholeLog(b))))));
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 1u + 21u) << "every port of either";
+    EXPECT_EQ(lines[0],
+              "port,noise 1,noise 2,noise change,SNR 1,SNR 2,SNR change,max delta 1,max delta 2,"
+              "max delta change");
+    EXPECT_EQ(Trace(), "");
+}
+
+// A log cut short opens with a note on stderr; a picture is refused with the reason.
+TEST_F(CliBench, StatsSaysWhatItSkippedAndRefusesAFileThatIsNoLog) {
+    ASSERT_EQ(Run({"scan", "2C", "--seconds", "0.1", "--csv", "a.csv"}).status, 0);
+    std::string text = ReadFile(Path("a.csv"));
+    WriteFile(Path("cut.csv"), text.substr(0, text.size() - 40));
+    const size_t lines = Lines(text).size();
+    const CliResult cut = Run({"stats", "cut.csv"});
+    EXPECT_EQ(cut.status, 0) << cut.err;
+    EXPECT_EQ(cut.err, "cut.csv: Skipped 1 of " + std::to_string(lines) + " lines: line " +
+                           std::to_string(lines) + " cut short\n");
+    EXPECT_EQ(Lines(cut.out).size(), 1u + 19u);
+
+    WriteFile(Path("chart.png"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"stats", "chart.png"},
+          std::vector<std::string>{"compare", "a.csv", "chart.png"}}) {
+        const CliResult png = Run(args);
+        EXPECT_EQ(png.status, 1);
+        EXPECT_EQ(png.out, "");
+        EXPECT_EQ(png.err, "chart.png: Not a log: binary data\n");
+    }
 }
 
 }  // namespace

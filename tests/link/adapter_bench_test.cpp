@@ -323,6 +323,7 @@ class AdapterSetupFails : public LinkBench, public testing::WithParamInterface<S
 
 TEST_P(AdapterSetupFails, LeavesHandleForCaller) {
     ASSERT_EQ(pvsim_set_fault(GetParam().fault, GetParam().value), 1);
+    ASSERT_EQ(pvsim_set_fault("write_cut_any", 1), 1);  // a short write cut inside its packet
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), 0);
     EXPECT_EQ(TakeErrorText(), FaceText(GetParam().text));

@@ -40,6 +40,8 @@ protected:
     void SetUp() override {
         LinkBench::SetUp();
         pvsim_freeze_time(1);
+        // Short writes here are cut at the very byte asked for, inside a USB packet.
+        ASSERT_EQ(pvsim_set_fault("write_cut_any", 1), 1);
     }
 
     // The stream of a healthy read (or write) of kReg, as the trace shows it.
@@ -567,10 +569,10 @@ TEST_F(ResyncBench, FailedResyncAtCloseLeavesNoText) {
     EXPECT_EQ(I2cConnectionCount(), 0);
 }
 
-// A write cut inside the command of one of its data bytes: the resync's zeros complete that
-// byte, and the chip has taken everything up to it. The registers after it keep their values:
-// the STOP before the nine clocks ends the transaction, so the clocks cannot complete another
-// byte of ones for the chip to write.
+// A write cut inside the command of one of its data bytes: the resync finishes that command
+// with the host's own byte, and the chip has taken everything up to it. The registers after it keep
+// their values: the STOP before the nine clocks ends the transaction, so the clocks cannot complete
+// another byte of ones for the chip to write.
 TEST_F(ResyncBench, ClocksWriteNothingAfterACutWrite) {
     Connection conn(kChip);
     ASSERT_TRUE(conn) << TakeErrorText();
@@ -594,6 +596,11 @@ TEST_F(ResyncBench, ClocksWriteNothingAfterACutWrite) {
     ASSERT_EQ(pvsim_chip_read(kChip, kReg, after, kCount), 1);
     EXPECT_EQ(after[0], 0x11);
     EXPECT_EQ(after[1], 0x22);
+    // A library that says nothing of the part taken leaves the place of a cut inside a packet
+    // (which no bulk transfer makes) unknown: then nothing can be said of that byte.
+    if (!kBackend.shortWriteFails) {
+        EXPECT_EQ(after[2], 0x33) << "the cut byte finished with another";
+    }
     EXPECT_EQ(after[3], 0xA3) << "written by the bus clear";
 }
 

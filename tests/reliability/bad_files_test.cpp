@@ -22,6 +22,7 @@
 #include "scan/scan_csv_lines.h"
 #include "scan/scan_page.h"
 #include "shell/tool_app.h"
+#include "tests/files/full_disk.h"
 #include "tests/reliability/reliability_fixture.h"
 #include "ui/tab_page_host.h"
 
@@ -356,9 +357,9 @@ protected:
 // A disk that is full: every write and flush fails. Said once per run, and the scan goes on.
 TEST_F(CsvTarget, FullDiskIsReportedOnceAndTheScanGoesOn) {
     constexpr std::time_t kWhen = 1700000000;
-    fs::create_symlink("/dev/full", dir_ / CsvFileName(kWhen));
     StartLogging(kWhen);
     ASSERT_TRUE(page()->logToFileBox()->isChecked());
+    const FullDisk full;
     const size_t logBefore = LogCount(window_);
     page()->startButton()->click();
     const int samples = page()->chart()->SampleCount();
@@ -367,8 +368,7 @@ TEST_F(CsvTarget, FullDiskIsReportedOnceAndTheScanGoesOn) {
         page()->OnLogTick();
     }
     EXPECT_EQ(page()->chart()->SampleCount(), samples + 5);
-    const std::string failed =
-        "*** Failed to write " + CsvFileName(kWhen) + ": No space left on device";
+    const std::string failed = "*** Failed to write " + CsvFileName(kWhen) + ": File too large";
     EXPECT_EQ(NewLog(logBefore), (std::vector<std::string>{"Marker at sample 0: Start", failed}));
     // The next run says it again.
     page()->startButton()->click();

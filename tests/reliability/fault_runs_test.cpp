@@ -149,9 +149,10 @@ const FaultCase kActionFaults[] = {
     {"OtherLibftdi1Version", 0, "library_version", 104, Works},
     {"WriteFails", 0, "write_status", 4,
      [](int) -> std::optional<std::string> { return WriteFailed(4, 0); }},
-    // Shorter than any exchange's stream, and than the resync's.
+    // Less than a USB packet: nothing of any exchange's stream goes, as a bulk transfer that
+    // stops before its first packet ends.
     {"WriteShort", 0, "write_limit", 100,
-     [](int) -> std::optional<std::string> { return WriteFailed(0, 100); }},
+     [](int) -> std::optional<std::string> { return WriteFailed(0, 0); }},
     // The next write still goes out, but the adapter is gone before its replies: its read polls
     // the failing queue until the time-out, and every later exchange stops at the resync's
     // write.
@@ -393,9 +394,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {kBoth[0] + WriteFailed(4, 0), kBoth[1] + WriteFailed(4, 0)},
                     false,
                     false},
-        // Shorter than the set-up stream of 12 bytes.
+        // Cut inside the set-up stream of 12 bytes (at a byte no USB transfer stops at).
         StartupCase{"WriteShort",
-                    Adapter("write_limit", 8),
+                    [] {
+                        ASSERT_EQ(pvsim_set_fault("write_limit", 8), 1);
+                        ASSERT_EQ(pvsim_set_fault("write_cut_any", 1), 1);
+                    },
                     {kBoth[0] + WriteFailed(0, 8), kBoth[1] + WriteFailed(0, 8)},
                     false,
                     false},

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -368,6 +369,43 @@ TEST(ScanChartTest, PaintCopiesTheBackBuffer) {
     }
     const QImage shown =
         chart->grab(chart->plotRect()).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, chart->backBuffer());
+}
+
+// What a sample asks the window to repaint: while the plot does not move, only the two columns
+// its segment touches; once the view follows the newest sample, the whole plot, which moved.
+TEST(ScanChartTest, ASampleRepaintsOnlyTheColumnsItDrew) {
+    const std::unique_ptr<ScanChart> chart = MakeChart(60, 50);
+    chart->show();
+    for (int k = 0; k < 10; ++k) {
+        Add(*chart, BusySample(k));
+    }
+    QCoreApplication::processEvents();
+    struct Regions : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) {
+                painted += static_cast<QPaintEvent*>(e)->region();
+            }
+            return false;
+        }
+    } regions;
+    chart->installEventFilter(&regions);
+    const QRect plot = chart->plotRect();
+    Add(*chart, BusySample(10));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(regions.painted.boundingRect(), QRect(plot.left() + 9, plot.top(), 2, plot.height()));
+    for (int k = 11; k < 70; ++k) {
+        Add(*chart, BusySample(k));
+    }
+    QCoreApplication::processEvents();
+    regions.painted = QRegion();
+    Add(*chart, BusySample(70));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(regions.painted.boundingRect(), plot);
+    chart->removeEventFilter(&regions);
+    // And the window shows the back buffer.
+    const QImage shown = chart->grab(plot).toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown, chart->backBuffer());
 }
 

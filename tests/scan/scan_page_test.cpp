@@ -10,6 +10,7 @@
 #include "link/format_text.h"
 #include "scan/scan_csv_log.h"
 #include "scan/scan_page_rules.h"
+#include "tests/files/full_disk.h"
 #include "tests/scan/scan_page_fixture.h"
 
 namespace {
@@ -285,18 +286,16 @@ TEST_F(ScanPageTest, LogFileThatCannotBeCreated) {
 }
 
 TEST_F(ScanPageTest, FailedLogWriteIsOneErrorLinePerRunAndLoggingGoesOn) {
-    // The name leads to a device that takes no data.
-    fs::create_symlink("/dev/full", dir_ / kFileName);
     ScanPage& page = Page();
     page.logToFileBox()->click();
     ASSERT_TRUE(page.logToFileBox()->isChecked());
+    const FullDisk full;
     page.startButton()->click();
     Tick();
     for (int i = 0; i < 5; ++i) {
         logTimer_->Fire();
     }
-    const std::string line =
-        std::string("*** Failed to write ") + kFileName + ": No space left on device";
+    const std::string line = std::string("*** Failed to write ") + kFileName + ": File too large";
     EXPECT_EQ(log_.lines, std::vector<std::string>{line});
     EXPECT_TRUE(logTimer_->IsActive());
     page.startButton()->click();

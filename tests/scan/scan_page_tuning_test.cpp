@@ -5,7 +5,9 @@
 #include <QTableWidget>
 #include <QTest>
 #include <cmath>
+#include <fstream>
 
+#include "files/replace_file.h"
 #include "link/format_text.h"
 #include "scan/chart_history_csv.h"
 #include "scan/snr_measure_dialog.h"
@@ -13,6 +15,21 @@
 #include "tests/scan/scan_page_fixture.h"
 
 namespace {
+
+// What the saves of a test did: each file as it was put in place. The other window, when set,
+// saves its chart under the name a save is about to take, once its bytes are written.
+std::vector<std::string> g_placed;
+std::string g_otherWindowsChart;
+void RecordSave(SaveStep step, const std::string& path) {
+    if (step == SaveStep::Placed) {
+        g_placed.push_back(path);
+    }
+    if (step == SaveStep::Written && path == g_otherWindowsChart) {
+        std::ofstream(path) << "the other window's";
+        std::ofstream(path.substr(0, path.size() - 4) + ".csv") << "the other window's";
+        g_otherWindowsChart.clear();
+    }
+}
 
 class ScanTuningTest : public ScanPageTest {
 protected:
@@ -212,7 +229,13 @@ TEST_F(ScanTuningTest, SaveChartWritesThePlotAsPngAndTheHistoryAsCsv) {
     }
     List().SetRowCheck(4, true);
     saveAnswer_ = QString::fromStdString((dir_ / "run.png").string());
+    g_placed.clear();
+    SetSaveStepHook(RecordSave);
     page.saveChartButton()->click();
+    SetSaveStepHook(nullptr);
+    // The data first: the picture's rename ends the save.
+    EXPECT_EQ(g_placed,
+              (std::vector<std::string>{(dir_ / "run.csv").string(), (dir_ / "run.png").string()}));
     ASSERT_EQ(saveRequests_.size(), 1u);
     EXPECT_EQ(saveRequests_[0].filter, "PNG Files (*.png);;All Files (*)");
     EXPECT_EQ(saveRequests_[0].defaultSuffix, "png");
@@ -240,6 +263,25 @@ TEST_F(ScanTuningTest, SaveChartWritesThePlotAsPngAndTheHistoryAsCsv) {
     EXPECT_EQ(log_.lines.back(), "Chart saved to " + (dir_ / "run.png").string() +
                                      ", its history to " + (dir_ / "run.csv").string());
 
+    // A name that was free when chosen and that another window took meanwhile: the pair gets
+    // a number of its own, and the log says which.
+    const std::string other = (dir_ / "same_second.png").string();
+    g_otherWindowsChart = other;
+    saveAnswer_ = QString::fromStdString(other);
+    SetSaveStepHook(RecordSave);
+    page.saveChartButton()->click();
+    SetSaveStepHook(nullptr);
+    EXPECT_EQ(File("same_second.png"), "the other window's");
+    EXPECT_EQ(File("same_second.csv"), "the other window's");
+    EXPECT_EQ(File("same_second_2.csv"), csv);
+    EXPECT_EQ(log_.lines.back(), "Chart saved to " + (dir_ / "same_second_2.png").string() +
+                                     ", its history to " + (dir_ / "same_second_2.csv").string());
+    // Chosen again, the name exists: the dialog asked, and the pair is replaced.
+    page.saveChartButton()->click();
+    EXPECT_EQ(File("same_second.csv"), csv);
+    EXPECT_EQ(log_.lines.back(), "Chart saved to " + other + ", its history to " +
+                                     (dir_ / "same_second.csv").string());
+
     // Cancelled: nothing; an impossible place: a message, no log line.
     saveAnswer_.clear();
     page.saveChartButton()->click();
@@ -255,9 +297,10 @@ TEST_F(ScanTuningTest, SaveChartWritesThePlotAsPngAndTheHistoryAsCsv) {
 // --- the noise and SNR measurement on the simulated chip -------------------------------------
 
 struct BenchCase {
-    int noise;       // the bench's noise, in counts (standard deviation)
-    int deepTouch;   // the touch held on the first port, in counts
-    int lightTouch;  // and on the second
+    int noise;        // the bench's noise, in counts (standard deviation)
+    int deepTouch;    // the touch held on the first port, in counts
+    int lightTouch;   // and on the second
+    bool sameSecond;  // another window saved its table in the same second already
 };
 
 class SnrMeasureTest : public ScanTuningTest, public testing::WithParamInterface<BenchCase> {
@@ -295,6 +338,11 @@ protected:
 
 TEST_P(SnrMeasureTest, TableMatchesTheBenchsNoiseAndTouchDepth) {
     const BenchCase& bench = GetParam();
+    if (bench.sameSecond) {
+        std::ofstream((dir_ / "0307_142501_snr.csv").string()) << "the other window's";
+    }
+    const std::string tableFile =
+        bench.sameSecond ? "0307_142501_snr_2.csv" : "0307_142501_snr.csv";
     ScanPage& page = Page();
     RunWith({2, 7});
     Tick(5);
@@ -340,16 +388,20 @@ TEST_P(SnrMeasureTest, TableMatchesTheBenchsNoiseAndTouchDepth) {
     EXPECT_EQ(table->item(0, 0)->text(), "2");
     EXPECT_EQ(table->item(0, 6)->text(), "PASS");
     EXPECT_EQ(table->item(1, 6)->text(), "FAIL");
-    EXPECT_EQ(File("0307_142501_snr.csv"), SnrTableCsv(results, 5));
+    EXPECT_EQ(File(tableFile), SnrTableCsv(results, 5));
+    if (bench.sameSecond) {
+        EXPECT_EQ(File("0307_142501_snr.csv"), "the other window's");
+    }
     ASSERT_GE(log_.lines.size(), 3u);
     const std::size_t n = log_.lines.size();
     EXPECT_EQ(log_.lines[n - 3], SnrLogLine(results[0], 5));
     EXPECT_EQ(log_.lines[n - 2], SnrLogLine(results[1], 5));
-    EXPECT_EQ(log_.lines[n - 1], "SNR table saved to " + (dir_ / "0307_142501_snr.csv").string());
+    EXPECT_EQ(log_.lines[n - 1], "SNR table saved to " + (dir_ / tableFile).string());
 }
 
 INSTANTIATE_TEST_SUITE_P(Benches, SnrMeasureTest,
-                         testing::Values(BenchCase{3, 300, 40}, BenchCase{8, 500, 120}));
+                         testing::Values(BenchCase{3, 300, 40, false},
+                                         BenchCase{8, 500, 120, true}));
 
 TEST_F(ScanTuningTest, MeasurementNeedsTickedPortsAndEndsWhenTheScanStops) {
     ScanPage& page = Page();

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "files/ini_file.h"
+#include "link/adapter_hints.h"
 #if !defined(_WIN32)
 #include <sys/stat.h>
 
@@ -146,5 +147,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyWaitCase{"Reply_Wait=REST\n", 1, ""},  // letter case does not matter
                       ReplyWaitCase{"reply_wait=sleep\n", -1,
                                     "reply_wait=sleep in INI is neither busy nor rest."}));
+
+// After a cancelled bench folder dialog: what a bench folder is, and the demo only where it can
+// be started.
+TEST(BenchFolderNeeded, NamesTheDemoOnlyWhereItIsInstalled) {
+    const std::string needed =
+        "PVTool needs a bench folder: a folder with PVTool.ini, whose [Common] keys i2c_adr0 and "
+        "i2c_adr1 name the chips' I2C slave address bytes (man PVTool). Start PVTool in such a "
+        "folder, or choose one at the next start.\n";
+    EXPECT_EQ(BenchFolderNeededText(InstalledAids{true, false}), needed);
+    EXPECT_EQ(BenchFolderNeededText(InstalledAids{false, true}),
+              needed + "Without hardware, pvtool-demo starts PVTool on a simulated bench.\n");
+}
 
 }  // namespace

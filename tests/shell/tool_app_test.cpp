@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "link/adapter_hints.h"
 #include "link/error_text.h"
 #include "link/i2c_connection.h"
 #include "shell/log_page.h"
+#include "shell/startup_check.h"
 #include "tests/link/adapter_advice.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -136,10 +138,13 @@ TEST_F(BenchFolderTest, AFolderWithoutTheFileIsSaidAndAskedAgain) {
     EXPECT_EQ(Remembered(), bench_.string());
 }
 
-TEST_F(BenchFolderTest, CancelEndsAfterTheMessage) {
+TEST_F(BenchFolderTest, CancelSaysWhatPVToolNeedsThenEnds) {
     ToolApp app(Collect(), Answers({}));
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(app.InitInstance());
-    EXPECT_EQ(messages_, Lines{(start_ / "PVTool.ini").string() + " not found."});
+    const std::string needed = BenchFolderNeededText(FindInstalledAids());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), needed);
+    EXPECT_EQ(messages_, (Lines{(start_ / "PVTool.ini").string() + " not found.", needed}));
     EXPECT_EQ(asked_.size(), 1u);
     EXPECT_EQ(std::filesystem::current_path(), start_);
     EXPECT_EQ(Remembered(), "");

@@ -368,6 +368,43 @@ TEST_F(ListTest, TextChangesOfATickRepaintOnceCoveringEveryChangedCell) {
     list_->viewport()->removeEventFilter(&counter);
 }
 
+// With an update interval, the first change of a quiet list is painted at once; the changes
+// that follow within the interval reach the cells at once and the screen when the timer runs
+// (called here; the interval is long enough that it never runs by itself), all in one paint.
+TEST_F(ListTest, TextChangesWithinTheUpdateIntervalWaitForTheTimer) {
+    Fill(kScanColumns, 21);
+    Show();
+    QCoreApplication::processEvents();
+    list_->SetUpdateInterval(60'000);
+    PaintCounter counter;
+    list_->viewport()->installEventFilter(&counter);
+    list_->SetCellText(0, 3, "1");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    counter.painted = QRegion();
+    for (int r : {0, 5, 20}) {
+        list_->SetCellText(r, 3, "2");
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    EXPECT_EQ(list_->GetCellText(20, 3), "2");
+    // A paint for another reason leaves the waiting cells marked.
+    list_->viewport()->repaint(CellRect(10, 1));
+    EXPECT_EQ(counter.paints, 2);
+    list_->OnUpdateTimer();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 3);
+    for (int r : {0, 5, 20}) {
+        const QRect cell = CellRect(r, 3).intersected(list_->viewport()->rect());
+        EXPECT_TRUE(cell.isEmpty() || counter.painted.contains(cell)) << r;
+    }
+    // Nothing waiting: the timer paints nothing.
+    list_->OnUpdateTimer();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 3);
+    list_->viewport()->removeEventFilter(&counter);
+}
+
 // --- check boxes ---
 
 TEST_F(ListTest, ModeFourBoxesToggleOnTheirOwnAndNotify) {
