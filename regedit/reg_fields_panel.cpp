@@ -59,6 +59,7 @@ RegFieldsPanel::RegFieldsPanel(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(title_, 0, Qt::AlignTop);
+    title_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(scroll_, 1);
     stripLayout_->setContentsMargins(0, 0, 0, 0);
     scroll_->setWidget(strip_);
@@ -160,6 +161,7 @@ void RegFieldsPanel::OnCurrentCellChanged(RegPageWnd* page, const QModelIndex& c
 
 void RegFieldsPanel::Rebuild() {
     rows_.clear();
+    title_->setMinimumHeight(0);
     // Every field, with its label.
     while (QLayoutItem* item = stripLayout_->takeAt(0)) {
         delete item->widget();
@@ -258,6 +260,12 @@ void RegFieldsPanel::Rebuild() {
         QWidget::setTabOrder(previous, editor);
         previous = editor;
     }
+    // The title level with the first row of fields: as tall as the tallest field, centred.
+    int rowHeight = 0;
+    for (int i = 0; i < stripLayout_->count(); ++i) {
+        rowHeight = std::max(rowHeight, stripLayout_->itemAt(i)->sizeHint().height());
+    }
+    title_->setMinimumHeight(rowHeight);
     ShowValues();
     UpdateWantedHeight();
 }
