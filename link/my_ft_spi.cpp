@@ -251,12 +251,13 @@ void CMyFtSpi::RestBeforeLook(int64_t& firstUs, uint32_t elapsedMs) {
 
 int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
     const uint32_t start = LinkClock::NowMs();
+    // Says something of this read only, also of one that has nothing to read.
+    repliesLeftOver = 0;
     if (n <= 0) {
         return 1;
     }
     const Ftd2xxBinding& ft = Ftd2xx();
     FT_DWORD remaining = static_cast<FT_DWORD>(n);
-    repliesLeftOver = 0;
     const int64_t busUs = unreadBusUs;
     int64_t firstUs = busUs + replyLatency.LowUs();
     unreadBusUs = 0;

@@ -13,6 +13,7 @@
 #include "link/format_text.h"
 #include "link/ftd2xx_binding.h"
 #include "regedit/reg_mem_page.h"
+#include "regedit/registers_page.h"
 #include "regedit/startup_reg_loader.h"
 #include "scan/scan_page.h"
 #include "shell/app_icon.h"
@@ -136,6 +137,16 @@ void MainWindow::InitWindow() {
 
     scanPage_ = new ScanPage(chip_, this, StoreSettings(), messages_, host_);
     host_->AddPage(scanPage_, QStringLiteral("SNR"));
+
+    // The registers by name, for a chip with a register map; its edits take the path of
+    // "Reg/Mem"'s, into the same journal, marked on the scan's chart.
+    if (regMemPage_->registerMap() != nullptr) {
+        UserWriteRoute route{&chip_, this, &regMemPage_->journal(),
+                             [this] { scanPage_->MarkRegisterWrite("edit"); }};
+        registersPage_ = new RegistersPage(chip_, regMemPage_->registerMap(), std::move(route),
+                                           messages_, host_);
+        host_->AddPage(registersPage_, QStringLiteral("Registers"));
+    }
 
     host_->LayoutPages(nullptr, true);
     // Everything as the default layout has it: the room a larger window gives goes from here.

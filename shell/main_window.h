@@ -15,6 +15,7 @@ class IniFile;
 class LogPage;
 class QPushButton;
 class RegMemPage;
+class RegistersPage;
 class ScanPage;
 class TabPageHost;
 
@@ -47,6 +48,8 @@ public:
     LogPage* logPage() const { return logPage_; }
     RegMemPage* regMemPage() const { return regMemPage_; }
     ScanPage* scanPage() const { return scanPage_; }
+    // The "Registers" page; nullptr for a chip without a register map.
+    RegistersPage* registersPage() const { return registersPage_; }
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* reconnectButton() const { return reconnect_; }
 
@@ -83,6 +86,7 @@ private:
     LogPage* logPage_ = nullptr;
     RegMemPage* regMemPage_ = nullptr;
     ScanPage* scanPage_ = nullptr;
+    RegistersPage* registersPage_ = nullptr;
     int slot_;
     int32_t slaveAddress_ = -1;
     ChipDevice chip_;
