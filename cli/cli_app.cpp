@@ -376,7 +376,11 @@ int CliApp::Fields(const std::vector<std::string>& args) {
         return kCliFailure;
     }
     const std::vector<std::string> folders = DefaultMapFolders();
-    const std::string path = FindRegisterMap(chip_.chipId, folders);
+    std::vector<std::string> passedOver;
+    const std::string path = FindRegisterMap(chip_.chipId, folders, &passedOver);
+    for (const std::string& text : passedOver) {
+        err_ << text << '\n';
+    }
     if (path.empty()) {
         std::string where;
         for (const std::string& folder : folders) {
