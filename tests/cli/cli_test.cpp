@@ -12,6 +12,7 @@
 #include "scan/log_statistics.h"
 #include "scan/review_log.h"
 #include "scan/scan_csv_lines.h"
+#include "scan/scan_csv_log.h"
 #include "tests/cli/cli_bench.h"
 #include "tests/link/adapter_advice.h"
 
@@ -683,6 +684,23 @@ TEST_F(CliBench, ScanAppendsThePagesLinesToTheCsvFile) {
         ExpectScanPageDataLine(lines[header + 1], enabled.size());
         ExpectScanPageDataLine(lines[header + 2], enabled.size());
     }
+}
+
+// A window's log of the same second holds the name: the CLI takes the next one and says so, so
+// the two logs never share a file.
+TEST_F(CliBench, ScanGivesWayToALogThatHoldsTheFile) {
+    ScanCsvLog window;
+    ASSERT_TRUE(window.OpenUnshared(Path("0307_142501.csv").string()));
+    ASSERT_EQ(window.path(), Path("0307_142501.csv").string());
+    const CliResult r = Run(
+        {"scan", "2C", "--csv", Path("0307_142501.csv").string(), "--period=20", "--seconds=0.04"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Path("0307_142501.csv").string() + " is in use by another log: logging to " +
+                         Path("0307_142501_2.csv").string() + "\n");
+    EXPECT_EQ(ReadFile(Path("0307_142501.csv")), "") << "the window's file stays its own";
+    const std::vector<std::string> lines = Lines(ReadFile(Path("0307_142501_2.csv")));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("  Time , ,", 0), 0u) << lines[0];
 }
 
 TEST_F(CliBench, ScanShorterThanAPeriodWritesTheHeaderOnly) {
