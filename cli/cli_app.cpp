@@ -15,6 +15,7 @@
 #include "link/my_ft_spi.h"
 #include "regedit/reg_dump_file.h"
 #include "regedit/reg_field_bits.h"
+#include "regedit/reg_listing.h"
 #include "version/pvtool_version.h"
 #ifdef PVTOOL_CLI_MAPS
 #include "regedit/reg_map_reader.h"
@@ -157,6 +158,17 @@ const std::vector<CliApp::Command>& CliApp::Commands() {
          "A pvtool-cli built without Qt reads no maps: there this command fails with exit\n"
          "status 1.\n",
          2, 2, &CliApp::Fields},
+        {"regs", "ADDR [FILTER] [--csv FILE]",
+         "every register the chip's map names, with its value and fields",
+         "Reads every register the chip's register map names (the map found as for fields), or\n"
+         "those that FILTER keeps: its text in the register's name or description, its\n"
+         "peripheral's name or a field's name or description, letter case ignored. Each run of\n"
+         "adjacent registers is read in one transfer. Prints a line per register: its address,\n"
+         "NAME = its value in hexadecimal (a register without fields also in decimal, a 16-bit\n"
+         "register whole), then its fields as NAME = VALUE (\"ENABLED (1)\", or \"0x1F (31)\").\n"
+         "With --csv FILE the registers go to FILE as CSV instead (name,address,value,reset,\n"
+         "fields), which is replaced only once all of it is written.\n",
+         1, SIZE_MAX, &CliApp::Regs},
         {"write", "ADDR REG VALUE...", "write VALUEs into REG, REG+1, ...; print them read back",
          "Writes each VALUE into the next register from REG on, as the register editor writes a\n"
          "typed cell: the low byte of a 16-bit pair (even register up to 7F) is followed by a\n"
@@ -364,6 +376,29 @@ int CliApp::Read(const std::vector<std::string>& args) {
     return kCliOk;
 }
 
+#ifdef PVTOOL_CLI_MAPS
+int CliApp::ReadChipMap(RegMap* map, std::string* path) {
+    const std::vector<std::string> folders = DefaultMapFolders();
+    std::vector<std::string> passedOver;
+    *path = FindRegisterMap(chip_.chipId, folders, &passedOver);
+    for (const std::string& text : passedOver) {
+        err_ << text << '\n';
+    }
+    if (path->empty()) {
+        std::string where;
+        for (const std::string& folder : folders) {
+            where += (where.empty() ? "" : " or ") + folder;
+        }
+        return Fail("No register map " + RegisterMapFileName(chip_.chipId) + " in " + where);
+    }
+    RegMapError error;
+    if (!ReadRegisterMap(*path, map, &error)) {
+        return Fail(MapRefusalText(*path, error));
+    }
+    return kCliOk;
+}
+#endif
+
 int CliApp::Fields(const std::vector<std::string>& args) {
     uint16_t reg = 0;
     if (!ParseRegisterAddress(args[1], &reg)) {
@@ -375,34 +410,73 @@ int CliApp::Fields(const std::vector<std::string>& args) {
     if (!OpenChip()) {
         return kCliFailure;
     }
-    const std::vector<std::string> folders = DefaultMapFolders();
-    std::vector<std::string> passedOver;
-    const std::string path = FindRegisterMap(chip_.chipId, folders, &passedOver);
-    for (const std::string& text : passedOver) {
-        err_ << text << '\n';
-    }
-    if (path.empty()) {
-        std::string where;
-        for (const std::string& folder : folders) {
-            where += (where.empty() ? "" : " or ") + folder;
-        }
-        return Fail("No register map " + RegisterMapFileName(chip_.chipId) + " in " + where);
-    }
     RegMap map;
-    RegMapError error;
-    if (!ReadRegisterMap(path, &map, &error)) {
-        return Fail(MapRefusalText(path, error));
+    std::string path;
+    if (const int status = ReadChipMap(&map, &path); status != kCliOk) {
+        return status;
     }
     const RegDef* def = map.Find(reg);
     if (def == nullptr) {
         return Fail(FormatText("Register %X is not in the register map %s", reg, path.c_str()));
     }
-    uint8_t value = 0;
-    if (chip_.ReadRegisters(reg, &value, 1) == 0) {
+    std::vector<uint32_t> value;
+    if (ReadRegisterValues(chip_, {def}, &value) == 0) {
         return Fail(chip_.GetErrorText());
     }
-    for (const std::string& line : FieldLines(*def, value)) {
+    for (const std::string& line : FieldLines(*def, value[0])) {
         out_ << line << '\n';
+    }
+    return kCliOk;
+#endif
+}
+
+int CliApp::Regs(const std::vector<std::string>& args) {
+    std::string filter;
+    std::string csvPath;
+    bool haveFilter = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--csv" || args[i].rfind("--csv=", 0) == 0) {
+            csvPath =
+                args[i] == "--csv" ? (i + 1 < args.size() ? args[++i] : "") : args[i].substr(6);
+            if (csvPath.empty()) {
+                return BadUsage("--csv needs a file name");
+            }
+        } else if (args[i].rfind("--", 0) == 0 || haveFilter) {
+            return BadUsage("unknown argument \"" + args[i] + "\"");
+        } else {
+            filter = args[i];
+            haveFilter = true;
+        }
+    }
+#ifndef PVTOOL_CLI_MAPS
+    return Fail("Register maps are not available in this build of pvtool-cli (built without Qt)");
+#else
+    if (!OpenChip()) {
+        return kCliFailure;
+    }
+    RegMap map;
+    std::string path;
+    if (const int status = ReadChipMap(&map, &path); status != kCliOk) {
+        return status;
+    }
+    std::vector<const RegDef*> shown;
+    for (const RegDef& reg : map.registers()) {
+        if (RegisterMatches(reg, filter)) {
+            shown.push_back(&reg);
+        }
+    }
+    std::vector<uint32_t> values;
+    if (ReadRegisterValues(chip_, shown, &values) == 0) {
+        return Fail(chip_.GetErrorText());
+    }
+    if (!csvPath.empty()) {
+        const FileWriteStatus status = ReplaceWholeFile(csvPath, RegistersCsv(shown, values));
+        return status == FileWriteStatus::Ok
+                   ? kCliOk
+                   : Fail(std::string(FileWriteStatusText(status)) + ": " + csvPath);
+    }
+    for (size_t i = 0; i < shown.size(); ++i) {
+        out_ << RegisterLine(*shown[i], values[i]) << '\n';
     }
     return kCliOk;
 #endif

@@ -106,7 +106,8 @@ RegMemPage::RegMemPage(ChipDevice& chip, LogRoute* log, MessageCallback messages
         fieldsPanel_->WatchPage(page);
     }
     fieldsPanel_->ShowPage(currentRegPage());
-    fieldsPanel_->SetRegisterMap(LoadChipMap(chip_.chipId, DefaultMapFolders(), log_));
+    map_ = LoadChipMap(chip_.chipId, DefaultMapFolders(), log_);
+    fieldsPanel_->SetRegisterMap(map_);
 }
 
 RegMemPage::~RegMemPage() {

@@ -283,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "[Adapter0]\ndescription = FT2232H MiniModule B\n",
                     {"read", "2C", "0"},
                     "Failed to open PV for I2C addr 0x2C\n\n"
-                    "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n"},
+                    "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n"
+                    "No adapter found: is it plugged in?\n"},
         // nothing at 0x30 acknowledges its address
         FailureCase{"NoAcknowledge",
                     nullptr,
