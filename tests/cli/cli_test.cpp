@@ -253,6 +253,8 @@ TEST_P(CliFailure, SaysWhyOnStderrAndExits1) {
     WriteFile(Path("badvalue.ini"), "[LoadReg]\n9B=7\n9A=1FF\n");
     ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
     fs::create_directory(Path("folder"));
+    WriteFile(Path("sparse.ini"), "[LoadReg]\n9A=1\n");
+    fs::resize_file(Path("sparse.ini"), uint64_t{1} << 40);  // a terabyte on no disk
     const CliResult r = Run(c.args);
     EXPECT_EQ(r.status, 1);
     std::string err = c.err;
@@ -323,6 +325,12 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr,
                     {"loadreg", "2C", "folder"},
                     "Open file failed\n@/folder: is a folder\n"},
+        // Refused for its length before a byte is read: no time, no memory, no abort.
+        FailureCase{"IniOfATerabyte",
+                    nullptr,
+                    {"loadreg", "2C", "sparse.ini"},
+                    "Open file failed\n@/sparse.ini: is 1099511627776 bytes, more than the limit "
+                    "of 67108864\n"},
         FailureCase{"DumpThatIsAFifo",
                     nullptr,
                     {"load", "2C", "fifo"},
