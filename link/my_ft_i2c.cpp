@@ -127,6 +127,10 @@ int CMyFtI2c::OpenI2c() {
         return 0;
     }
     ResetAccess();
+    // A stream cut before this open (by another program, or by this one before a reconnect)
+    // may have left a slave holding SDA, which would hide the next START from it: the bus
+    // clear first, as a resync makes it.
+    AppendLineRecovery(command);
     SetScl(1);
     SetSda(1);
     ReleaseBus();
@@ -140,7 +144,7 @@ int CMyFtI2c::SendAndRead() {
     if (!Resync() || !Write(command.Data(), command.Length())) {
         return 0;
     }
-    if (n > 0 && !ReadExact(replies.data(), n)) {
+    if (!ReadExact(replies.data(), n)) {
         return 0;
     }
     if (RepliesLeftOver()) {

@@ -113,7 +113,18 @@ const RegDef* RegFieldsPanel::RegisterAt(const RegPageWnd* page, int p) const {
     if (map_ == nullptr || page == nullptr || p < 0 || p >= page->count()) {
         return nullptr;
     }
-    return map_->Find(static_cast<uint32_t>(page->desc().start + p));
+    return map_->FindCovering(static_cast<uint32_t>(page->desc().start + p));
+}
+
+uint32_t RegFieldsPanel::RegisterValue(const RegPageWnd* page, const RegDef& reg) {
+    const int p = static_cast<int>(reg.address) - page->desc().start;
+    uint32_t value = 0;
+    for (int i = RegisterBytes(reg) - 1; i >= 0; --i) {
+        const int at = p + i;
+        const bool shown = at >= 0 && static_cast<size_t>(at) < page->values().size();
+        value = value << 8 | (shown ? page->values()[static_cast<size_t>(at)] : 0u);
+    }
+    return value;
 }
 
 QString RegFieldsPanel::ToolTipText(const RegPageWnd* page, int p) const {
@@ -121,7 +132,7 @@ QString RegFieldsPanel::ToolTipText(const RegPageWnd* page, int p) const {
     if (reg == nullptr || static_cast<size_t>(p) >= page->values().size()) {
         return QString();
     }
-    return QString::fromStdString(DescribeRegister(*reg, page->values()[static_cast<size_t>(p)]));
+    return QString::fromStdString(DescribeRegister(*reg, RegisterValue(page, *reg)));
 }
 
 QWidget* RegFieldsPanel::fieldEditor(const QString& name) const {
@@ -208,7 +219,7 @@ void RegFieldsPanel::Rebuild() {
             } else {
                 auto* number = new QSpinBox(strip_);
                 number->setRange(0,
-                                 static_cast<int>(std::min<uint32_t>(FieldMaximum(field), 0xFF)));
+                                 static_cast<int>(std::min<uint32_t>(FieldMaximum(field), 0xFFFF)));
                 number->setDisplayIntegerBase(16);
                 number->setPrefix(QStringLiteral("0x"));
                 number->setKeyboardTracking(false);
@@ -216,7 +227,7 @@ void RegFieldsPanel::Rebuild() {
                     if (page_ == nullptr || shownPosition_ < 0) {
                         return;
                     }
-                    const uint8_t value = page_->values()[static_cast<size_t>(shownPosition_)];
+                    const uint32_t value = RegisterValue(page_, *shown_);
                     if (static_cast<uint32_t>(number->value()) != ExtractField(value, *f)) {
                         WriteField(f, static_cast<uint32_t>(number->value()));
                     }
@@ -249,7 +260,7 @@ void RegFieldsPanel::ShowValues() {
     if (shown_ == nullptr || page_ == nullptr) {
         return;
     }
-    const uint8_t value = page_->values()[static_cast<size_t>(shownPosition_)];
+    const uint32_t value = RegisterValue(page_, *shown_);
     for (const FieldRow& row : rows_) {
         const uint32_t fieldValue = ExtractField(value, *row.field);
         const QSignalBlocker blocker(row.editor);
@@ -282,11 +293,8 @@ void RegFieldsPanel::WriteField(const RegField* field, uint32_t value) {
     if (page_ == nullptr || shown_ == nullptr || shownPosition_ < 0) {
         return;
     }
-    // The other bits as the chip holds them now: the page's copy may be a second old.
-    page_->WriteBitsByUser(
-        shownPosition_,
-        [field, value](uint8_t current) { return InsertField(current, *field, value); },
-        field->name);
+    // The other bits as the chip holds them: read first, then written once.
+    page_->WriteFieldByUser(*shown_, *field, value);
     // A failed write leaves the values as they were: the editors show them again.
     ShowValues();
 }

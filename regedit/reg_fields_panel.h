@@ -19,7 +19,8 @@ class RegPageWnd;
 // (a check box for a one-bit field, a drop-down list for enumerated values, a number
 // otherwise), and tooltips over the grids' cells with a register's name and fields. Editing a
 // field reads its register from the chip, then writes it once, through the page's own write of
-// a typed cell, with only the field's bits changed from what the read returned. Hidden while there is no map; the grids are never changed.
+// a typed cell, with only the field's bits changed from what the read returned. Hidden while
+// there is no map; the grids are never changed.
 class RegFieldsPanel : public QWidget {
     Q_OBJECT
 
@@ -55,6 +56,8 @@ private:
     // The selected register of the page: its position, -1 for none.
     static int SelectedPosition(const RegPageWnd* page);
     const RegDef* RegisterAt(const RegPageWnd* page, int p) const;
+    // The register's value from the page's bytes (a word's two, low byte first).
+    static uint32_t RegisterValue(const RegPageWnd* page, const RegDef& reg);
     void OnCurrentCellChanged(RegPageWnd* page, const QModelIndex& current);
     void Rebuild();
     void ShowValues();

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@ class ChipDevice;
 class LogRoute;
 class QPushButton;
 class RegFieldsPanel;
+class RegMap;
 class RegPageWnd;
 class TabPageHost;
 
@@ -60,6 +62,8 @@ public:
     RegCompareDlg* compareView() const { return compareView_; }
     // The register and field names of the chip's map, under the buttons.
     RegFieldsPanel* fieldsPanel() const { return fieldsPanel_; }
+    // The chip's register map, read when the page was built; nullptr when it has none.
+    const std::shared_ptr<const RegMap>& registerMap() const { return map_; }
 
     // The 1,000 ms timer's work: refreshes the current register page while this page is
     // visible (its tab is the chip window's current one and the window is shown).
@@ -109,4 +113,5 @@ private:
     QPointer<RegCompareDlg> compareView_;
     GrowingPlaces places_;
     RegFieldsPanel* fieldsPanel_ = nullptr;
+    std::shared_ptr<const RegMap> map_;
 };

@@ -185,6 +185,12 @@ ReviewLogStatus ReviewLogReader::Read(std::string_view text) {
             continue;
         }
         SplitFields(content, &fields);
+        // Every line is written whole with its line end: one without was cut, whatever its
+        // fields (a cut inside the last number leaves a number).
+        if (haveHeader_ && lastLine_) {
+            Skip(line, "cut short");
+            continue;
+        }
         if (haveHeader_) {
             const std::string why = ReadData(fields);
             if (why.empty()) {
@@ -481,7 +487,9 @@ ReviewLogStatus ReviewLog::Load(const std::string& path, std::string* reason) {
     if (!ReadRegularFile(path, &text, kReviewLogLimit, &why)) {
         Clear();
         if (reason != nullptr) {
-            *reason = why;
+            // The refusal names the file itself: the system's words alone.
+            const std::string prefix = path + ": ";
+            *reason = why.rfind(prefix, 0) == 0 ? why.substr(prefix.size()) : why;
         }
         return ReviewLogStatus::Unreadable;
     }

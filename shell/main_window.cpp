@@ -12,6 +12,7 @@
 #include "link/format_text.h"
 #include "link/ftd2xx_binding.h"
 #include "regedit/reg_mem_page.h"
+#include "regedit/registers_page.h"
 #include "regedit/startup_reg_loader.h"
 #include "scan/scan_page.h"
 #include "shell/app_icon.h"
@@ -133,6 +134,16 @@ void MainWindow::InitWindow() {
     scanPage_ = new ScanPage(chip_, this, StoreSettings(), messages_, host_);
     host_->AddPage(scanPage_, QStringLiteral("SNR"));
 
+    // The registers by name, for a chip with a register map; its edits take the path of
+    // "Reg/Mem"'s, into the same journal, marked on the scan's chart.
+    if (regMemPage_->registerMap() != nullptr) {
+        UserWriteRoute route{&chip_, this, &regMemPage_->journal(),
+                             [this] { scanPage_->MarkRegisterWrite("edit"); }};
+        registersPage_ = new RegistersPage(chip_, regMemPage_->registerMap(), std::move(route),
+                                           messages_, host_);
+        host_->AddPage(registersPage_, QStringLiteral("Registers"));
+    }
+
     host_->LayoutPages(nullptr, true);
     // Everything as the default layout has it: the room a larger window gives goes from here.
     places_.Add(host_, GrowingPlaces::kFills);
@@ -163,6 +174,13 @@ void MainWindow::AddLine(const std::string& text) {
     }
 }
 
+void MainWindow::AddRepeatableLine(const std::string& text) {
+    // A repeat is only counted; anything else is a line like any other.
+    if (logPage_ == nullptr || !logPage_->FoldRepeat(text)) {
+        AddLine(text);
+    }
+}
+
 void MainWindow::Reconnect() {
     chip_.Close();
     // Another window's connection may keep an adapter open that is gone; it is opened again
@@ -170,7 +188,8 @@ void MainWindow::Reconnect() {
     const uint8_t slave = static_cast<uint8_t>(slaveAddress_ & 0xFF);
     if (I2cRecoverAdapter() == 0 || chip_.Open(FAMILY_PV914X, slave) == 0) {
         const std::string reason = chip_.GetErrorText();
-        std::string text = FormatText("Failed to open PV for I2C addr 0x%X\n\n%s%s",
+        // The message box's blank line between the two parts would be an empty log line.
+        std::string text = FormatText("Failed to open PV for I2C addr 0x%X\n%s%s",
                                       static_cast<unsigned>(slaveAddress_), reason.c_str(),
                                       TakeAdapterSearchAdvice().c_str());
         text += BusAnswerAfterFailure(reason);

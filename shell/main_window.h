@@ -15,6 +15,7 @@ class IniFile;
 class LogPage;
 class QPushButton;
 class RegMemPage;
+class RegistersPage;
 class ScanPage;
 class TabPageHost;
 
@@ -47,6 +48,8 @@ public:
     LogPage* logPage() const { return logPage_; }
     RegMemPage* regMemPage() const { return regMemPage_; }
     ScanPage* scanPage() const { return scanPage_; }
+    // The "Registers" page; nullptr for a chip without a register map.
+    RegistersPage* registersPage() const { return registersPage_; }
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* reconnectButton() const { return reconnect_; }
 
@@ -58,6 +61,7 @@ public:
 
     // A line on this window's "Msg" page; nothing before the page exists.
     void AddLine(const std::string& text) override;
+    void AddRepeatableLine(const std::string& text) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -78,6 +82,7 @@ private:
     LogPage* logPage_ = nullptr;
     RegMemPage* regMemPage_ = nullptr;
     ScanPage* scanPage_ = nullptr;
+    RegistersPage* registersPage_ = nullptr;
     int slot_;
     int32_t slaveAddress_ = -1;
     ChipDevice chip_;

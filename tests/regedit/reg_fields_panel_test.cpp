@@ -235,9 +235,12 @@ TEST_F(RegFieldsTest, TheCellUnderThePointerShowsItsRegistersNameAndFields) {
               "Button off");
     EXPECT_EQ(HoverText(ctrl, 0x40), "") << "an unnamed register has no tooltip";
     RegPageWnd* result = Select(0);
-    EXPECT_EQ(HoverText(result, 0x55),
-              "055 DELTA0_H = " + QString::asprintf("%02X", ChipRegister(0x55)) +
-                  "\nDelta of port 0, high byte");
+    // Either byte of a word shows the word whole.
+    const QString delta0 =
+        "054 DELTA0 = " + QString::asprintf("%02X%02X", ChipRegister(0x55), ChipRegister(0x54)) +
+        "\nDelta of port 0";
+    EXPECT_EQ(HoverText(result, 0x54), delta0);
+    EXPECT_EQ(HoverText(result, 0x55), delta0);
 }
 
 TEST_F(RegFieldsTest, TheSelectedCellShowsItsTooltipWhenTheKeyboardMovesThere) {
@@ -369,6 +372,22 @@ TEST_F(RegFieldsTest, AFailedReadOrWriteIsLoggedAndTheEditorShowsTheLastValueAga
         EXPECT_EQ(ChipRegister(0xA0), 0x01);
         EXPECT_TRUE(page_->journal().empty());
     }
+}
+
+// The other bits as the chip holds them at the edit, not as the last refresh saw them.
+TEST_F(RegFieldsTest, AFieldEditReadsTheRegisterFirstAndChangesOnlyItsBits) {
+    Build();
+    RegPageWnd* ctrl = Select(kScanCtrl);
+    ClickCell(ctrl, 0x20);
+    auto* scanEnable = qobject_cast<QCheckBox*>(panel_->fieldEditor("SCAN_EN"));
+    ASSERT_NE(scanEnable, nullptr);
+    ASSERT_TRUE(scanEnable->isChecked());
+    SetChipRegister(0xA0, 0x09);  // low-power mode switched on behind the page's back
+    log_.lines.clear();
+    scanEnable->click();
+    EXPECT_EQ(ChipRegister(0xA0), 0x08) << "bit 0 cleared, bit 3 as the chip held it";
+    ASSERT_FALSE(log_.lines.empty());
+    EXPECT_EQ(log_.lines[0], "0xA0 <-- 0x08 by user");
 }
 
 TEST_F(RegFieldsTest, ARefusedMapIsLoggedAndThePageWorksWithoutIt) {

@@ -259,8 +259,7 @@ TEST(ReviewLogTest, RefusalSaysTheFileAndWhy) {
     const std::string path = "/nonexistent/folder/x.csv";
     EXPECT_EQ(log.Load(path, &reason), ReviewLogStatus::Unreadable);
     EXPECT_EQ(ReviewLogRefusal(path, ReviewLogStatus::Unreadable, reason),
-              "/nonexistent/folder/x.csv: Cannot be read (missing, not readable or no regular "
-              "file)");
+              "/nonexistent/folder/x.csv: Cannot be read (No such file or directory)");
     EXPECT_EQ(ReviewLogRefusal("a.png", ReviewLogStatus::NotText, ""),
               "a.png: Not a log: binary data");
 }
