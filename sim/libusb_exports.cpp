@@ -430,8 +430,7 @@ int LIBUSB_CALL libusb_reset_device(libusb_device_handle* handle) {
         if (channel) {
             channel->engine.reset();
             channel->dropReplies();
-            channel->latencyTimerMs =
-                SimDevice{AdapterDesc{}, bench.records(), bench.clock()}.latencyTimerMs;
+            channel->latencyTimerMs = SimDevice::PowerUpLatencyTimerMs;
         }
     }
     return LIBUSB_SUCCESS;
