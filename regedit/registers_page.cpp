@@ -1,5 +1,6 @@
 #include "regedit/registers_page.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -72,7 +74,9 @@ RegistersPage::RegistersPage(ChipDevice& chip, std::shared_ptr<const RegMap> map
       chooser_(std::move(chooser)),
       filter_(new QLineEdit(this)),
       save_(new QPushButton(QStringLiteral("Save registers..."), this)),
-      tree_(new QTreeWidget(this)) {
+      tree_(new QTreeWidget(this)),
+      rowLabel_(new QLabel(this)),
+      rowLayout_(new QHBoxLayout) {
     auto* label = new QLabel(QStringLiteral("&Filter:"), this);
     label->setBuddy(filter_);
     filter_->setAccessibleName(QStringLiteral("Filter"));
@@ -85,6 +89,9 @@ RegistersPage::RegistersPage(ChipDevice& chip, std::shared_ptr<const RegMap> map
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(tree_, 1);
+    rowLayout_->addWidget(rowLabel_);
+    rowLayout_->addStretch(1);
+    layout->addLayout(rowLayout_);
 
     tree_->setAccessibleName(QStringLiteral("Registers"));
     tree_->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Address"),
@@ -101,6 +108,7 @@ RegistersPage::RegistersPage(ChipDevice& chip, std::shared_ptr<const RegMap> map
     connect(filter_, &QLineEdit::textChanged, this, &RegistersPage::SetFilter);
     connect(save_, &QPushButton::clicked, this, &RegistersPage::SaveRegisters);
     connect(tree_, &QTreeWidget::itemChanged, this, &RegistersPage::OnItemChanged);
+    connect(tree_, &QTreeWidget::currentItemChanged, this, &RegistersPage::BuildRowEditor);
     // Rows scrolled or unfolded into view are read at once, not at the next tick.
     connect(tree_, &QTreeWidget::itemExpanded, this, &RegistersPage::Refresh);
     connect(&timer_, &QTimer::timeout, this, &RegistersPage::OnRefreshTimer);
@@ -298,6 +306,83 @@ void RegistersPage::ShowRegister(const RegDef& reg) {
         if (item->flags() & Qt::ItemIsUserCheckable) {
             item->setCheckState(ValueColumn, fieldValue != 0 ? Qt::Checked : Qt::Unchecked);
         }
+    }
+    ShowRowEditorValue();
+}
+
+void RegistersPage::BuildRowEditor() {
+    delete rowEditor_;
+    rowEditor_ = nullptr;
+    QTreeWidgetItem* item = tree_->currentItem();
+    const QModelIndex index =
+        item != nullptr ? tree_->indexFromItem(item, ValueColumn) : QModelIndex();
+    const RegDef* reg = index.isValid() ? RegisterOf(index) : nullptr;
+    const RegField* field = index.isValid() ? FieldOf(index) : nullptr;
+    if (reg == nullptr || (field == nullptr && !reg->fields.empty())) {
+        rowLabel_->clear();
+        return;
+    }
+    const QString name = QString::fromStdString(field != nullptr ? field->name : reg->name);
+    rowLabel_->setText(name + QLatin1Char(':'));
+    if (!Editable(*reg, field)) {
+        rowLabel_->setText(name + QStringLiteral(": read-only"));
+        return;
+    }
+    const QPersistentModelIndex at(index);
+    if (field != nullptr && field->bitWidth == 1) {
+        auto* box = new QCheckBox(name, this);
+        // toggled: an assistive tool's toggle action emits only this one.
+        connect(box, &QCheckBox::toggled, this, [this, at](bool on) { WriteRow(at, on ? 1 : 0); });
+        rowEditor_ = box;
+    } else if (field != nullptr && !Choices(*field).empty()) {
+        auto* list = new QComboBox(this);
+        for (const RegEnumValue* e : Choices(*field)) {
+            list->addItem(QString::fromStdString(e->name) + QStringLiteral(" (%1)").arg(e->value),
+                          e->value);
+        }
+        connect(list, &QComboBox::activated, this,
+                [this, at, list](int i) { WriteRow(at, list->itemData(i).toUInt()); });
+        rowEditor_ = list;
+    } else {
+        auto* number = new QSpinBox(this);
+        number->setRange(0, static_cast<int>(field != nullptr          ? FieldMaximum(*field)
+                                             : RegisterBytes(*reg) > 1 ? 0xFFFFu
+                                                                       : 0xFFu));
+        number->setKeyboardTracking(false);
+        connect(number, &QSpinBox::editingFinished, this, [this, at, number] {
+            if (static_cast<uint32_t>(number->value()) != at.data(Qt::UserRole).toUInt()) {
+                WriteRow(at, static_cast<uint32_t>(number->value()));
+            }
+        });
+        // A value set with no one typing in the box (an assistive tool) is written at once.
+        connect(number, &QSpinBox::valueChanged, this, [number] {
+            if (!number->hasFocus()) {
+                emit number->editingFinished();
+            }
+        });
+        rowEditor_ = number;
+    }
+    rowEditor_->setObjectName(name);
+    rowEditor_->setAccessibleName(name);
+    rowLabel_->setBuddy(rowEditor_);
+    rowLayout_->insertWidget(1, rowEditor_);
+    QWidget::setTabOrder(tree_, rowEditor_);
+    ShowRowEditorValue();
+}
+
+void RegistersPage::ShowRowEditorValue() {
+    QTreeWidgetItem* item = tree_->currentItem();
+    if (rowEditor_ == nullptr || item == nullptr) {
+        return;
+    }
+    const uint32_t value = item->data(ValueColumn, Qt::UserRole).toUInt();
+    const QSignalBlocker blocker(rowEditor_);
+    if (auto* box = qobject_cast<QCheckBox*>(rowEditor_)) {
+        box->setChecked(value != 0);
+    } else if (auto* list = qobject_cast<QComboBox*>(rowEditor_)) {
+        list->setCurrentIndex(list->findData(value));
+    } else if (auto* number = qobject_cast<QSpinBox*>(rowEditor_); !number->hasFocus()) {
+        number->setValue(static_cast<int>(value));
     }
 }
 
