@@ -245,3 +245,26 @@ TEST_F(RegistersPageTest, SaveRegistersWritesWhatTheFilterKeepsAsCsv) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RegistersPageTest, NoRefreshWhileAValueIsBeingTyped) {
+    Build();
+    page_->SetFilter("DELTA3");
+    QTreeWidget* tree = page_->tree();
+    QTreeWidgetItem* item = page_->registerItem("DELTA3");
+    tree->setCurrentItem(item, RegistersPage::ValueColumn);
+    tree->editItem(item, RegistersPage::ValueColumn);
+    auto* number = tree->viewport()->findChild<QSpinBox*>();
+    ASSERT_NE(number, nullptr);
+    number->setValue(5);
+    const QString shown = item->text(RegistersPage::ValueColumn);
+    SetChipRegister(0x5A, 0x01);
+    pvsim_clear_records();
+    page_->OnRefreshTimer();
+    EXPECT_EQ(Exchanges(), 0);
+    EXPECT_EQ(item->text(RegistersPage::ValueColumn), shown);
+    EXPECT_EQ(number->value(), 5);
+}
+
+}  // namespace
