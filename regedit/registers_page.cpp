@@ -323,11 +323,16 @@ void RegistersPage::BuildRowEditor() {
         return;
     }
     const QString name = QString::fromStdString(field != nullptr ? field->name : reg->name);
-    rowLabel_->setText(name + QLatin1Char(':'));
+    // Where the value lives; the editor itself is named by the field.
+    const QString where = QString::fromStdString(
+        field != nullptr ? reg->name + " " + FieldBitsText(*field) + " " + field->name : reg->name);
     if (!Editable(*reg, field)) {
-        rowLabel_->setText(name + QStringLiteral(": read-only"));
+        rowLabel_->setText(where + QStringLiteral(": read-only"));
         return;
     }
+    rowLabel_->setText(field != nullptr && field->bitWidth == 1
+                           ? QString::fromStdString(reg->name + " " + FieldBitsText(*field) + ":")
+                           : where + QLatin1Char(':'));
     const QPersistentModelIndex at(index);
     if (field != nullptr && field->bitWidth == 1) {
         auto* box = new QCheckBox(name, this);
