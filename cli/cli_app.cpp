@@ -7,7 +7,7 @@
 #include "cli/cli_numbers.h"
 #include "cli/scan_run.h"
 #include "cli/stream_log.h"
-#include "files/regular_file_reader.h"
+#include "files/ini_file.h"
 #include "files/replace_file.h"
 #include "link/error_text.h"
 #include "link/format_text.h"
@@ -199,7 +199,9 @@ const std::vector<CliApp::Command>& CliApp::Commands() {
          "port). MS is the period: whole milliseconds from 20 to 60000, or a period as the\n"
          "page's Log period box takes it (\"250 ms\", \"2 sec\", \"1 min\"); default 20 ms.\n"
          "The lines are appended to FILE with CR LF line ends, as the page writes its log, or\n"
-         "go to stdout with LF line ends.\n",
+         "go to stdout with LF line ends. A FILE that another log holds (a window's, or another\n"
+         "pvtool-cli's) gives way to FILE_2, FILE_3, ..., named on stdout; a FILE that is no\n"
+         "regular file (a FIFO) is refused.\n",
          1, SIZE_MAX, &CliApp::Scan},
         {"stats", "FILE [--from S] [--to S]",
          "per port of a scan log or chart history: samples, mean, noise, SNR, max delta",
@@ -517,10 +519,11 @@ int CliApp::Dump(const std::vector<std::string>& args) {
         return Fail(chip_.GetErrorText());
     }
     const std::string path = FullPath(args[1]);
+    std::string reason;
     const FileWriteStatus status = ReplaceWholeFile(
-        path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+        path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()), &reason);
     if (status != FileWriteStatus::Ok) {
-        return Fail(FileWriteStatusText(status));
+        return Fail(std::string(FileWriteStatusText(status)) + "\n" + reason);
     }
     StreamLog(out_).AddLine("Save all reg OK to " + path);
     return kCliOk;
@@ -530,9 +533,10 @@ int CliApp::Load(const std::vector<std::string>& args) {
     // A file that does not read is told before the chip is touched.
     const std::string path = FullPath(args[1]);
     RegImage image{};
-    const DumpFileStatus status = ReadDumpFile(path, image);
+    std::string reason;
+    const DumpFileStatus status = ReadDumpFile(path, image, &reason);
     if (status != DumpFileStatus::Ok) {
-        return Fail(DumpFileStatusText(status));
+        return Fail(DumpFileStatusText(status) + "\n" + reason);
     }
     return RunEditorLoad(LoadDumpFile, path);
 }
@@ -541,8 +545,9 @@ int CliApp::LoadReg(const std::vector<std::string>& args) {
     // The INI reader takes a file it cannot read for an empty one. Only a regular file opens:
     // a FIFO would hold the read until a writer came.
     const std::string path = FullPath(args[1]);
-    if (!RegularFileReader().Open(path)) {
-        return Fail("Open file failed");
+    std::string reason;
+    if (!IniFile(path.c_str()).CanRead(&reason)) {
+        return Fail("Open file failed\n" + reason);
     }
     return RunEditorLoad(LoadRegSection, path);
 }
@@ -600,9 +605,15 @@ int CliApp::Scan(const std::vector<std::string>& args) {
         return BadUsage("--seconds is missing");
     }
 
+    // A name a window's log (or another pvtool-cli's) holds gives way to a numbered one,
+    // which is told, so two logs started in the same second never share a file.
     ScanCsvLog file;
-    if (!csvPath.empty() && !file.Open(csvPath)) {
-        return Fail("Failed to create " + csvPath);
+    std::string reason;
+    if (!csvPath.empty() && !file.OpenUnshared(csvPath, &reason)) {
+        return Fail("Failed to create " + csvPath + "\n" + reason);
+    }
+    if (file.IsOpen() && file.path() != csvPath) {
+        out_ << csvPath << " is in use by another log: logging to " << file.path() << '\n';
     }
     if (!OpenChip()) {
         return kCliFailure;
@@ -623,7 +634,7 @@ int CliApp::Scan(const std::vector<std::string>& args) {
         }
         return true;
     };
-    std::string reason;
+    reason.clear();
     return RunScan(chip_, options, sink, &reason) ? kCliOk : Fail(reason);
 }
 

@@ -127,6 +127,10 @@ int CMyFtI2c::OpenI2c() {
         return 0;
     }
     ResetAccess();
+    // A stream cut before this open (by another program, or by this one before a reconnect)
+    // may have left a slave holding SDA, which would hide the next START from it: the bus
+    // clear first, as a resync makes it.
+    AppendLineRecovery(command);
     SetScl(1);
     SetSda(1);
     ReleaseBus();
@@ -140,7 +144,7 @@ int CMyFtI2c::SendAndRead() {
     if (!Resync() || !Write(command.Data(), command.Length())) {
         return 0;
     }
-    if (n > 0 && !ReadExact(replies.data(), n)) {
+    if (!ReadExact(replies.data(), n)) {
         return 0;
     }
     if (RepliesLeftOver()) {
@@ -217,6 +221,10 @@ void CMyFtI2c::AppendLineRecovery(CmdBuffer& buffer) {
     // The bus clear: nine clocks with SDA released take a slave that holds SDA (its
     // acknowledge, or a byte it sends) through the rest of the byte and past the acknowledge.
     AppendClockPulses(buffer, kRecoveryPulses, 0xFF);
+    // SCL let go for a clock period, so the START that begins the STOP comes its set-up time
+    // after the ninth clock rose however fast the adapter executes pin commands.
+    pins(SclBit, 0);
+    AppendClockPulses(buffer, 1, 0xFF);
     stop();
     lowValue = value;
     lowDir = dir;

@@ -90,9 +90,11 @@ int CMyFtSpi::Open() {
         ReportError("ERROR: No USB to SPI/I2C device(s) found\n");
         return 0;
     }
+    bool unopened = false;
     for (FT_DWORD index = 0; index < count; ++index) {
         FT_HANDLE candidate = nullptr;
         if (FtOpen(static_cast<int>(index), &candidate) != FT_OK) {
+            unopened = true;
             continue;  // busy with another program, or gone
         }
         FT_DWORD type = 0;
@@ -113,6 +115,11 @@ int CMyFtSpi::Open() {
     }
     if (handle == nullptr) {
         ReportError("Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
+        if (!unopened) {
+            // Every device listed was opened and none is an adapter to use: no other program
+            // holds one, it is not there.
+            NoteNoAdapterFound();
+        }
         return 0;
     }
     ForgetExchangeMarks();
@@ -244,12 +251,13 @@ void CMyFtSpi::RestBeforeLook(int64_t& firstUs, uint32_t elapsedMs) {
 
 int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
     const uint32_t start = LinkClock::NowMs();
+    // Says something of this read only, also of one that has nothing to read.
+    repliesLeftOver = 0;
     if (n <= 0) {
         return 1;
     }
     const Ftd2xxBinding& ft = Ftd2xx();
     FT_DWORD remaining = static_cast<FT_DWORD>(n);
-    repliesLeftOver = 0;
     const int64_t busUs = unreadBusUs;
     int64_t firstUs = busUs + replyLatency.LowUs();
     unreadBusUs = 0;

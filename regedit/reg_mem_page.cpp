@@ -51,13 +51,20 @@ std::string FullPath(const QString& path) {
 }
 
 // Replaces the file with the bytes only once all of them are written, so a failure leaves an
-// existing file as it was; tells the user what failed.
-bool SaveWhole(const QString& path, std::string_view bytes, const MessageCallback& messages) {
-    const FileWriteStatus status = ReplaceWholeFile(QFile::encodeName(path).toStdString(), bytes);
+// existing file as it was; a name that was free when chosen is never replaced, but numbered
+// past a file saved meanwhile. Tells the user what failed, and logs why; *saved gets the name
+// taken, as the log shows it.
+bool SaveWhole(const QString& path, std::string_view bytes, const MessageCallback& messages,
+               LogRoute* log, std::string* saved) {
+    std::vector<FileToWrite> files{{QFile::encodeName(path).toStdString(), bytes}};
+    std::string reason;
+    const FileWriteStatus status = SaveChosenFiles(&files, nullptr, &reason);
     if (status != FileWriteStatus::Ok) {
+        LogErrorToMainWindow(log, reason);
         messages(FileWriteStatusText(status));
         return false;
     }
+    *saved = FullPath(QFile::decodeName(QByteArray::fromStdString(files[0].path)));
     return true;
 }
 
@@ -200,12 +207,13 @@ void RegMemPage::saveAllRegs() {
         messages_(chip_.GetErrorText());
         return;
     }
+    std::string saved;
     if (!SaveWhole(chosen,
                    std::string_view(reinterpret_cast<const char*>(image.data()), kRegImageSize),
-                   messages_)) {
+                   messages_, log_, &saved)) {
         return;
     }
-    LogToMainWindow(log_, "Save all reg OK to " + FullPath(chosen));
+    LogToMainWindow(log_, "Save all reg OK to " + saved);
     messages_("Save all reg OK.");
 }
 
@@ -263,10 +271,11 @@ void RegMemPage::ExportWrites() {
     }
     const std::string text = journal_.ExportLoadReg(
         FormatText("Register writes of PV%04X at I2C 0x%02X", chipId, chip_.SlaveAddress()));
-    if (!SaveWhole(chosen, text, messages_)) {
+    std::string saved;
+    if (!SaveWhole(chosen, text, messages_, log_, &saved)) {
         return;
     }
-    LogToMainWindow(log_, "Export writes OK to " + FullPath(chosen));
+    LogToMainWindow(log_, "Export writes OK to " + saved);
     messages_("Export writes OK.");
 }
 

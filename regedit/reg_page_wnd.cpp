@@ -75,7 +75,8 @@ void RegPageWnd::refreshPage() {
     // Read aside: after a failed read values_ still holds what the chip was last seen to hold.
     std::vector<uint8_t> read(static_cast<size_t>(n));
     if (chip_.ReadRegisters(start_, read.data(), n) == 0) {
-        LogErrorToMainWindow(log_, chip_.GetErrorText());
+        // Once a second while the chip does not answer: counted, not repeated in full.
+        LogRepeatableErrorToMainWindow(log_, chip_.GetErrorText());
         return;
     }
     std::copy(read.begin(), read.end(), values_.begin());

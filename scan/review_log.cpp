@@ -185,6 +185,12 @@ ReviewLogStatus ReviewLogReader::Read(std::string_view text) {
             continue;
         }
         SplitFields(content, &fields);
+        // Every line is written whole with its line end: one without was cut, whatever its
+        // fields (a cut inside the last number leaves a number).
+        if (haveHeader_ && lastLine_) {
+            Skip(line, "cut short");
+            continue;
+        }
         if (haveHeader_) {
             const std::string why = ReadData(fields);
             if (why.empty()) {

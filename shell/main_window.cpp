@@ -174,6 +174,13 @@ void MainWindow::AddLine(const std::string& text) {
     }
 }
 
+void MainWindow::AddRepeatableLine(const std::string& text) {
+    // A repeat is only counted; anything else is a line like any other.
+    if (logPage_ == nullptr || !logPage_->FoldRepeat(text)) {
+        AddLine(text);
+    }
+}
+
 void MainWindow::Reconnect() {
     chip_.Close();
     // Another window's connection may keep an adapter open that is gone; it is opened again
@@ -181,7 +188,8 @@ void MainWindow::Reconnect() {
     const uint8_t slave = static_cast<uint8_t>(slaveAddress_ & 0xFF);
     if (I2cRecoverAdapter() == 0 || chip_.Open(FAMILY_PV914X, slave) == 0) {
         const std::string reason = chip_.GetErrorText();
-        std::string text = FormatText("Failed to open PV for I2C addr 0x%X\n\n%s%s",
+        // The message box's blank line between the two parts would be an empty log line.
+        std::string text = FormatText("Failed to open PV for I2C addr 0x%X\n%s%s",
                                       static_cast<unsigned>(slaveAddress_), reason.c_str(),
                                       TakeAdapterSearchAdvice().c_str());
         text += BusAnswerAfterFailure(reason);

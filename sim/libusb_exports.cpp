@@ -212,7 +212,7 @@ void LIBUSB_CALL libusb_close(libusb_device_handle* handle) {
     if (handle->dev->generation == bench.generation()) {
         for (std::size_t i = 0; i < handle->claimed.size(); ++i) {
             if (handle->claimed[i]) {
-                bench.close(handle->claimed[i]);
+                bench.close(handle->claimed[i], false);
                 if (handle->autoDetach) {
                     state().detached.erase(handle->dev->channels[i]);
                 }
@@ -331,7 +331,7 @@ int LIBUSB_CALL libusb_claim_interface(libusb_device_handle* handle, int interfa
         state().detached.insert(channel);
     }
     FT_HANDLE opened = nullptr;
-    if (bench.open(index, &opened) != FT_OK) {
+    if (bench.open(index, &opened, false) != FT_OK) {
         return LIBUSB_ERROR_BUSY;  // busy, or opened through another handle
     }
     handle->claimed[number] = opened;
@@ -349,7 +349,7 @@ int LIBUSB_CALL libusb_release_interface(libusb_device_handle* handle, int inter
     }
     const bool wasGone = gone(bench, handle->dev);
     if (handle->dev->generation == bench.generation()) {
-        bench.close(handle->claimed[number]);
+        bench.close(handle->claimed[number], false);
     }
     handle->claimed[number] = nullptr;
     if (handle->autoDetach) {

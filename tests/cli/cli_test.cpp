@@ -255,6 +255,10 @@ TEST_P(CliFailure, SaysWhyOnStderrAndExits1) {
     const CliResult r = Run(c.args);
     EXPECT_EQ(r.status, 1);
     std::string err = c.err;
+    for (size_t at = err.find("@/"); at != std::string::npos; at = err.find("@/", at)) {
+        err.replace(at, 2, Path("").string());
+        at += Path("").string().size();
+    }
     // "%" stands for the advice after a search that found the library but no device.
     if (const size_t at = err.find('%'); at != std::string::npos) {
         err.replace(
@@ -278,7 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "[Adapter0]\ndescription = FT2232H MiniModule B\n",
                     {"read", "2C", "0"},
                     "Failed to open PV for I2C addr 0x2C\n\n"
-                    "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n"},
+                    "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n"
+                    "No adapter found: is it plugged in?\n"},
         // nothing at 0x30 acknowledges its address
         FailureCase{"NoAcknowledge",
                     nullptr,
@@ -292,18 +297,35 @@ INSTANTIATE_TEST_SUITE_P(
                     {"id", "2C"},
                     "Failed to open PV for I2C addr 0x2C\n\n"
                     "Bad chip ID. 0x9350 read, but 0x914X expected.\n"},
-        FailureCase{
-            "ShortDumpFile", nullptr, {"load", "2C", "short.pvreg"}, "Invalid file length.\n"},
-        FailureCase{"MissingDumpFile", nullptr, {"load", "2C", "none.pvreg"}, "Open file failed\n"},
+        FailureCase{"ShortDumpFile",
+                    nullptr,
+                    {"load", "2C", "short.pvreg"},
+                    "Invalid file length.\n@/short.pvreg: is 256 bytes, not 512\n"},
+        FailureCase{"MissingDumpFile",
+                    nullptr,
+                    {"load", "2C", "none.pvreg"},
+                    "Open file failed\n@/none.pvreg: No such file or directory\n"},
         FailureCase{"DumpIntoAMissingFolder",
                     nullptr,
                     {"dump", "2C", "no/such/folder/x.pvreg"},
-                    "Create file failed\n"},
-        FailureCase{"MissingIniFile", nullptr, {"loadreg", "2C", "none.ini"}, "Open file failed\n"},
+                    "Create file failed\n@/no/such/folder/x.pvreg: No such file or directory\n"},
+        FailureCase{"MissingIniFile",
+                    nullptr,
+                    {"loadreg", "2C", "none.ini"},
+                    "Open file failed\n@/none.ini: No such file or directory\n"},
         // Opened for reading, a FIFO would wait for a writer that never comes.
-        FailureCase{"IniThatIsAFifo", nullptr, {"loadreg", "2C", "fifo"}, "Open file failed\n"},
-        FailureCase{"IniThatIsAFolder", nullptr, {"loadreg", "2C", "folder"}, "Open file failed\n"},
-        FailureCase{"DumpThatIsAFifo", nullptr, {"load", "2C", "fifo"}, "Open file failed\n"},
+        FailureCase{"IniThatIsAFifo",
+                    nullptr,
+                    {"loadreg", "2C", "fifo"},
+                    "Open file failed\n@/fifo: is a FIFO\n"},
+        FailureCase{"IniThatIsAFolder",
+                    nullptr,
+                    {"loadreg", "2C", "folder"},
+                    "Open file failed\n@/folder: is a folder\n"},
+        FailureCase{"DumpThatIsAFifo",
+                    nullptr,
+                    {"load", "2C", "fifo"},
+                    "Open file failed\n@/fifo: is a FIFO\n"},
         FailureCase{"IniWithoutLoadReg",
                     nullptr,
                     {"loadreg", "2C", "nosection.ini"},
@@ -315,7 +337,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ScanLogThatCannotBeCreated",
                     nullptr,
                     {"scan", "2C", "--seconds", "0.02", "--csv", "no/such/folder/x.csv"},
-                    "Failed to create no/such/folder/x.csv\n"}),
+                    "Failed to create no/such/folder/x.csv\nno/such/folder/x.csv: No such file or "
+                    "directory\n"},
+        // A FIFO would hold the open until a reader came.
+        FailureCase{"ScanLogThatIsAFifo",
+                    nullptr,
+                    {"scan", "2C", "--seconds", "0.02", "--csv", "fifo"},
+                    "Failed to create fifo\nfifo: is a FIFO\n"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // A file the chip cannot be loaded from is refused before the adapter is opened.
@@ -486,12 +514,13 @@ TEST_F(CliBench, DumpRefusesAReadOnlyFileAndWritesThroughALink) {
 
     const CliResult locked = Run({"dump", "2C", "locked.pvreg"});
     EXPECT_EQ(locked.status, 1);
-    EXPECT_EQ(locked.err, "Create file failed\n");
+    EXPECT_EQ(locked.err,
+              "Create file failed\n" + Path("locked.pvreg").string() + ": is read-only\n");
     EXPECT_EQ(ReadFile(Path("locked.pvreg")), "old");
     // Opened for writing, a FIFO would wait for a reader.
     const CliResult fifo = Run({"dump", "2C", "fifo.pvreg"});
     EXPECT_EQ(fifo.status, 1);
-    EXPECT_EQ(fifo.err, "Create file failed\n");
+    EXPECT_EQ(fifo.err, "Create file failed\n" + Path("fifo.pvreg").string() + ": is a FIFO\n");
     EXPECT_EQ(fs::status(Path("fifo.pvreg")).type(), fs::file_type::fifo);
 
     const CliResult linked = Run({"dump", "2C", "link.pvreg"});

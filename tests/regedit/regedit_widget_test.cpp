@@ -743,7 +743,9 @@ TEST_F(RegMemTest, AFileThatCannotBeCreatedIsReported) {
     answer_ = QString::fromStdString(Path("no/such/folder/x.pvreg"));
     Button(RegMemPage::kSaveAllId)->click();
     EXPECT_EQ(messages_, std::vector<std::string>{"Create file failed"});
-    EXPECT_TRUE(log_.lines.empty());
+    // Why goes to the log.
+    EXPECT_EQ(log_.lines, std::vector<std::string>{"*** " + Path("no/such/folder/x.pvreg") +
+                                                   ": No such file or directory"});
 }
 
 // The save and the export go where the chosen name leads, or nowhere: a dump made read-only

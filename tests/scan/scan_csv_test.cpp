@@ -153,7 +153,7 @@ TEST_F(ScanCsvFile, WhatIsNoRegularFileIsRefusedAtOnce) {
     } cases[] = {
         {(dir_ / "fifo.csv").string(), "is a FIFO"},
         {(dir_ / "folder.csv").string(), "is a folder"},
-        {"/dev/full", "is no regular file"},
+        {"/dev/full", "is a device"},
         {(dir_ / "missing" / "x.csv").string(), "No such file or directory"},
     };
     for (const auto& c : cases) {
