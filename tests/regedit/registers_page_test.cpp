@@ -84,6 +84,14 @@ TEST_F(RegistersPageTest, ARefreshReadsOnlyTheRowsOnScreenInOneExchangePerRun) {
     page_->Refresh();
     EXPECT_EQ(Exchanges(), 2);
     ASSERT_EQ(page_->lastRead().size(), 6u);
+    // On the wire: those six registers and nothing else (SCAN_CTRL between them not read).
+    std::vector<int> read;
+    for (const BusAccess& a : BusAccesses()) {
+        for (int i = 0; a.kind == 'r' && i < a.count; ++i) {
+            read.push_back(a.reg + i);
+        }
+    }
+    EXPECT_EQ(read, (std::vector<int>{0x9D, 0x9E, 0x9F, 0xA1, 0xA2, 0xA3}));
     page_->SetFilter("");
     pvsim_clear_records();
     page_->Refresh();
@@ -134,7 +142,15 @@ TEST_F(RegistersPageTest, UntickingAFieldReadsTheRegisterThenWritesOnlyItsBitOnc
     page_->fieldItem("SCAN_CTRL", "SCAN_EN")
         ->setCheckState(RegistersPage::ValueColumn, Qt::Unchecked);
     EXPECT_EQ(ChipRegister(0xA0), 0x08) << "bit 0 cleared, bit 3 as the chip held it";
-    // Read, write, read back: three exchanges, one write of the register.
+    // On the wire: 0x0A0 read, written once with only bit 0 changed, read back.
+    const std::vector<BusAccess> bus = BusAccesses();
+    ASSERT_EQ(bus.size(), 3u);
+    EXPECT_EQ(bus[0].kind, 'r');
+    EXPECT_EQ(bus[0].reg, 0xA0);
+    EXPECT_EQ(bus[1].kind, 'w');
+    EXPECT_EQ(bus[1].reg, 0xA0);
+    EXPECT_EQ(bus[1].bytes, std::vector<uint8_t>{0x08});
+    EXPECT_EQ(bus[2].kind, 'r');
     EXPECT_EQ(Exchanges(), 3);
     ASSERT_FALSE(log_.lines.empty());
     EXPECT_EQ(log_.lines[0], "0xA0 <-- 0x08 by user");
@@ -165,6 +181,11 @@ TEST_F(RegistersPageTest, AWordSetInPlaceIsWrittenLowByteThenHighByte) {
     EXPECT_EQ(log_.lines,
               (std::vector<std::string>{"0x5A <-- 0x2C by user", "0x5B <-- 0x01 by user"}));
     EXPECT_EQ(Exchanges(), 2) << "both bytes in one write, then one read back";
+    const std::vector<BusAccess> bus = BusAccesses();
+    ASSERT_FALSE(bus.empty());
+    EXPECT_EQ(bus[0].kind, 'w');
+    EXPECT_EQ(bus[0].reg, 0x5A);
+    EXPECT_EQ(bus[0].bytes, (std::vector<uint8_t>{0x2C, 0x01})) << "low byte, then high byte";
     EXPECT_EQ(Value("DELTA3"), "0x012C (300)");
 }
 
