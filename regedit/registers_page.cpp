@@ -109,7 +109,7 @@ RegistersPage::RegistersPage(ChipDevice& chip, std::shared_ptr<const RegMap> map
     connect(save_, &QPushButton::clicked, this, &RegistersPage::SaveRegisters);
     connect(tree_, &QTreeWidget::itemChanged, this, &RegistersPage::OnItemChanged);
     connect(tree_, &QTreeWidget::currentItemChanged, this, &RegistersPage::BuildRowEditor);
-    // Rows scrolled or unfolded into view are read at once, not at the next tick.
+    // Rows unfolded into view are read at once; rows scrolled to wait for the next tick.
     connect(tree_, &QTreeWidget::itemExpanded, this, &RegistersPage::Refresh);
     connect(&timer_, &QTimer::timeout, this, &RegistersPage::OnRefreshTimer);
     timer_.start(kRefreshMs);
@@ -123,57 +123,10 @@ RegistersPage::~RegistersPage() {
 
 void RegistersPage::BuildTree() {
     const QScopedValueRollback<bool> quiet(updating_, true);
-    QTreeWidgetItem* peripheral = nullptr;
     for (const RegDef& reg : map_->registers()) {
-        const QString periphName = QString::fromStdString(reg.peripheral);
-        if (peripheral == nullptr || peripheral->text(NameColumn) != periphName) {
-            peripheral = nullptr;
-            for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-                if (tree_->topLevelItem(i)->text(NameColumn) == periphName) {
-                    peripheral = tree_->topLevelItem(i);
-                }
-            }
-            if (peripheral == nullptr) {
-                peripheral = new QTreeWidgetItem(tree_, {periphName});
-                peripheral->setData(NameColumn, KindRole, PeripheralRow);
-                peripheral->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            }
-        }
-        auto* row = new QTreeWidgetItem(peripheral);
-        row->setText(NameColumn, QString::fromStdString(reg.name));
-        row->setText(AddressColumn, QString::asprintf("0x%03X", reg.address));
-        row->setText(ResetColumn, reg.resetValue ? Hex(reg, *reg.resetValue) : QString());
-        row->setText(AccessColumn, QString::fromLatin1(RegAccessText(reg.access)));
-        row->setText(DescriptionColumn, QString::fromStdString(reg.description));
-        row->setData(NameColumn, KindRole, RegisterRow);
-        row->setData(NameColumn, RegisterRole, QVariant::fromValue(quintptr(&reg)));
-        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (reg.fields.empty() && Editable(reg, nullptr)) {
-            flags |= Qt::ItemIsEditable;
-        }
-        row->setFlags(flags);
-        items_[&reg] = row;
+        QTreeWidgetItem* row = AddRegisterRow(PeripheralRowOf(reg), reg);
         for (const RegField& field : reg.fields) {
-            auto* f = new QTreeWidgetItem(row);
-            f->setText(NameColumn, QString::fromStdString(field.name));
-            f->setText(AddressColumn, QString::fromStdString(FieldBitsText(field)));
-            f->setText(ResetColumn, reg.resetValue
-                                        ? QString::fromStdString(FieldShownText(
-                                              field, ExtractField(*reg.resetValue, field)))
-                                        : QString());
-            f->setText(AccessColumn, QString::fromLatin1(RegAccessText(field.access)));
-            f->setText(DescriptionColumn, QString::fromStdString(field.description));
-            f->setData(NameColumn, KindRole, FieldRow);
-            f->setData(NameColumn, RegisterRole, QVariant::fromValue(quintptr(&reg)));
-            f->setData(NameColumn, FieldRole, QVariant::fromValue(quintptr(&field)));
-            Qt::ItemFlags fieldFlags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-            if (Editable(reg, &field)) {
-                fieldFlags |= field.bitWidth == 1 ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
-            }
-            f->setFlags(fieldFlags);
-            if (fieldFlags & Qt::ItemIsUserCheckable) {
-                f->setCheckState(ValueColumn, Qt::Unchecked);
-            }
+            AddFieldRow(row, reg, field);
         }
     }
     tree_->expandAll();
@@ -185,6 +138,60 @@ void RegistersPage::BuildTree() {
         ValueColumn,
         std::max(tree_->columnWidth(ValueColumn),
                  fontMetrics().horizontalAdvance(QStringLiteral("XXXXXXXXXXXXXXXXXXXXX"))));
+}
+
+QTreeWidgetItem* RegistersPage::PeripheralRowOf(const RegDef& reg) {
+    const QString name = QString::fromStdString(reg.peripheral);
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+        if (tree_->topLevelItem(i)->text(NameColumn) == name) {
+            return tree_->topLevelItem(i);
+        }
+    }
+    auto* peripheral = new QTreeWidgetItem(tree_, {name});
+    peripheral->setData(NameColumn, KindRole, PeripheralRow);
+    peripheral->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return peripheral;
+}
+
+QTreeWidgetItem* RegistersPage::AddRegisterRow(QTreeWidgetItem* peripheral, const RegDef& reg) {
+    auto* row = new QTreeWidgetItem(peripheral);
+    row->setText(NameColumn, QString::fromStdString(reg.name));
+    row->setText(AddressColumn, QString::asprintf("0x%03X", reg.address));
+    row->setText(ResetColumn, reg.resetValue ? Hex(reg, *reg.resetValue) : QString());
+    row->setText(AccessColumn, QString::fromLatin1(RegAccessText(reg.access)));
+    row->setText(DescriptionColumn, QString::fromStdString(reg.description));
+    row->setData(NameColumn, KindRole, RegisterRow);
+    row->setData(NameColumn, RegisterRole, QVariant::fromValue(quintptr(&reg)));
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (reg.fields.empty() && Editable(reg, nullptr)) {
+        flags |= Qt::ItemIsEditable;  // a number, written whole
+    }
+    row->setFlags(flags);
+    items_[&reg] = row;
+    return row;
+}
+
+void RegistersPage::AddFieldRow(QTreeWidgetItem* row, const RegDef& reg, const RegField& field) {
+    auto* f = new QTreeWidgetItem(row);
+    f->setText(NameColumn, QString::fromStdString(field.name));
+    f->setText(AddressColumn, QString::fromStdString(FieldBitsText(field)));
+    if (reg.resetValue) {
+        f->setText(ResetColumn, QString::fromStdString(
+                                    FieldShownText(field, ExtractField(*reg.resetValue, field))));
+    }
+    f->setText(AccessColumn, QString::fromLatin1(RegAccessText(field.access)));
+    f->setText(DescriptionColumn, QString::fromStdString(field.description));
+    f->setData(NameColumn, KindRole, FieldRow);
+    f->setData(NameColumn, RegisterRole, QVariant::fromValue(quintptr(&reg)));
+    f->setData(NameColumn, FieldRole, QVariant::fromValue(quintptr(&field)));
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (Editable(reg, &field)) {
+        flags |= field.bitWidth == 1 ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    }
+    f->setFlags(flags);
+    if (flags & Qt::ItemIsUserCheckable) {
+        f->setCheckState(ValueColumn, Qt::Unchecked);
+    }
 }
 
 QTreeWidgetItem* RegistersPage::registerItem(const QString& name) const {
@@ -322,24 +329,36 @@ void RegistersPage::BuildRowEditor() {
         rowLabel_->clear();
         return;
     }
-    const QString name = QString::fromStdString(field != nullptr ? field->name : reg->name);
     // Where the value lives; the editor itself is named by the field.
-    const QString where = QString::fromStdString(
-        field != nullptr ? reg->name + " " + FieldBitsText(*field) + " " + field->name : reg->name);
+    const std::string bits = field != nullptr ? " " + FieldBitsText(*field) : std::string();
+    const QString where =
+        QString::fromStdString(field != nullptr ? reg->name + bits + " " + field->name : reg->name);
     if (!Editable(*reg, field)) {
         rowLabel_->setText(where + QStringLiteral(": read-only"));
         return;
     }
-    rowLabel_->setText(field != nullptr && field->bitWidth == 1
-                           ? QString::fromStdString(reg->name + " " + FieldBitsText(*field) + ":")
+    const bool box = field != nullptr && field->bitWidth == 1;
+    rowLabel_->setText(box ? QString::fromStdString(reg->name + bits + ":")
                            : where + QLatin1Char(':'));
-    const QPersistentModelIndex at(index);
+    rowEditor_ = CreateRowEditor(*reg, field, QPersistentModelIndex(index));
+    const QString name = QString::fromStdString(field != nullptr ? field->name : reg->name);
+    rowEditor_->setObjectName(name);
+    rowEditor_->setAccessibleName(name);
+    rowLabel_->setBuddy(rowEditor_);
+    rowLayout_->insertWidget(1, rowEditor_);
+    QWidget::setTabOrder(tree_, rowEditor_);
+    ShowRowEditorValue();
+}
+
+QWidget* RegistersPage::CreateRowEditor(const RegDef& reg, const RegField* field,
+                                        const QPersistentModelIndex& at) {
     if (field != nullptr && field->bitWidth == 1) {
-        auto* box = new QCheckBox(name, this);
+        auto* box = new QCheckBox(QString::fromStdString(field->name), this);
         // toggled: an assistive tool's toggle action emits only this one.
         connect(box, &QCheckBox::toggled, this, [this, at](bool on) { WriteRow(at, on ? 1 : 0); });
-        rowEditor_ = box;
-    } else if (field != nullptr && !Choices(*field).empty()) {
+        return box;
+    }
+    if (field != nullptr && !Choices(*field).empty()) {
         auto* list = new QComboBox(this);
         for (const RegEnumValue* e : Choices(*field)) {
             list->addItem(QString::fromStdString(e->name) + QStringLiteral(" (%1)").arg(e->value),
@@ -347,32 +366,25 @@ void RegistersPage::BuildRowEditor() {
         }
         connect(list, &QComboBox::activated, this,
                 [this, at, list](int i) { WriteRow(at, list->itemData(i).toUInt()); });
-        rowEditor_ = list;
-    } else {
-        auto* number = new QSpinBox(this);
-        number->setRange(0, static_cast<int>(field != nullptr          ? FieldMaximum(*field)
-                                             : RegisterBytes(*reg) > 1 ? 0xFFFFu
-                                                                       : 0xFFu));
-        number->setKeyboardTracking(false);
-        connect(number, &QSpinBox::editingFinished, this, [this, at, number] {
-            if (static_cast<uint32_t>(number->value()) != at.data(Qt::UserRole).toUInt()) {
-                WriteRow(at, static_cast<uint32_t>(number->value()));
-            }
-        });
-        // A value set with no one typing in the box (an assistive tool) is written at once.
-        connect(number, &QSpinBox::valueChanged, this, [number] {
-            if (!number->hasFocus()) {
-                emit number->editingFinished();
-            }
-        });
-        rowEditor_ = number;
+        return list;
     }
-    rowEditor_->setObjectName(name);
-    rowEditor_->setAccessibleName(name);
-    rowLabel_->setBuddy(rowEditor_);
-    rowLayout_->insertWidget(1, rowEditor_);
-    QWidget::setTabOrder(tree_, rowEditor_);
-    ShowRowEditorValue();
+    auto* number = new QSpinBox(this);
+    number->setRange(0, static_cast<int>(field != nullptr         ? FieldMaximum(*field)
+                                         : RegisterBytes(reg) > 1 ? 0xFFFFu
+                                                                  : 0xFFu));
+    number->setKeyboardTracking(false);
+    connect(number, &QSpinBox::editingFinished, this, [this, at, number] {
+        if (static_cast<uint32_t>(number->value()) != at.data(Qt::UserRole).toUInt()) {
+            WriteRow(at, static_cast<uint32_t>(number->value()));
+        }
+    });
+    // A value set with no one typing in the box (an assistive tool) is written at once.
+    connect(number, &QSpinBox::valueChanged, this, [number] {
+        if (!number->hasFocus()) {
+            emit number->editingFinished();
+        }
+    });
+    return number;
 }
 
 void RegistersPage::ShowRowEditorValue() {

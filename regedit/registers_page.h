@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -94,12 +95,17 @@ private:
     };
 
     void BuildTree();
+    QTreeWidgetItem* PeripheralRowOf(const RegDef& reg);
+    QTreeWidgetItem* AddRegisterRow(QTreeWidgetItem* peripheral, const RegDef& reg);
+    void AddFieldRow(QTreeWidgetItem* row, const RegDef& reg, const RegField& field);
     std::vector<const RegDef*> RegistersOnScreen() const;
     void ShowRegister(const RegDef& reg);
     void ShowValue(QTreeWidgetItem* item, const QString& text, bool changed, bool offReset);
     void OnItemChanged(QTreeWidgetItem* item, int column);
     // The editor under the tree for the current row; its value follows the row's.
     void BuildRowEditor();
+    QWidget* CreateRowEditor(const RegDef& reg, const RegField* field,
+                             const QPersistentModelIndex& at);
     void ShowRowEditorValue();
 
     ChipDevice& chip_;
