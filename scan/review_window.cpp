@@ -515,11 +515,6 @@ void ReviewWindow::OnMeasure() {
         new ReviewMeasureDialog(stats_, text, SnrMeasureDialog::Windows{}.passLimit, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     measureDialog_ = dialog;
-    connect(dialog, &QObject::destroyed, this, [this, dialog] {
-        if (measureDialog_ == dialog) {
-            measureDialog_ = nullptr;
-        }
-    });
     dialog->show();
 }
 

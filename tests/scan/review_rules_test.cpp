@@ -231,6 +231,9 @@ struct RefusalCase {
 
 class ReviewRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
+// The first bytes of a PNG file: its signature and the start of its header chunk.
+constexpr char kPngStart[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10";
+
 TEST_P(ReviewRefusal, IsNoLog) {
     ReviewLog log;
     EXPECT_EQ(log.Read(GetParam().text), GetParam().status);
@@ -240,8 +243,7 @@ TEST_P(ReviewRefusal, IsNoLog) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReviewRefusal,
     ::testing::Values(
-        RefusalCase{"Png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24),
-                    ReviewLogStatus::NotText},
+        RefusalCase{"Png", std::string(kPngStart, sizeof kPngStart - 1), ReviewLogStatus::NotText},
         RefusalCase{"Empty", "", ReviewLogStatus::NotALog},
         RefusalCase{"OtherText", "hello,world\r\n1,2\r\n", ReviewLogStatus::NotALog},
         // a header whose groups name different ports is no header of ours
