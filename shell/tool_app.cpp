@@ -12,6 +12,7 @@
 #include "shell/main_window.h"
 #include "shell/settings_store.h"
 #include "shell/startup_check.h"
+#include "shell/termination_signal.h"
 
 namespace {
 
@@ -65,11 +66,19 @@ bool ToolApp::InitInstance() {
     }
 
     std::string problem;
-    if (!CheckIniFile(ini_, &problem)) {
+    bool named = false;
+    int resting = 0;
+    {
+        // Nothing is shown and no window exists yet: a request to end is not held up.
+        const EndAtOnceWhileReading reading;
+        named = CheckIniFile(ini_, &problem);
+        resting = named ? ReadRestingWait(ini_) : 0;
+    }
+    if (!named) {
         messages_(problem);
         return false;
     }
-    CMyFtSpi::SetRestingWait(ReadRestingWait(ini_));
+    CMyFtSpi::SetRestingWait(resting);
 
     owner_ = new OwnerWindow;
     QObject::connect(owner_, &OwnerWindow::Ended, qApp, &QCoreApplication::quit,

@@ -2,8 +2,9 @@
 // libftdi1, pyusb or libsigrok to drive. The channels, faults, trace and records are the
 // bench's, so a claimed interface traces "open <index> <description>" as FT_Open does. Each
 // call is counted under its own name, and besides under "usb_bulk_out", "usb_bulk_in",
-// "sio_<request>", and "usb_handle_open" and "usb_handle_close" for each handle opened and
-// closed. The control requests are in usb_requests.cpp, the transfers in usb_transfers.cpp.
+// "usb_latency_timer", "sio_<request>", and "usb_handle_open" and "usb_handle_close" for each
+// handle opened and closed. The control requests are in usb_requests.cpp, the transfers in
+// usb_transfers.cpp.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
@@ -17,7 +18,8 @@ using namespace usbface;
 
 namespace {
 
-// The descriptor bytes after the configuration's own nine as libusb's structs.
+// The configuration descriptor as the device sends it, in libusb's structs: one setting per
+// interface, no extra bytes.
 libusb_config_descriptor* parseConfiguration(const std::vector<unsigned char>& bytes) {
     auto* desc = new libusb_config_descriptor{};
     desc->bLength = bytes[0];
@@ -56,6 +58,15 @@ int live(SimBench& bench, libusb_device_handle* handle) {
         return LIBUSB_ERROR_INVALID_PARAM;
     }
     return gone(bench, handle->dev) ? LIBUSB_ERROR_NO_DEVICE : LIBUSB_SUCCESS;
+}
+
+// An endpoint's wMaxPacketSize, or the error for a device or endpoint that is not there.
+int maxPacketSize(libusb_device* dev, unsigned char endpoint) {
+    if (!dev) {
+        return LIBUSB_ERROR_INVALID_PARAM;
+    }
+    return endpointInterface(dev, endpoint) < 0 ? static_cast<int>(LIBUSB_ERROR_NOT_FOUND)
+                                                : dev->usb.bulkPacketSize();
 }
 
 }  // namespace
@@ -430,8 +441,7 @@ int LIBUSB_CALL libusb_reset_device(libusb_device_handle* handle) {
         if (channel) {
             channel->engine.reset();
             channel->dropReplies();
-            channel->latencyTimerMs =
-                SimDevice{AdapterDesc{}, bench.records(), bench.clock()}.latencyTimerMs;
+            channel->latencyTimerMs = SimDevice::PowerUpLatencyTimerMs;
         }
     }
     return LIBUSB_SUCCESS;
@@ -439,21 +449,13 @@ int LIBUSB_CALL libusb_reset_device(libusb_device_handle* handle) {
 
 int LIBUSB_CALL libusb_get_max_packet_size(libusb_device* dev, unsigned char endpoint) {
     enter("libusb_get_max_packet_size");
-    if (!dev) {
-        return LIBUSB_ERROR_INVALID_PARAM;
-    }
-    return endpointInterface(dev, endpoint) < 0 ? static_cast<int>(LIBUSB_ERROR_NOT_FOUND)
-                                                : dev->usb.bulkPacketSize();
+    return maxPacketSize(dev, endpoint);
 }
 
 // For a bulk endpoint libusb gives its wMaxPacketSize.
 int LIBUSB_CALL libusb_get_max_iso_packet_size(libusb_device* dev, unsigned char endpoint) {
     enter("libusb_get_max_iso_packet_size");
-    if (!dev) {
-        return LIBUSB_ERROR_INVALID_PARAM;
-    }
-    return endpointInterface(dev, endpoint) < 0 ? static_cast<int>(LIBUSB_ERROR_NOT_FOUND)
-                                                : dev->usb.bulkPacketSize();
+    return maxPacketSize(dev, endpoint);
 }
 
 int LIBUSB_CALL libusb_get_device_speed(libusb_device* dev) {

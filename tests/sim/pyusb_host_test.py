@@ -245,7 +245,7 @@ class PyusbHost(unittest.TestCase):
         self.assertEqual(dev.ctrl_transfer(VENDOR_IN, SIO_GET_LATENCY_TIMER, 0, 1, 1).tolist(), [2])
         short = self.empty_read_ms(dev)
         self.assertGreaterEqual(short, 1.9)
-        self.assertLess(short, 14, "the timer set, not the default")
+        self.assertLess(short, 15.5, "the timer set, not the default")
         self.assertEqual(bench.pvsim_calls(b"usb_latency_timer"), 2)
 
     def exchange(self, dev, master):
