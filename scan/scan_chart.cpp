@@ -234,13 +234,29 @@ void ScanChart::Redraw() {
 }
 
 void ScanChart::CopyToWindow() {
-    update(plot_);
+    AskRepaint(plot_);
 }
 
 void ScanChart::CopyColumnsToWindow(int x, int count) {
     // On a real display every pixel asked for goes to the server: a plot that does not move
     // sends only the columns drawn.
-    update(QRect(plot_.left() + x, plot_.top(), count, plot_.height()).intersected(plot_));
+    AskRepaint(QRect(plot_.left() + x, plot_.top(), count, plot_.height()).intersected(plot_));
+}
+
+void ScanChart::AskRepaint(const QRect& area) {
+    if (updatesHeld_) {
+        heldArea_ = heldArea_.united(area);
+        return;
+    }
+    update(area);
+}
+
+void ScanChart::HoldScreenUpdates(bool hold) {
+    updatesHeld_ = hold;
+    if (!hold && !heldArea_.isNull()) {
+        update(heldArea_);
+        heldArea_ = QRect();
+    }
 }
 
 void ScanChart::SetScrollState(int count, int position) {
@@ -264,7 +280,7 @@ void ScanChart::AddSample(const int32_t* values, int count) {
         return;
     }
     if (hoverColumn_ >= 0) {
-        update(plot_);  // the readout's ages move on with every sample
+        AskRepaint(plot_);  // the readout's ages move on with every sample
     }
     const int n = SampleCount();
     if (n > W() && autoScroll_) {

@@ -118,6 +118,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Lets the list's and the chart's changes reach the screen, or holds them back.
+    void ShowTicks(bool show);
     void OnStart(bool on);
     void Retime(int64_t nowMs);
     void OnLogToFile(bool on);
@@ -165,6 +167,7 @@ private:
 
     // What the last scan tick read, per port.
     int portCount_ = 0;
+    int ticksUnshown_ = 0;  // ticks since the last one whose values went to the screen
     int32_t rawCount_[kMaxPorts] = {};
     int32_t snr_[kMaxPorts] = {};
     int32_t threshold_[kMaxPorts] = {};

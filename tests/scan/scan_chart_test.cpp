@@ -409,6 +409,50 @@ TEST(ScanChartTest, ASampleRepaintsOnlyTheColumnsItDrew) {
     EXPECT_EQ(shown, chart->backBuffer());
 }
 
+// Held, samples go into the history and the back buffer, not to the screen; released, one
+// paint shows what they changed.
+TEST(ScanChartTest, HeldSamplesArePaintedOnceWhenReleased) {
+    const std::unique_ptr<ScanChart> chart = MakeChart(60, 50);
+    chart->show();
+    QCoreApplication::processEvents();
+    // Paints of the plot (the scroll bar's own, when its thumb moves, show its parent too).
+    struct Paints : QObject {
+        QRect plot;
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            count += e->type() == QEvent::Paint &&
+                             static_cast<QPaintEvent*>(e)->region().intersects(plot)
+                         ? 1
+                         : 0;
+            return false;
+        }
+    } paints;
+    paints.plot = chart->plotRect();
+    for (int k = 0; k < 70; ++k) {
+        Add(*chart, BusySample(k));
+    }
+    QCoreApplication::processEvents();
+    chart->installEventFilter(&paints);
+    chart->HoldScreenUpdates(true);
+    for (int k = 70; k < 80; ++k) {
+        Add(*chart, BusySample(k));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(paints.count, 0);
+    EXPECT_EQ(chart->SampleCount(), 80);
+    chart->HoldScreenUpdates(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints.count, 1);
+    chart->HoldScreenUpdates(true);
+    chart->HoldScreenUpdates(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints.count, 1) << "nothing held";
+    chart->removeEventFilter(&paints);
+    const QImage shown =
+        chart->grab(chart->plotRect()).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, chart->backBuffer());
+}
+
 class ScanChartScrollTest : public ::testing::Test {
 protected:
     // 120 samples on a plot of 20 columns: scroll limit 100; the view at 30.
