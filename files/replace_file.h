@@ -54,12 +54,19 @@ FileWriteStatus ReplaceFilesTogether(const std::vector<FileToWrite>& files, size
 FileWriteStatus WriteNumberedFiles(std::vector<FileToWrite>* files, size_t* failed,
                                    std::string* reason = nullptr);
 
+// A save under names the user chose: a chosen file that exists is replaced (the file dialog
+// asked about it), together with the others; one that does not is made as a file of its own
+// (WriteNumberedFiles), so a file another window or program saved meanwhile under that name is
+// never replaced. The chosen file is the last of files; each path becomes the name taken.
+FileWriteStatus SaveChosenFiles(std::vector<FileToWrite>* files, size_t* failed,
+                                std::string* reason = nullptr);
+
 // The steps of a save, for tests that end the program at each one.
 enum class SaveStep {
     Created,  // the new file exists (unnamed, where it can be)
     Written,  // its bytes are flushed
-    Named,    // it has its temporary name (or, for WriteNumberedFiles, its own)
-    Placed,   // it stands at the target
+    Named,    // it has its temporary name
+    Placed,   // it stands at the target (for WriteNumberedFiles, at the name taken)
 };
 // Called at each step with the target's path; nullptr (the default) calls nothing.
 using SaveStepHook = void (*)(SaveStep step, const std::string& path);

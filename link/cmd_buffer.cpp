@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "link/mpsse.h"
+
 CmdBuffer::~CmdBuffer() {
     if (data_ != inline_) {
         delete[] data_;
@@ -20,6 +22,17 @@ void CmdBuffer::Append(std::initializer_list<uint8_t> bytes) {
     for (uint8_t byte : bytes) {
         Append(byte);
     }
+}
+
+void CmdBuffer::AppendCommand(std::initializer_list<uint8_t> command) {
+    const int size = static_cast<int>(command.size());
+    const int used = length_ % kPacketBytes;
+    if (used + size > kPacketBytes && size <= kPacketBytes) {
+        for (int i = used; i < kPacketBytes; ++i) {
+            Append(mpsse::LoopbackOff);
+        }
+    }
+    Append(command);
 }
 
 void CmdBuffer::Reset() {

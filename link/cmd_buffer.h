@@ -18,6 +18,14 @@ public:
 
     void Append(uint8_t byte);
     void Append(std::initializer_list<uint8_t> bytes);
+    // Appends one MPSSE command so that it does not straddle a USB packet boundary
+    // (kPacketBytes): where it would, the packet is first filled with LoopbackOff, a command of
+    // one byte that changes nothing (loopback is off). A write the USB cuts where a bulk
+    // transfer stops then never leaves the engine inside a command.
+    void AppendCommand(std::initializer_list<uint8_t> command);
+    // The smallest bulk packet of the adapters (a full-speed FT2232D, or any chip behind a
+    // full-speed hub); the 512 bytes of high speed are a multiple of it.
+    static constexpr int kPacketBytes = 64;
     // Back to the inline storage, empty.
     void Reset();
 

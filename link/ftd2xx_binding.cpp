@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "link/adapter_hints.h"
 #include "link/error_text.h"
 #include "link/format_text.h"
 #include "link/ftdi1_backend.h"
@@ -26,19 +27,6 @@ AdapterLibraryChoice g_choice = AdapterLibraryChoice::FromEnvironment;
 // What the last adapter search found wanting, for the user: the libraries tried and why they
 // failed, or the library that listed nothing, and what to do about it.
 std::string g_advice;
-
-#if defined(_WIN32)
-constexpr const char* kInstallHint =
-    "Install FTDI's D2XX driver (FTD2XX.dll) and plug the adapter in.\n";
-#else
-constexpr const char* kInstallHint =
-    "Install Debian's libftdi1 (sudo apt-get install libftdi1-2) or FTDI's D2XX library, plug "
-    "the adapter in and install the udev rule 60-pvtool-ftdi.rules (README, \"On a real "
-    "bench\").\n";
-#endif
-constexpr const char* kPlugHint =
-    "Plug the adapter in (an FT2232H module or an ORV adapter, channel A); without access to "
-    "it, install the udev rule 60-pvtool-ftdi.rules (README, \"On a real bench\").\n";
 
 // Unset or empty: both libraries. A value other than the two names is refused.
 enum class EnvironmentChoice { Both, Ftd2xx, LibFtdi1, Unknown };
@@ -134,7 +122,7 @@ bool EnsureBound() {
     if (!ftdi1Failure.empty()) {
         ReportError("%s", ftdi1Failure.c_str());
     }
-    g_advice = notLoaded + kInstallHint;
+    g_advice = notLoaded + InstallHint(FindInstalledAids());
     return false;
 }
 
@@ -188,7 +176,7 @@ FT_STATUS FtListDevices(FT_DWORD* count, void* reserved, FT_DWORD flags) {
         const std::string path = SharedLibraryPath(g_binding.library);
         g_advice = FormatText("Adapter library: %s, which lists no FTDI device.\n",
                               path.empty() ? "?" : path.c_str()) +
-                   kPlugHint;
+                   PlugHint(FindInstalledAids());
     }
     return status;
 }
@@ -198,6 +186,10 @@ FT_STATUS FtOpen(int deviceIndex, FT_HANDLE* handle) {
         return FT_DEVICE_NOT_FOUND;
     }
     return g_binding.FT_Open(deviceIndex, handle);
+}
+
+void NoteNoAdapterFound() {
+    g_advice = "No adapter found: is it plugged in?\n";
 }
 
 std::string TakeAdapterSearchAdvice() {

@@ -19,6 +19,10 @@ constexpr uint8_t DisableClockDivideBy5 = 0x8A;  // 60 MHz master clock instead 
 constexpr uint8_t DisableAdaptiveClocking = 0x97;
 constexpr uint8_t DisableThreePhaseClocking = 0x8D;
 
+// Disconnect TDI/DO from TDO/DI, as they are from power-up: one byte that changes nothing, the
+// padding that keeps a command inside its USB packet (CmdBuffer::AppendCommand).
+constexpr uint8_t LoopbackOff = 0x85;
+
 // Data clocking, most significant bit first.
 constexpr uint8_t BytesOutFallingEdge = 0x11;  // length-1 (lo, hi), then the bytes
 constexpr uint8_t BytesInFallingEdge = 0x24;   // length-1 (lo, hi)
@@ -40,6 +44,40 @@ constexpr uint8_t WriterLineBit = 0x80;  // ADBUS7: control line of the writer a
 constexpr uint8_t BadCommandReply = 0xFA;
 constexpr uint8_t ProbeOpcodeBase = 0xA0;
 constexpr int ProbeOpcodeCount = 32;
+
+// Bytes of the command that starts at command[0], of which left are at hand: the link's
+// commands, the data clocking commands (0x10..0x3F) by their own length, and any other opcode
+// as the one byte an engine answers as a bad command. 0 when the length is not at hand yet.
+constexpr int CommandLength(const uint8_t* command, int left) {
+    if (left < 1) {
+        return 0;
+    }
+    const uint8_t op = command[0];
+    constexpr uint8_t bitMode = 0x02;
+    constexpr uint8_t dataOut = 0x10;
+    constexpr uint8_t dataIn = 0x20;
+    if (op >= 0x10 && op < 0x40 && (op & (dataOut | dataIn)) != 0) {
+        if (op & bitMode) {
+            return (op & dataOut) ? 3 : 2;
+        }
+        if (!(op & dataOut)) {
+            return 3;
+        }
+        return left < 3 ? 0 : 3 + (command[1] | command[2] << 8) + 1;
+    }
+    switch (op) {
+        case SetBitsLow:
+        case SetBitsHigh:
+        case SetClockDivisor:
+            return 3;
+        case ClockBitsNoData:
+            return 2;
+        case 0x8F:  // clock bytes, no data: length low, high
+            return 3;
+        default:
+            return 1;
+    }
+}
 
 // Directions at power-up of the instance: SCL, SDA out and chip select are outputs.
 constexpr uint8_t InitialLowDir = SclBit | SdaOutBit | ChipSelectBit;

@@ -97,20 +97,22 @@ void CMyFtI2c::Stop() {
 
 void CMyFtI2c::WriteByte(uint8_t byte) {
     DriveSda(1);
-    command.Append({BytesOutFallingEdge, 0x00, 0x00, byte});
+    command.AppendCommand({BytesOutFallingEdge, 0x00, 0x00, byte});
     DriveSda(0);  // the slave drives the acknowledge bit
-    command.Append({BitsInRisingEdge, 0x00, SendImmediate});
+    command.AppendCommand({BitsInRisingEdge, 0x00});
+    command.AppendCommand({SendImmediate});
     replyKinds.Append(kAckReply);
     SetScl(0);
 }
 
 void CMyFtI2c::ReadByte(int last, bool keep) {
     DriveSda(0);  // the slave drives the data bits
-    command.Append({BytesInFallingEdge, 0x00, 0x00, SendImmediate});
+    command.AppendCommand({BytesInFallingEdge, 0x00, 0x00});
+    command.AppendCommand({SendImmediate});
     replyKinds.Append(keep ? kDataReply : kDroppedReply);
     DriveSda(1);
     // Bit 7 of the data byte goes out, so both forms acknowledge (SDA low).
-    command.Append({BitsOutFallingEdge, 0x00, static_cast<uint8_t>(last ? 0x01 : 0x00)});
+    command.AppendCommand({BitsOutFallingEdge, 0x00, static_cast<uint8_t>(last ? 0x01 : 0x00)});
     SetScl(0);
     Hold();
 }
@@ -125,6 +127,10 @@ int CMyFtI2c::OpenI2c() {
         return 0;
     }
     ResetAccess();
+    // A stream cut before this open (by another program, or by this one before a reconnect)
+    // may have left a slave holding SDA, which would hide the next START from it: the bus
+    // clear first, as a resync makes it.
+    AppendLineRecovery(command);
     SetScl(1);
     SetSda(1);
     ReleaseBus();
@@ -138,7 +144,7 @@ int CMyFtI2c::SendAndRead() {
     if (!Resync() || !Write(command.Data(), command.Length())) {
         return 0;
     }
-    if (n > 0 && !ReadExact(replies.data(), n)) {
+    if (!ReadExact(replies.data(), n)) {
         return 0;
     }
     if (RepliesLeftOver()) {
@@ -198,7 +204,7 @@ void CMyFtI2c::AppendLineRecovery(CmdBuffer& buffer) {
     // wait moves only the latch: a STOP wherever nobody holds SDA. SDA is never driven high.
     auto stop = [&] {
         pins(SclBit, SclBit | SdaOutBit);
-        buffer.Append({BitsOutFallingEdge, 0x00, 0x00});
+        buffer.AppendCommand({BitsOutFallingEdge, 0x00, 0x00});
         pins(SclBit, SdaOutBit);
         AppendClockPulses(buffer, 1, 0x00);
         pins(SclBit, 0);
@@ -215,6 +221,10 @@ void CMyFtI2c::AppendLineRecovery(CmdBuffer& buffer) {
     // The bus clear: nine clocks with SDA released take a slave that holds SDA (its
     // acknowledge, or a byte it sends) through the rest of the byte and past the acknowledge.
     AppendClockPulses(buffer, kRecoveryPulses, 0xFF);
+    // SCL let go for a clock period, so the START that begins the STOP comes its set-up time
+    // after the ninth clock rose however fast the adapter executes pin commands.
+    pins(SclBit, 0);
+    AppendClockPulses(buffer, 1, 0xFF);
     stop();
     lowValue = value;
     lowDir = dir;

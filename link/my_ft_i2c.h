@@ -16,7 +16,8 @@ public:
     CMyFtI2c() = default;
     ~CMyFtI2c() override;
 
-    // Open, 200 kHz, and both lines released (SCL high, SDA high, then inputs).
+    // Open, 200 kHz, the bus clear (AppendLineRecovery), and both lines released (SCL high,
+    // SDA high, then inputs).
     int OpenI2c();
     // Sends the command buffer and reads one reply per replyKinds entry. Checks every
     // acknowledge (the first that is high fails with "No ACK!") and only then copies the kept

@@ -50,9 +50,19 @@ int CMyFtSpi::Close() {
         Ftd2xx().FT_Close(handle);
         handle = nullptr;
     }
-    outOfStep = 0;
+    ForgetExchangeMarks();
     replyLatency.Forget();
     return 1;
+}
+
+// What one exchange leaves for the next belongs to that handle: a new one starts clean (the
+// set-up's bit-mode reset ends any cut command).
+void CMyFtSpi::ForgetExchangeMarks() {
+    outOfStep = 0;
+    repliesLeftOver = 0;
+    cutRest.clear();
+    cutUnknown = 0;
+    unreadBusUs = 0;
 }
 
 int CMyFtSpi::IsOpen() {
@@ -80,9 +90,11 @@ int CMyFtSpi::Open() {
         ReportError("ERROR: No USB to SPI/I2C device(s) found\n");
         return 0;
     }
+    bool unopened = false;
     for (FT_DWORD index = 0; index < count; ++index) {
         FT_HANDLE candidate = nullptr;
         if (FtOpen(static_cast<int>(index), &candidate) != FT_OK) {
+            unopened = true;
             continue;  // busy with another program, or gone
         }
         FT_DWORD type = 0;
@@ -103,9 +115,14 @@ int CMyFtSpi::Open() {
     }
     if (handle == nullptr) {
         ReportError("Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
+        if (!unopened) {
+            // Every device listed was opened and none is an adapter to use: no other program
+            // holds one, it is not there.
+            NoteNoAdapterFound();
+        }
         return 0;
     }
-    outOfStep = 0;
+    ForgetExchangeMarks();
     const Ftd2xxBinding& ft = Ftd2xx();
     if (ft.FT_SetLatencyTimer(handle, kLatencyMs) != FT_OK ||
         ft.FT_SetBitMode(handle, 0, kModeReset) != FT_OK ||
@@ -154,17 +171,24 @@ int CMyFtSpi::SetClock(int kHz, bool quietResync) {
 void CMyFtSpi::AppendClock(CmdBuffer& buffer, int kHz) {
     const int base = highSpeed ? kHighSpeedBaseKHz : kBaseKHz;
     const int divisor = (base - kHz) / kHz;
-    buffer.Append({SetClockDivisor, static_cast<uint8_t>(divisor & 0xFF),
-                   static_cast<uint8_t>((divisor >> 8) & 0xFF)});
+    buffer.AppendCommand({SetClockDivisor, static_cast<uint8_t>(divisor & 0xFF),
+                          static_cast<uint8_t>((divisor >> 8) & 0xFF)});
 }
 
 void CMyFtSpi::AppendHighSpeedSetup(CmdBuffer& buffer) {
     if (highSpeed) {
-        buffer.Append({DisableClockDivideBy5, DisableAdaptiveClocking, DisableThreePhaseClocking});
+        for (uint8_t op :
+             {DisableClockDivideBy5, DisableAdaptiveClocking, DisableThreePhaseClocking}) {
+            buffer.AppendCommand({op});
+        }
     }
 }
 
 int CMyFtSpi::Write(const uint8_t* data, int length) {
+    return WriteStream(data, length, 0);
+}
+
+int CMyFtSpi::WriteStream(const uint8_t* data, int length, int lead) {
     FT_STATUS status = FT_INVALID_HANDLE;
     FT_DWORD written = 0;
     // A closed instance has no bound library to ask; answer as the library would.
@@ -177,11 +201,39 @@ int CMyFtSpi::Write(const uint8_t* data, int length) {
                     static_cast<int>(written));
         // The engine may have taken part of a command; a closed adapter has nothing to resync.
         outOfStep = handle != nullptr ? 1 : 0;
+        const bool counted = status == FT_OK && written < static_cast<FT_DWORD>(length);
+        NoteCut(data, length, lead, counted ? static_cast<int>(written) : -1);
         return 0;
     }
+    cutRest.clear();
+    cutUnknown = 0;
     unreadBusUs = StreamBusUs(data, length, clockKHz, highSpeed ? kHighSpeedBaseKHz : kBaseKHz);
     writtenUs = g_restingWait ? LinkClock::NowUs() : 0;
     return 1;
+}
+
+void CMyFtSpi::NoteCut(const uint8_t* data, int length, int lead, int taken) {
+    cutRest.clear();
+    if (taken < 0 || (taken < lead && cutUnknown)) {
+        cutUnknown = 1;  // nobody knows where the engine stopped
+        return;
+    }
+    cutUnknown = 0;
+    if (taken < lead) {
+        // Still inside the bytes that were to finish a command cut before.
+        cutRest.assign(data + taken, data + lead);
+        return;
+    }
+    int start = lead;
+    while (start < taken) {
+        const int size = CommandLength(data + start, length - start);
+        const int end = size > 0 ? std::min(start + size, length) : length;
+        if (end > taken) {
+            cutRest.assign(data + taken, data + end);
+            return;
+        }
+        start = end;
+    }
 }
 
 void CMyFtSpi::RestBeforeLook(int64_t& firstUs, uint32_t elapsedMs) {
@@ -199,12 +251,13 @@ void CMyFtSpi::RestBeforeLook(int64_t& firstUs, uint32_t elapsedMs) {
 
 int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
     const uint32_t start = LinkClock::NowMs();
+    // Says something of this read only, also of one that has nothing to read.
+    repliesLeftOver = 0;
     if (n <= 0) {
         return 1;
     }
     const Ftd2xxBinding& ft = Ftd2xx();
     FT_DWORD remaining = static_cast<FT_DWORD>(n);
-    repliesLeftOver = 0;
     const int64_t busUs = unreadBusUs;
     int64_t firstUs = busUs + replyLatency.LowUs();
     unreadBusUs = 0;
@@ -267,9 +320,19 @@ int CMyFtSpi::Resync(bool quiet) {
         static_cast<uint8_t>(ProbeOpcodeBase + (count / ProbeOpcodeCount) % ProbeOpcodeCount),
         static_cast<uint8_t>(ProbeOpcodeBase + count % ProbeOpcodeCount)};
     CmdBuffer stream;
-    // No command the link sends is longer than four bytes, so three zeros complete any it may
-    // have cut, with the shortest lengths; as opcodes they are unknown and only answered.
-    stream.Append({0x00, 0x00, 0x00});
+    if (cutUnknown) {
+        // A library that gives no count stops only where a bulk transfer stops, where no
+        // command is cut: the zeros are unknown opcodes there, only answered. Anywhere else
+        // they finish any command the link sends (none is longer than four bytes) with the
+        // shortest lengths.
+        stream.Append({0x00, 0x00, 0x00});
+    } else {
+        // The cut command finished with the bytes the host had written for it.
+        for (uint8_t byte : cutRest) {
+            stream.Append(byte);
+        }
+    }
+    const int lead = stream.Length();
     AppendHighPins(stream);
     AppendHighSpeedSetup(stream);
     if (clockKHz > 0) {
@@ -277,8 +340,10 @@ int CMyFtSpi::Resync(bool quiet) {
     }
     AppendLineRecovery(stream);
     AppendLowPins(stream);
-    stream.Append({probe[0], probe[1], SendImmediate});
-    if (!Write(stream.Data(), stream.Length()) || !AwaitProbeEcho(probe)) {
+    for (uint8_t op : {probe[0], probe[1], SendImmediate}) {
+        stream.AppendCommand({op});
+    }
+    if (!WriteStream(stream.Data(), stream.Length(), lead) || !AwaitProbeEcho(probe)) {
         return fail();
     }
     outOfStep = 0;
@@ -291,9 +356,9 @@ void CMyFtSpi::AppendClockPulses(CmdBuffer& buffer, int count, uint8_t dataBits)
     for (; count > 0; count -= 8) {
         const uint8_t bits = static_cast<uint8_t>(std::min(count, 8) - 1);
         if (hChip) {
-            buffer.Append({ClockBitsNoData, bits});
+            buffer.AppendCommand({ClockBitsNoData, bits});
         } else {
-            buffer.Append({BitsOutFallingEdge, bits, dataBits});
+            buffer.AppendCommand({BitsOutFallingEdge, bits, dataBits});
         }
     }
 }
@@ -342,11 +407,11 @@ void CMyFtSpi::DeselectChip(CmdBuffer& buffer) {
 }
 
 void CMyFtSpi::AppendLowPins(CmdBuffer& buffer) {
-    buffer.Append({SetBitsLow, lowValue, lowDir});
+    buffer.AppendCommand({SetBitsLow, lowValue, lowDir});
 }
 
 void CMyFtSpi::AppendHighPins(CmdBuffer& buffer) {
-    buffer.Append({SetBitsHigh, highValue, highDir});
+    buffer.AppendCommand({SetBitsHigh, highValue, highDir});
 }
 
 void CMyFtSpi::WriterLineLow() {

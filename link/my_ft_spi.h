@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "link/cmd_buffer.h"
 #include "link/ftd2xx_binding.h"
@@ -33,7 +34,8 @@ public:
     // of a failure), so a resync in front of the send adds no text.
     int SetClock(int kHz, bool quietResync = false);
     // One FT_Write of the whole stream; fails unless every byte was taken, and then leaves
-    // the adapter out of step. Callers hold lock.
+    // the adapter out of step, remembering the host's bytes that finish a command the cut fell
+    // in. Callers hold lock.
     int Write(const uint8_t* data, int length);
     // Reads exactly n reply bytes, polling the receive queue (without sleeping unless the
     // resting wait is on); fails after 5000 ms, with the bytes already read left in dst and
@@ -60,7 +62,8 @@ public:
     // Every exchange calls this first, holding lock. After a short or failed write, a reply
     // time-out or replies that did not add up, the engine may be inside a cut command and
     // replies of earlier exchanges may still be queued or on their way. Out of step, it sends
-    // one stream: zeros that finish any command the link may have cut, the high pin byte, the
+    // one stream: the host's own bytes that finish a command a short write cut (three zeros,
+    // the shortest lengths, where the library did not say how much it took), the high pin byte, the
     // high-speed set-up, the clock last set, the bus recovery (AppendLineRecovery), the current
     // low pins and a probe, two unknown opcodes that differ from those of every earlier resync.
     // It then reads until the probe's own echo (FA op FA op) arrives, dropping what comes
@@ -112,6 +115,12 @@ protected:
     int clockKHz = 0;
 
 private:
+    // Write, where the stream's first lead bytes finish a command an earlier write cut.
+    int WriteStream(const uint8_t* data, int length, int lead);
+    // After a write the adapter took only taken bytes of (-1: it did not say how many): the
+    // host's own bytes that finish the command the cut fell in, for the resync to send first.
+    void NoteCut(const uint8_t* data, int length, int lead, int taken);
+    void ForgetExchangeMarks();
     void AppendHighSpeedSetup(CmdBuffer& buffer);
     void AppendClock(CmdBuffer& buffer, int kHz);
     int AwaitProbeEcho(const uint8_t probe[2]);
@@ -121,6 +130,10 @@ private:
 
     int outOfStep = 0;
     int repliesLeftOver = 0;
+    // The rest of the command the last write cut, from the host's stream; and whether a failed
+    // write left the engine at a place nobody knows (then zeros, the shortest lengths).
+    std::vector<uint8_t> cutRest;
+    int cutUnknown = 0;
     // Bus time of the stream last written, until a wait for replies takes it, and when the
     // write returned (kept by the resting wait only).
     int64_t unreadBusUs = 0;

@@ -63,8 +63,9 @@ int64_t StreamBusUs(const uint8_t* data, int length, int tckKHz, int baseKHz) {
                 bits += 8 * int64_t{count};
                 i += 3 + ((op & kDataOut) ? count : 0);
             }
-        } else if (op == mpsse::SendImmediate || op == mpsse::DisableClockDivideBy5 ||
-                   op == mpsse::DisableAdaptiveClocking || op == mpsse::DisableThreePhaseClocking) {
+        } else if (op == mpsse::SendImmediate || op == mpsse::LoopbackOff ||
+                   op == mpsse::DisableClockDivideBy5 || op == mpsse::DisableAdaptiveClocking ||
+                   op == mpsse::DisableThreePhaseClocking) {
             i += 1;
         } else {
             break;  // not a command the link sends: what follows is not counted

@@ -3,10 +3,13 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "regedit/message_callback.h"
+#include "regedit/reg_map.h"
 #include "regedit/reg_page_table.h"
+#include "regedit/user_write.h"
 
 class ChipDevice;
 class LogRoute;
@@ -39,6 +42,10 @@ public:
     // cell, red when it differs from oldValue.
     void WriteByUser(int p, uint8_t value, unsigned oldValue);
 
+    // A field edited by name: the register read from the chip first, then written once with
+    // only the field's bits changed, through the same path; the bytes read back shown.
+    void WriteFieldByUser(const RegDef& reg, const RegField& field, uint32_t value);
+
     // Called after each register write of an edit that the chip took.
     void SetOnRegisterWrite(std::function<void()> hook) { onRegisterWrite_ = std::move(hook); }
 
@@ -65,6 +72,10 @@ protected:
 
 private:
     void OnEditCommitted(int row, int listColumn);
+    UserWriteRoute writeRoute() const;
+    // The bytes of a register written from page position p, read back: cells, values, red
+    // where they differ from oldValue.
+    void ShowWritten(int p, int bytes, uint32_t readBack, uint32_t oldValue);
     void ClearCompareMarks();
 
     ChipDevice& chip_;

@@ -23,6 +23,25 @@ std::string SnrCell(const PortLogStats& stats) {
     return stats.HasSnr() ? SnrText(stats.snr.Snr()) : std::string();
 }
 
+// Without button status: the largest SNR when it stands out of the quiet samples' spread (those
+// below a quarter of it) by twice that spread at least, else 0: no touch, the peaks are noise.
+int32_t TouchLevel(const ReviewLog& log, int port, int first, int end, int32_t largest) {
+    int32_t low = 0;
+    int32_t high = 0;
+    bool any = false;
+    for (int k = first; k < end; ++k) {
+        const int32_t value = log.Signal(k)[port];
+        if (value == CHART_NO_VALUE || 4 * static_cast<int64_t>(value) >= largest) {
+            continue;
+        }
+        low = any ? std::min(low, value) : value;
+        high = any ? std::max(high, value) : value;
+        any = true;
+    }
+    const int64_t spread = static_cast<int64_t>(high) - low;
+    return largest > 0 && largest >= 2 * spread ? largest : 0;
+}
+
 }  // namespace
 
 LogStretch WholeLog(const ReviewLog& log) {
@@ -64,7 +83,7 @@ std::vector<PortLogStats> LogStatistics(const ReviewLog& log, LogStretch stretch
                 continue;
             }
             running.Update(port, value, false, false);
-            sum += log.HasRawCounts() ? log.Raw(k)[port] : value;
+            sum += value;
             ++stats.samples;
         }
         if (stats.samples == 0) {
@@ -72,17 +91,19 @@ std::vector<PortLogStats> LogStatistics(const ReviewLog& log, LogStretch stretch
         }
         stats.mean = static_cast<double>(sum) / stats.samples;
         stats.maxDelta = running.Max(port);
+        const int32_t touchLevel =
+            log.HasButtonStatus() ? 0 : TouchLevel(log, port, first, end, stats.maxDelta);
 
         for (int k = first; k < end; ++k) {
             const int32_t value = log.Signal(k)[port];
             uint8_t& sampleClass = classes[static_cast<std::size_t>(k - first)];
             if (value == CHART_NO_VALUE) {
                 sampleClass = NO_VALUE;
-            } else if (log.HasRawCounts()) {
+            } else if (log.HasButtonStatus()) {
                 sampleClass = log.Button(k)[port] == 1 ? TOUCHED : UNTOUCHED;
             } else {
                 const bool touched =
-                    stats.maxDelta > 0 && 2 * static_cast<int64_t>(value) >= stats.maxDelta;
+                    touchLevel > 0 && 2 * static_cast<int64_t>(value) >= touchLevel;
                 sampleClass = touched ? TOUCHED : UNTOUCHED;
             }
         }
@@ -108,7 +129,7 @@ std::vector<PortLogStats> LogStatistics(const ReviewLog& log, LogStretch stretch
             }
         }
         for (int k = first; k < end; ++k) {
-            const int32_t measured = log.HasRawCounts() ? log.Raw(k)[port] : log.Signal(k)[port];
+            const int32_t measured = log.Signal(k)[port];
             switch (classes[static_cast<std::size_t>(k - first)]) {
                 case UNTOUCHED:
                     stats.snr.AddNoTouch(measured);
@@ -127,14 +148,39 @@ std::vector<PortLogStats> LogStatistics(const ReviewLog& log, LogStretch stretch
     return all;
 }
 
+const char* const kStatisticsHeaders[kStatisticsColumns] = {
+    "port", "samples", "mean", "noise", "SNR", "max delta",
+};
+
+std::vector<std::string> LogStatisticsCells(const PortLogStats& stats) {
+    // A mean that rounds to nothing reads 0.0, never "-0.0".
+    const double mean = std::fabs(stats.mean) < 0.05 ? 0.0 : stats.mean;
+    return {FormatText("%d", stats.port),
+            FormatText("%d", stats.samples),
+            FormatText("%.1f", mean),
+            NoiseCell(stats),
+            SnrCell(stats),
+            FormatText("%d", stats.maxDelta)};
+}
+
+namespace {
+
+std::string CsvLine(const std::vector<std::string>& cells) {
+    std::string line;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        line += i > 0 ? "," : "";
+        line += cells[i];
+    }
+    return line + kLineEnd;
+}
+
+}  // namespace
+
 std::string LogStatisticsCsv(const std::vector<PortLogStats>& stats) {
-    std::string text = "port,samples,mean,noise,SNR,max delta";
-    text += kLineEnd;
+    std::string text = CsvLine(
+        std::vector<std::string>(kStatisticsHeaders, kStatisticsHeaders + kStatisticsColumns));
     for (const PortLogStats& port : stats) {
-        text += FormatText("%d,%d,%.1f,", port.port, port.samples, port.mean);
-        text += NoiseCell(port) + ',' + SnrCell(port) + ',';
-        text += FormatText("%d", port.maxDelta);
-        text += kLineEnd;
+        text += CsvLine(LogStatisticsCells(port));
     }
     return text;
 }
@@ -166,8 +212,8 @@ std::vector<PortComparison> CompareLogStatistics(const std::vector<PortLogStats>
 }
 
 const char* const kComparisonHeaders[kComparisonColumns] = {
-    "port",        "noise 1",     "noise 2",         "noise change", "SNR 1",
-    "SNR 2",       "SNR change",  "max delta 1",     "max delta 2",  "max delta change",
+    "port",  "noise 1",    "noise 2",     "noise change", "SNR 1",
+    "SNR 2", "SNR change", "max delta 1", "max delta 2",  "max delta change",
 };
 
 ChangeVerdict ComparisonVerdict(const PortComparison& c, int column) {
@@ -242,19 +288,10 @@ std::vector<std::string> ComparisonCells(const PortComparison& c) {
 }
 
 std::string ComparisonCsv(const std::vector<PortComparison>& comparisons) {
-    std::string text;
-    for (int i = 0; i < kComparisonColumns; ++i) {
-        text += i > 0 ? "," : "";
-        text += kComparisonHeaders[i];
-    }
-    text += kLineEnd;
+    std::string text = CsvLine(
+        std::vector<std::string>(kComparisonHeaders, kComparisonHeaders + kComparisonColumns));
     for (const PortComparison& comparison : comparisons) {
-        const std::vector<std::string> cells = ComparisonCells(comparison);
-        for (int i = 0; i < kComparisonColumns; ++i) {
-            text += i > 0 ? "," : "";
-            text += cells[static_cast<std::size_t>(i)];
-        }
-        text += kLineEnd;
+        text += CsvLine(ComparisonCells(comparison));
     }
     return text;
 }

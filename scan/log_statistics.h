@@ -9,12 +9,17 @@
 
 // Per-port figures of a stretch of a log read back for review, and the comparison of two logs.
 // The noise and SNR are the live measurement's (SnrPortResult): the noise the peak-to-peak of
-// the untouched samples, the signal the mean under the touch less the untouched mean. What is
-// measured is the raw count in a scan log and the SNR in a chart history, which has no raw
-// counts (with a steady baseline the two differ by it alone). A sample is touched when the
+// the untouched samples, the signal the mean under the touch less the untouched mean. The live
+// measurement takes raw counts over a few seconds, in which the baseline stands still; over a
+// log of minutes the baseline follows the raw count's drift, so here the value measured is the
+// raw count less the baseline, the SNR column of a scan log and the values of a chart history:
+// the same figures over a short window, without the drift over a long one, and the same for
+// both kinds of file. A sample is touched when the
 // port's button status is on; a chart history has none, so there a sample is touched when its
-// SNR reaches half the port's largest in the stretch. Samples within kTouchGuardMs of a touched
-// one are in neither window: they are the touch's rise and fall.
+// SNR reaches half the port's largest in the stretch, provided that largest stands out of the
+// quiet samples (those below a quarter of it) by twice their peak-to-peak at least; else the
+// stretch has no touch of the port. Samples within kTouchGuardMs of a touched one are in
+// neither window: they are the touch's rise and fall.
 
 inline constexpr int kTouchGuardMs = 500;
 
@@ -30,8 +35,8 @@ LogStretch StretchBetween(const ReviewLog& log, double fromSeconds, double toSec
 
 struct PortLogStats {
     int port = 0;
-    int samples = 0;    // the samples with a value of the port
-    double mean = 0;    // of the measured value
+    int samples = 0;       // the samples with a value of the port
+    double mean = 0;       // of the SNR
     int32_t maxDelta = 0;  // the largest SNR, as the live list's "max" has it
     SnrPortResult snr;     // port, untouched and touched windows
     bool HasNoise() const { return snr.samples > 0; }
@@ -40,6 +45,13 @@ struct PortLogStats {
 
 // The ports of the log with a value in the stretch, ascending.
 std::vector<PortLogStats> LogStatistics(const ReviewLog& log, LogStretch stretch);
+
+inline constexpr int kStatisticsColumns = 6;
+// "port", "samples", "mean", "noise", "SNR", "max delta".
+extern const char* const kStatisticsHeaders[kStatisticsColumns];
+// A port's cells: the mean with one decimal, the SNR as the measurement table gives it; noise
+// and SNR empty where their window holds no sample.
+std::vector<std::string> LogStatisticsCells(const PortLogStats& stats);
 
 // "port,samples,mean,noise,SNR,max delta", then a row per port, lines ending in CR LF; noise
 // and SNR empty where their window holds no sample.

@@ -121,6 +121,15 @@ const char* ReviewLogStatusText(ReviewLogStatus status) {
     return "";
 }
 
+std::string ReviewLogRefusal(const std::string& path, ReviewLogStatus status,
+                             const std::string& reason) {
+    std::string text = path + ": " + ReviewLogStatusText(status);
+    if (!reason.empty()) {
+        text += " (" + reason + ")";
+    }
+    return text;
+}
+
 // Reads the lines one by one against the header in force.
 class ReviewLogReader {
 public:
@@ -144,7 +153,7 @@ private:
 
     ReviewLog& log_;
     bool haveHeader_ = false;
-    std::vector<int> ports_;  // the present header's ports
+    std::vector<int> ports_;        // the present header's ports
     std::vector<int64_t> clockMs_;  // a scan log's time stamps, days counted on
     std::vector<int> runStarts_;
     bool lastLine_ = false;  // the line has no line end after it
@@ -176,6 +185,12 @@ ReviewLogStatus ReviewLogReader::Read(std::string_view text) {
             continue;
         }
         SplitFields(content, &fields);
+        // Every line is written whole with its line end: one without was cut, whatever its
+        // fields (a cut inside the last number leaves a number).
+        if (haveHeader_ && lastLine_) {
+            Skip(line, "cut short");
+            continue;
+        }
         if (haveHeader_) {
             const std::string why = ReadData(fields);
             if (why.empty()) {
@@ -211,9 +226,17 @@ ReviewLogStatus ReviewLogReader::Read(std::string_view text) {
     for (int64_t& t : log_.timeMs_) {
         t -= first;
     }
-    log_.markers_.Add(0, MARKER_START);
-    for (int start : runStarts_) {
-        log_.markers_.Add(start, MARKER_START);
+    if (log_.kind_ == ReviewLogKind::ScanLog) {
+        log_.markers_.Add(0, MARKER_START);
+        // A run without a sample of its own (a header the file ends with, or one straight
+        // after another) marks nothing.
+        int marked = 0;
+        for (int start : runStarts_) {
+            if (start > marked && start < log_.Count()) {
+                log_.markers_.Add(start, MARKER_START);
+                marked = start;
+            }
+        }
     }
     bool present[ReviewLog::kWidth] = {};
     const std::size_t values = log_.signal_.size();
@@ -227,7 +250,8 @@ ReviewLogStatus ReviewLogReader::Read(std::string_view text) {
             log_.ports_.push_back(port);
         }
     }
-    return ReviewLogStatus::Ok;
+    // Lines without a value of any port (no row ticked) leave nothing to review.
+    return log_.ports_.empty() ? ReviewLogStatus::NoSamples : ReviewLogStatus::Ok;
 }
 
 bool ReviewLogReader::ReadHeader(const std::vector<std::string_view>& fields, bool any) {
@@ -297,16 +321,15 @@ std::string ReviewLogReader::FieldCountProblem(std::size_t have, std::size_t wan
             return "cut short";
         }
         return want - have == 1 ? std::string("1 field missing")
-                                : FormatText("%zu fields missing", want - have);
+                                : FormatText("%d fields missing", static_cast<int>(want - have));
     }
     return have - want == 1 ? std::string("1 field too many")
-                            : FormatText("%zu fields too many", have - want);
+                            : FormatText("%d fields too many", static_cast<int>(have - want));
 }
 
 void ReviewLogReader::NewSample() {
     log_.signal_.resize(log_.signal_.size() + ReviewLog::kWidth, CHART_NO_VALUE);
     if (log_.kind_ == ReviewLogKind::ScanLog) {
-        log_.raw_.resize(log_.raw_.size() + ReviewLog::kWidth, CHART_NO_VALUE);
         log_.button_.resize(log_.button_.size() + ReviewLog::kWidth, ReviewLog::kNoButton);
     }
 }
@@ -327,7 +350,8 @@ std::string ReviewLogReader::ReadScanData(const std::vector<std::string_view>& f
     for (std::size_t g = 0; g < 4; ++g) {
         const std::size_t first = 3 + g * (n + 2);
         if (!Blank(fields[first - 2]) || !Blank(fields[first - 1])) {
-            return FormatText("bad value in field %zu", Blank(fields[first - 2]) ? first : first - 1);
+            return FormatText("bad value in field %d",
+                              static_cast<int>(Blank(fields[first - 2]) ? first : first - 1));
         }
         for (std::size_t i = 0; i < n; ++i) {
             const std::string_view field = fields[first + i];
@@ -340,26 +364,25 @@ std::string ReviewLogReader::ReadScanData(const std::vector<std::string_view>& f
                 ok = ParseInt(field, &values[g][i]);
             }
             if (!ok) {
-                return lastLine_ && first + i + 1 == fields.size() ? std::string("cut short")
-                       : FormatText("bad value in field %zu", first + i + 1);
+                return lastLine_ && first + i + 1 == fields.size()
+                           ? std::string("cut short")
+                           : FormatText("bad value in field %d", static_cast<int>(first + i + 1));
             }
         }
     }
     for (std::size_t i = fields.size() - 3; i < fields.size(); ++i) {
         if (!Blank(fields[i])) {
-            return FormatText("bad value in field %zu", i + 1);
+            return FormatText("bad value in field %d", static_cast<int>(i + 1));
         }
     }
     const int k = log_.Count();
     NewSample();
     int32_t* signal = &log_.signal_[log_.Offset(k)];
-    int32_t* raw = &log_.raw_[log_.Offset(k)];
     uint8_t* button = &log_.button_[log_.Offset(k)];
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t port = static_cast<std::size_t>(ports_[i]);
         button[port] = static_cast<uint8_t>(values[0][i]);
         signal[port] = values[1][i];
-        raw[port] = values[2][i];
     }
     // Stamps run on past midnight.
     if (!clockMs_.empty()) {
@@ -391,8 +414,9 @@ std::string ReviewLogReader::ReadHistoryData(const std::vector<std::string_view>
         const std::string_view field = fields[2 + i];
         values[i] = CHART_NO_VALUE;
         if (!Blank(field) && (!ParseInt(field, &values[i]) || values[i] == CHART_NO_VALUE)) {
-            return lastLine_ && i + 3 == fields.size() ? std::string("cut short")
-                                                       : FormatText("bad value in field %zu", i + 3);
+            return lastLine_ && i + 3 == fields.size()
+                       ? std::string("cut short")
+                       : FormatText("bad value in field %d", static_cast<int>(i + 3));
         }
     }
     const int k = log_.Count();
@@ -431,9 +455,8 @@ void ReviewLogReader::SpreadClockTimes() {
         const double step = std::min(period, 1000.0 / static_cast<double>(group.count));
         const bool towardsEnd = g == 0 && groups.size() > 1;
         for (std::size_t j = 0; j < group.count; ++j) {
-            const double offset = towardsEnd
-                                      ? 1000.0 - static_cast<double>(group.count - j) * step
-                                      : static_cast<double>(j) * step;
+            const double offset = towardsEnd ? 1000.0 - static_cast<double>(group.count - j) * step
+                                             : static_cast<double>(j) * step;
             log_.timeMs_[group.first + j] =
                 clockMs_[group.first] + static_cast<int64_t>(offset + 0.5);
         }
@@ -443,7 +466,6 @@ void ReviewLogReader::SpreadClockTimes() {
 void ReviewLog::Clear() {
     timeMs_.clear();
     signal_.clear();
-    raw_.clear();
     button_.clear();
     ports_.clear();
     markers_.Clear();
@@ -472,7 +494,9 @@ ReviewLogStatus ReviewLog::Load(const std::string& path, std::string* reason) {
     if (!ReadRegularFile(path, &text, kReviewLogLimit, &why)) {
         Clear();
         if (reason != nullptr) {
-            *reason = why;
+            // The refusal names the file itself: the system's words alone.
+            const std::string prefix = path + ": ";
+            *reason = why.rfind(prefix, 0) == 0 ? why.substr(prefix.size()) : why;
         }
         return ReviewLogStatus::Unreadable;
     }
@@ -488,7 +512,8 @@ std::string SkippedLinesNote(const ReviewLog& log) {
     if (skipped.empty()) {
         return std::string();
     }
-    std::string note = FormatText("Skipped %zu of %d lines: ", skipped.size(), log.lines());
+    std::string note =
+        FormatText("Skipped %d of %d lines: ", static_cast<int>(skipped.size()), log.lines());
     const std::size_t shown = std::min<std::size_t>(skipped.size(), kSkippedShown);
     for (std::size_t i = 0; i < shown; ++i) {
         if (i > 0) {
@@ -497,7 +522,7 @@ std::string SkippedLinesNote(const ReviewLog& log) {
         note += FormatText("line %d %s", skipped[i].line, skipped[i].why.c_str());
     }
     if (skipped.size() > shown) {
-        note += FormatText("; and %zu more", skipped.size() - shown);
+        note += FormatText("; and %d more", static_cast<int>(skipped.size() - shown));
     }
     return note;
 }

@@ -9,7 +9,8 @@
 #include "scan/chart_markers.h"
 
 // A log read back for review: the scan page's CSV log (button status, SNR, raw count and
-// baseline per port) or the chart's history CSV of "Save chart..." (SNR per port). Every
+// baseline per port, of which the SNR and the button status are kept) or the chart's history
+// CSV of "Save chart..." (SNR per port). Every
 // sample holds a value slot for each of the kMaxPorts ports, CHART_NO_VALUE where the line
 // carried none, and its time in milliseconds after the first sample.
 //
@@ -17,8 +18,8 @@
 // missing, a foreign line or header) is skipped and remembered with its reason, and the rest is
 // read. A scan log's lines carry whole seconds only: the lines of one second are spread evenly
 // over it, the first second's towards its end, at most one log period apart (the period the
-// file's full seconds show). Each header after the first sample begins a new run there, marked
-// as a Start, as is the first sample.
+// file's full seconds show). In a scan log each header after the first sample begins a new run
+// there, marked as a Start, as is the first sample; a chart history has no markers.
 enum class ReviewLogKind {
     ScanLog,       // "  Time , ,  Btn Status , ..."
     ChartHistory,  // "sample,seconds,port 0,..."
@@ -29,12 +30,17 @@ enum class ReviewLogStatus {
     Unreadable,  // missing, unreadable or no regular file
     NotText,     // binary bytes: no log at all
     NotALog,     // no line is the header of either kind
-    NoSamples,   // a header, but no line of values under it
+    NoSamples,   // a header, but no line with a value of a port under it
 };
 
 // "Cannot be read", "Not a log: binary data", "Not a log: no scan log or chart history header",
 // "No samples under the header".
 const char* ReviewLogStatusText(ReviewLogStatus status);
+
+// What a refused file is told with: "PATH: Not a log: binary data", the reason in brackets
+// after it when there is one.
+std::string ReviewLogRefusal(const std::string& path, ReviewLogStatus status,
+                             const std::string& reason);
 
 struct SkippedLine {
     int line;         // 1-based
@@ -52,9 +58,8 @@ public:
     int64_t TimeMs(int k) const { return timeMs_[static_cast<std::size_t>(k)]; }
     // kWidth values per sample.
     const int32_t* Signal(int k) const { return &signal_[Offset(k)]; }
-    // The raw counts and button status of a scan log; a chart history has none.
-    bool HasRawCounts() const { return kind_ == ReviewLogKind::ScanLog; }
-    const int32_t* Raw(int k) const { return &raw_[Offset(k)]; }
+    // The button status of a scan log (1 on, 0 off, kNoButton); a chart history has none.
+    bool HasButtonStatus() const { return kind_ == ReviewLogKind::ScanLog; }
     const uint8_t* Button(int k) const { return &button_[Offset(k)]; }
     // The ports with a value in any sample, ascending.
     const std::vector<int>& ports() const { return ports_; }
@@ -76,7 +81,6 @@ private:
     ReviewLogKind kind_ = ReviewLogKind::ScanLog;
     std::vector<int64_t> timeMs_;
     std::vector<int32_t> signal_;
-    std::vector<int32_t> raw_;
     std::vector<uint8_t> button_;
     std::vector<int> ports_;
     ChartMarkers markers_;

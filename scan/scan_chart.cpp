@@ -274,6 +274,23 @@ void ScanChart::Clear() {
     Redraw();
 }
 
+void ScanChart::SetHistory(ChartHistory history, ChartMarkers markers) {
+    history_ = std::move(history);
+    markers_ = std::move(markers);
+    const int n = SampleCount();
+    scrollPos_ = autoScroll_ ? std::max(n - W(), 0) : 0;
+    if (scrollBar_ == nullptr) {
+        return;
+    }
+    SetScrollState(n, scrollPos_);
+    Redraw();
+}
+
+void ScanChart::SetOverlay(std::function<void(QPainter&)> overlay) {
+    overlay_ = std::move(overlay);
+    update(plot_);
+}
+
 void ScanChart::AddSample(const int32_t* values, int count) {
     history_.Append(values, count, sampleClock_ ? sampleClock_() : 0);
     if (scrollBar_ == nullptr) {
@@ -424,6 +441,11 @@ void ScanChart::paintEvent(QPaintEvent* e) {
         painter.drawImage(plot.topLeft(), image_);
         painter.setClipRect(plot);
         DrawMarkers(painter);
+        if (overlay_) {
+            painter.save();
+            overlay_(painter);
+            painter.restore();
+        }
         DrawReadout(painter);
     }
 }

@@ -59,6 +59,9 @@ public:
     int SampleCount() const { return history_.Count(); }
     // Moves the view by delta columns (negative: towards older samples); the columns moved.
     int ScrollBy(int delta);
+    // Takes a whole history and its markers at once (a log read back): the view at the newest
+    // samples with auto-scroll, else at the oldest; one full redraw.
+    void SetHistory(ChartHistory history, ChartMarkers markers);
     // Room for this many samples of this many values, so adding samples allocates nothing.
     void Reserve(int samples, int valuesPerSample) { history_.Reserve(samples, valuesPerSample); }
 
@@ -97,6 +100,10 @@ public:
     uint32_t SeriesColor(int i) const {
         return colors_[static_cast<std::size_t>(i) % colors_.size()];
     }
+
+    // Drawn by the paint over the plot after the markers and before the readout, never into
+    // the back buffer (the painter is clipped to the plot); empty: nothing.
+    void SetOverlay(std::function<void(QPainter&)> overlay);
 
     // The text of label i (0 at the bottom to 4 at the top) for the present range.
     std::string LabelText(int i) const { return scale_.LabelText(i); }
@@ -156,6 +163,7 @@ private:
     bool bufferAsRedrawn_ = false;
     int shifts_ = 0;
     std::function<int64_t()> sampleClock_;
+    std::function<void(QPainter&)> overlay_;
     ChartMarkers markers_;
     uint32_t readoutSeries_ = 0;
     int hoverColumn_ = -1;

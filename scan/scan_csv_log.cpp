@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/file_names.h"
+#include "files/regular_file_reader.h"
 #include "link/format_text.h"
 
 #ifdef _WIN32
@@ -10,13 +12,13 @@
 #include <share.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
-
-// How many numbered names OpenUnshared tries before it gives up.
-constexpr int kMaxNameNumber = 999;
 
 #ifdef _WIN32
 // The locked byte lies far past any log's end, so the lock keeps no reader or writer out of
@@ -33,38 +35,66 @@ HANDLE FileHandle(std::FILE* file) {
 }
 #endif
 
-std::string NumberedName(const std::string& name, int number) {
-    if (number == 1) {
-        return name;
+#ifndef _WIN32
+// The file for appending, created when missing; a FIFO or a device is refused at the open,
+// which O_NONBLOCK keeps from waiting for a reader.
+std::FILE* OpenForAppending(const std::string& path, std::string* why) {
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        // ENXIO: a FIFO without a reader.
+        *why = errno == ENXIO    ? "is a FIFO"
+               : errno == EISDIR ? "is a folder"
+                                 : std::strerror(errno);
+        return nullptr;
     }
-    const std::string suffix = "_" + std::to_string(number);
-    const std::string extension = ".csv";
-    if (name.size() >= extension.size() &&
-        name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
-        return name.substr(0, name.size() - extension.size()) + suffix + extension;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        *why = std::strerror(errno);
+        ::close(fd);
+        return nullptr;
     }
-    return name + suffix;
+    if (const char* what = NotRegularText(info.st_mode)) {
+        *why = what;
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "ab");
+    if (file == nullptr) {
+        *why = std::strerror(errno);
+        ::close(fd);
+    }
+    return file;
 }
+#endif
 
 }  // namespace
 
-bool ScanCsvLog::Open(const std::string& path) {
+bool ScanCsvLog::Open(const std::string& path, std::string* reason) {
     Close();
     // The same file again still holds the cut line's start.
     lineCut_ = lineCut_ && path == path_;
     path_ = path;
+    std::string why;
     // Binary: the lines carry their own CR LF.
 #ifdef _WIN32
     file_ = _fsopen(path.c_str(), "ab", _SH_DENYNO);
+    if (file_ == nullptr) {
+        why = std::strerror(errno);
+    }
 #else
-    file_ = std::fopen(path.c_str(), "ab");
+    file_ = OpenForAppending(path, &why);
 #endif
+    if (file_ == nullptr && reason != nullptr) {
+        *reason = path + ": " + why;
+    }
     return file_ != nullptr;
 }
 
-bool ScanCsvLog::OpenUnshared(const std::string& name) {
+bool ScanCsvLog::OpenUnshared(const std::string& name, std::string* reason) {
     for (int number = 1; number <= kMaxNameNumber; ++number) {
-        if (!Open(NumberedName(name, number))) {
+        if (!Open(NumberedName(name, number), reason)) {
             return false;
         }
         if (Lock() != 0) {

@@ -13,12 +13,14 @@ public:
     ScanCsvLog(const ScanCsvLog&) = delete;
     ScanCsvLog& operator=(const ScanCsvLog&) = delete;
 
-    // Closes any open file first; false when the file cannot be opened.
-    bool Open(const std::string& path);
-    // As Open, but a name another log holds (in this program or another instance of it: an
-    // advisory lock on the open file) gives way to "<stem>_2.csv", "<stem>_3.csv", ...; path()
-    // is the name taken. So two logs started in the same second never share a file.
-    bool OpenUnshared(const std::string& name);
+    // Closes any open file first; false when the file cannot be opened or is no regular file
+    // (a FIFO is refused at once, never waited on), with the path and why in *reason.
+    bool Open(const std::string& path, std::string* reason = nullptr);
+    // As Open, but a name another log holds (in this program, another instance of it or
+    // pvtool-cli: an advisory lock on the open file) gives way to "<stem>_2.csv",
+    // "<stem>_3.csv", ...; path() is the name taken. So two logs started in the same second
+    // never share a file.
+    bool OpenUnshared(const std::string& name, std::string* reason = nullptr);
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
     const std::string& path() const { return path_; }

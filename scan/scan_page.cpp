@@ -23,6 +23,7 @@
 #include "scan/chart_history_csv.h"
 #include "scan/chart_picture.h"
 #include "scan/chart_scroll_bar.h"
+#include "scan/review_window.h"
 #include "scan/scan_chart.h"
 #include "scan/scan_csv_lines.h"
 #include "scan/scan_page_rules.h"
@@ -58,6 +59,7 @@ constexpr ControlSpec kControls[] = {
     {ScanPage::kSaveChartId, ControlKind::PushButton, "Save chart...", 153, 225, 67, 14},
     {ScanPage::kMeasureId, ControlKind::PushButton, "Measure...", 153, 243, 67, 14},
     {ScanPage::kLoopHealthId, ControlKind::Label, "", 8, 264, 212, 9},
+    {ScanPage::kOpenLogId, ControlKind::PushButton, "Open log...", 340, 7, 70, 13},
 };
 
 // Settings of the measurement window.
@@ -76,27 +78,34 @@ std::string ShownPath(const QString& path) {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toLocal8Bit().toStdString();
 }
 
-// Replaces a whole file only once all of it is written, so a failure leaves any earlier file
-// as it was. An empty text on success, else the reason.
-QString WriteWholeFile(const QString& path, const QByteArray& bytes) {
-    std::string reason;
-    if (ReplaceWholeFile(QFile::encodeName(path).toStdString(),
-                         std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                         &reason) != FileWriteStatus::Ok) {
-        return reason.empty() ? QStringLiteral("write failed") : QString::fromLocal8Bit(reason);
-    }
-    return QString();
-}
-
-QString WritePng(const QString& path, const QImage& image) {
+// The picture as PNG bytes; empty with the reason in *reason when it cannot be made.
+QByteArray PngBytes(const QImage& image, QString* reason) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     if (!writer.write(image)) {
-        return writer.errorString();
+        *reason = writer.errorString();
+        return QByteArray();
     }
-    return WriteWholeFile(path, bytes);
+    return bytes;
+}
+
+// The history beside the picture, under the same name.
+QString HistoryPathOf(const QString& png) {
+    QString csv = png;
+    if (csv.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        csv.chop(4);
+    }
+    return csv + QStringLiteral(".csv");
+}
+
+// The name of a path for the file functions, and back.
+std::string FileName(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+QString FromFileName(const std::string& name) {
+    return QFile::decodeName(QByteArray::fromStdString(name));
 }
 
 // Ties a control to the page's label of that text, and names it after the label.
@@ -136,6 +145,7 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     logPeriod_ = Control<QComboBox>(this, kLogPeriodId);
     saveChart_ = Control<QPushButton>(this, kSaveChartId);
     measure_ = Control<QPushButton>(this, kMeasureId);
+    openLog_ = Control<QPushButton>(this, kOpenLogId);
     loopHealthLine_ = Control<QLabel>(this, kLoopHealthId);
     measure_->setEnabled(false);  // only while the scan runs
     fileName_->setAlignment(Qt::AlignCenter);
@@ -196,7 +206,8 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     for (int i = 0; i < std::min<int>(chip_.portCount, kMaxPorts); ++i) {
         list_->InsertRow(i, QString());
         list_->SetCellText(i, COL_PORT, QString::number(i));
-        list_->SetCellTextColor(i, COL_PORT, kWhite, false);
+        list_->SetCellTextColor(i, COL_PORT, TextColorOn(kSeriesColors[i % kSeriesColorCount]),
+                                false);
         list_->SetCellBkColor(i, COL_PORT, kSeriesColors[i % kSeriesColorCount], false);
     }
     list_->SetCheckMode(4);
@@ -219,6 +230,7 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     });
     connect(saveChart_, &QPushButton::clicked, this, &ScanPage::OnSaveChart);
     connect(measure_, &QPushButton::clicked, this, &ScanPage::OnMeasure);
+    connect(openLog_, &QPushButton::clicked, this, &ScanPage::OnOpenLog);
     connect(list_, &ConfigListCtrl::listCheckChanged, this, &ScanPage::UpdateReadoutSeries);
 }
 
@@ -276,6 +288,22 @@ void ScanPage::TakeDefaultLayout() {
     places_.TakeDefaults(size());
 }
 
+void ScanPage::OnOpenLog() {
+    FileRequest request;
+    request.mode = FileRequest::Open;
+    request.filter = QStringLiteral("CSV Files (*.csv);;All Files (*)");
+    request.defaultSuffix = QStringLiteral("csv");
+    const QString path = chooser_(this, request);
+    if (path.isEmpty()) {
+        return;
+    }
+    ReviewWindow* review = OpenReviewWindow(path, maxScale_->currentIndex(), this,
+                                            [this](const std::string& text) { ShowMessage(text); });
+    if (review != nullptr) {
+        review->SetFileChooser(chooser_);
+    }
+}
+
 void ScanPage::ShowMessage(const std::string& text) {
     if (messages_) {
         messages_(text);
@@ -329,6 +357,33 @@ void ScanPage::ResetList() {
     list_->viewport()->update();
 }
 
+void ScanPage::ShowStale(bool on) {
+    if (on == stale_) {
+        return;
+    }
+    stale_ = on;
+    const int rows = std::min(list_->GetRowCount(), kMaxPorts);
+    for (int i = 0; i < rows; ++i) {
+        for (int k = 0; k < kStaleColumns; ++k) {
+            const int column = COL_COUNT + k;
+            if (on) {
+                staleColors_[i][k] = list_->GetCellTextColor(i, column);
+                list_->SetCellTextColor(i, column, kStaleText, false);
+            } else {
+                list_->SetCellTextColor(i, column, staleColors_[i][k], false);
+            }
+        }
+    }
+    list_->viewport()->update();
+}
+
+void ScanPage::ShowLoopHealth() {
+    const std::string line = readFailures_.failing()
+                                 ? ReadsFailingLine(failingSince_, loopHealth_.failedReads())
+                                 : loopHealth_.Line();
+    loopHealthLine_->setText(QString::fromStdString(line));
+}
+
 void ScanPage::OnSelectEnabled(bool on) {
     chip_.ReadScanEnableMask();
     for (int i = 0; i < list_->GetRowCount(); ++i) {
@@ -342,6 +397,8 @@ void ScanPage::OnStart(bool on) {
     if (!on) {
         logToFile_->setEnabled(true);
         logPeriod_->setEnabled(true);
+        loopHealthLine_->setText(
+            QString::fromStdString(StoppedLine(loopHealthLine_->text().toStdString())));
         scanTimer_->Stop();
         ScanPhases::Shared().Leave(this);
         logTimer_->Stop();
@@ -371,21 +428,15 @@ void ScanPage::OnStart(bool on) {
     logPeriod_->setEnabled(false);
     chip_.CaptureReference();
     chart_->Clear();
+    ShowStale(false);  // the colours the list had, for the reset to start from
     ResetList();
     readFailures_.Reset();
     scanFresh_ = false;  // until this run's first good tick
     AddMarker(MARKER_START);
-    // Another window scanning: this one's ticks go half a period from its ticks. The first
-    // period is longer by the delay; the ticks then bring the timer to the period (Retime).
-    const int64_t now = tickClock_();
-    const int delay = ScanPhases::Shared().Join(this, now, kScanPeriodMs);
-    loopHealth_.Start(now + delay, kScanPeriodMs);
+    loopHealth_.Start(StartTimerInPhase(tickClock_()) - kScanPeriodMs, kScanPeriodMs);
     ticksUnshown_ = 0;
     loopHealthLine_->clear();  // until this run's first second
     measure_->setEnabled(true);
-    scanTimer_->Start(kScanPeriodMs + delay);
-    retiming_ = delay > 0;
-    retimeDueMs_ = now + delay + kScanPeriodMs;
     if (logging) {
         csv_.BeginRun();
         // The titles of the ports the data lines carry: the ticked ones.
@@ -395,13 +446,32 @@ void ScanPage::OnStart(bool on) {
     }
 }
 
+int64_t ScanPage::StartTimerInPhase(int64_t now) {
+    // Another window scanning: this one's ticks go half a period from its ticks. The first
+    // period is longer by the delay; the ticks then bring the timer to the period (Retime).
+    const int delay = ScanPhases::Shared().Join(this, now, kScanPeriodMs);
+    scanTimer_->Start(kScanPeriodMs + delay);
+    retiming_ = delay > 0;
+    retimeDueMs_ = now + delay + kScanPeriodMs;
+    return retimeDueMs_;
+}
+
+void ScanPage::RestartTimerAfterReconnect() {
+    if (!scanTimer_->IsActive()) {
+        return;
+    }
+    ScanPhases::Shared().Leave(this);
+    loopHealth_.Resync(StartTimerInPhase(tickClock_()) - kScanPeriodMs);
+}
+
 void ScanPage::OnLogToFile(bool on) {
     if (!on) {
         csv_.Close();
         return;
     }
     const std::string name = CsvFileName(clock_());
-    const bool opened = csv_.OpenUnshared(name);
+    std::string reason;
+    const bool opened = csv_.OpenUnshared(name, &reason);
     // The name taken: another log may hold the first choice.
     fileName_->setText(QString::fromLocal8Bit((opened ? csv_.path() : name).c_str()));
     if (!opened) {
@@ -410,6 +480,7 @@ void ScanPage::OnLogToFile(bool on) {
             const QSignalBlocker quiet(logToFile_);
             logToFile_->setChecked(false);
         }
+        LogErrorToMainWindow(log_, "Failed to create " + reason);
         ShowMessage("Failed to create " + name);
     }
 }
@@ -451,23 +522,31 @@ void ScanPage::OnScanTick() {
     const bool scanRead = chip_.ReadScan(snr_, rawCount_, threshold_, referenceCopy_) != 0;
     const bool statusRead = chip_.ReadButtonStatus(buttonOn_) != 0;
     scanFresh_ = scanRead && statusRead;
-    if (!scanRead || !statusRead) {
+    bool lineDue = loopHealth_.Tick(now, scanFresh_);
+    if (!scanFresh_) {
         // Fetched on every failure, so the error text does not pile up tick after tick.
         const std::string reason = chip_.GetErrorText();
         if (readFailures_.Failed()) {
             LogErrorToMainWindow(log_, reason);
+            failingSince_ = clock_();
+            ShowStale(true);
+            lineDue = true;
         }
     } else if (readFailures_.Succeeded()) {
         LogToMainWindow(log_, "Scan reading again");
+        ShowStale(false);
+        lineDue = true;
     }
-    if (loopHealth_.Tick(now, scanRead && statusRead)) {
-        loopHealthLine_->setText(QString::fromStdString(loopHealth_.Line()));
+    if (lineDue) {
+        ShowLoopHealth();
     }
     if (measureDialog_ && scanRead) {
         measureDialog_->OnSample(now, rawCount_, portCount_);
     }
 
-    const int rows = std::min(portCount_, list_->GetRowCount());
+    // A tick that read nothing adds an empty sample: the chart and its history show a gap as
+    // long as the outage, and neither they nor the statistics take the last values again.
+    const int rows = scanFresh_ ? std::min(portCount_, list_->GetRowCount()) : 0;
     for (int i = 0; i < rows; ++i) {
         if (!list_->GetRowCheck(i)) {
             continue;
@@ -573,27 +652,29 @@ void ScanPage::OnSaveChart() {
     if (png.isEmpty()) {
         return;
     }
-    // The history beside the picture, under the same name.
-    QString csv = png;
-    if (csv.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
-        csv.chop(4);
-    }
-    csv += QStringLiteral(".csv");
     const std::vector<int> ports = TickedPorts();
-    QString failed = png;
-    QString reason = WritePng(png, ChartPicture(*chart_, ports));
-    if (reason.isEmpty()) {
-        failed = csv;
-        reason = WriteWholeFile(
-            csv, QByteArray::fromStdString(ChartHistoryCsv(chart_->history(), ports)));
-    }
+    QString reason;
+    const QByteArray picture = PngBytes(ChartPicture(*chart_, ports), &reason);
     if (!reason.isEmpty()) {
-        ShowMessage("Failed to save " + ShownPath(failed) + ": " +
-                    reason.toLocal8Bit().toStdString());
+        ShowMessage("Failed to save " + ShownPath(png) + ": " + reason.toLocal8Bit().toStdString());
         return;
     }
-    LogToMainWindow(log_,
-                    "Chart saved to " + ShownPath(png) + ", its history to " + ShownPath(csv));
+    const std::string history = ChartHistoryCsv(chart_->history(), ports);
+    // Both are written before either is renamed, and the picture is renamed last: a save
+    // ended half-way leaves both old, or at worst new data beside an old picture, never a
+    // new picture beside old data.
+    std::vector<FileToWrite> files{
+        {FileName(HistoryPathOf(png)), history},
+        {FileName(png),
+         std::string_view(picture.constData(), static_cast<size_t>(picture.size()))}};
+    std::string why;
+    if (SaveChosenFiles(&files, nullptr, &why) != FileWriteStatus::Ok) {
+        // The picture is what the user chose; why names the file that failed.
+        ShowMessage("Failed to save " + ShownPath(png) + ": " + why);
+        return;
+    }
+    LogToMainWindow(log_, "Chart saved to " + ShownPath(FromFileName(files[1].path)) +
+                              ", its history to " + ShownPath(FromFileName(files[0].path)));
 }
 
 void ScanPage::OnMeasure() {
@@ -642,13 +723,13 @@ void ScanPage::SaveSnrTable(const std::vector<SnrPortResult>& results, double li
         LogToMainWindow(log_, SnrLogLine(result, limit));
     }
     const std::string name = SnrTableFileName(clock_());
-    const QString path = QString::fromLocal8Bit(name.c_str());
-    const QString reason =
-        WriteWholeFile(path, QByteArray::fromStdString(SnrTableCsv(results, limit)));
-    if (!reason.isEmpty()) {
-        LogErrorToMainWindow(log_,
-                             "Failed to write " + name + ": " + reason.toLocal8Bit().toStdString());
+    const std::string table = SnrTableCsv(results, limit);
+    // A name of its own: a table finished in the same second elsewhere is never replaced.
+    std::vector<FileToWrite> files{{name, table}};
+    std::string reason;
+    if (WriteNumberedFiles(&files, nullptr, &reason) != FileWriteStatus::Ok) {
+        LogErrorToMainWindow(log_, "Failed to write " + reason);
         return;
     }
-    LogToMainWindow(log_, "SNR table saved to " + ShownPath(path));
+    LogToMainWindow(log_, "SNR table saved to " + ShownPath(FromFileName(files[0].path)));
 }

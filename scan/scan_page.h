@@ -38,14 +38,17 @@ class SnrMeasureDialog;
 // ports change, no line while the chip does not answer). The chip belongs to the window.
 //
 // A chip that stops answering gives one error line in the window's log when its reads start
-// failing and "Scan reading again" when they work again; the chart and the list keep the last
-// values meanwhile. The list's header does not sort: the ticks address the rows by port.
+// failing and "Scan reading again" when they work again; meanwhile the chart gets empty
+// samples (a gap as long as the outage), the list shows its last values greyed, the statistics
+// and the measurement take nothing, and the loop's line says since when the reads fail. The list's
+// header does not sort: the ticks address the rows by port.
 //
 // Beside these, for tuning: the chart's readout under the pointer; markers on the chart and
 // in the log for a Start, a Re-baseline and a register write of the window during a run;
 // "Save chart..." (the plot as PNG, the chart's history as CSV); a line with the scan loop's
 // rate, late ticks and failed reads, once a second; and "Measure...", the noise and SNR of the
-// ticked ports, whose table is saved as CSV beside the log.
+// ticked ports, whose table is saved as CSV beside the log; "Open log..." opens a scan log or a
+// chart history in a review window (ReviewWindow).
 class ScanPage : public QWidget {
     Q_OBJECT
 
@@ -64,6 +67,7 @@ public:
     static constexpr int kSaveChartId = 1101;
     static constexpr int kMeasureId = 1102;
     static constexpr int kLoopHealthId = 1103;
+    static constexpr int kOpenLogId = 1104;
 
     // Where the page's message boxes go; empty: a plain message box.
     using Messages = std::function<void(const std::string& text)>;
@@ -79,12 +83,18 @@ public:
     // Milliseconds of a steady clock for the loop's health, the samples' times and the
     // measurement's windows; the steady clock unless replaced.
     void SetTickClock(std::function<int64_t()> clock);
-    // Where "Save chart..." asks for its file; a save dialog unless replaced.
+    // Where "Save chart..." and "Open log..." ask for their files; a dialog unless replaced.
     void SetSaveFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
 
     // The chip window wrote registers (origin: "edit", "dump load", "INI load"): marked on the
     // chart and in the log while the scan runs.
     void MarkRegisterWrite(const std::string& origin);
+
+    // The adapter was opened anew (a Reconnect of this window or of another on the same
+    // adapter), after a stall that may have brought the scanning windows' timers together: a
+    // running scan takes a phase apart from the others again, on a timer started now, and its
+    // late ticks are counted from that timer's schedule.
+    void RestartTimerAfterReconnect();
 
     // The two timers' work, also called directly by tests.
     void OnScanTick();
@@ -102,6 +112,7 @@ public:
     QComboBox* logPeriodBox() const { return logPeriod_; }
     QPushButton* saveChartButton() const { return saveChart_; }
     QPushButton* measureButton() const { return measure_; }
+    QPushButton* openLogButton() const { return openLog_; }
     QLabel* loopHealthLine() const { return loopHealthLine_; }
     // The open measurement window, or nullptr.
     SnrMeasureDialog* measureDialog() const;
@@ -121,11 +132,17 @@ private:
     // Lets the list's and the chart's changes reach the screen, or holds them back.
     void ShowTicks(bool show);
     void OnStart(bool on);
+    // Starts the scan timer in a phase apart from the other scanning windows' ticks; the
+    // first tick's time, for the loop's health.
+    int64_t StartTimerInPhase(int64_t nowMs);
     void Retime(int64_t nowMs);
     void OnLogToFile(bool on);
     void OnSelectEnabled(bool on);
     void ApplyMaxScale();
     void ResetList();
+    // Greys the values of the list while the reads fail (on), or gives them their colours back.
+    void ShowStale(bool on);
+    void ShowLoopHealth();
     // The period of the Log period box: its entry's, or a typed one; -1 when there is none.
     int LogPeriodMs() const;
     // The entry the Log period box shows, or -1 for typed text.
@@ -137,6 +154,7 @@ private:
     void UpdateReadoutSeries();
     void OnSaveChart();
     void OnMeasure();
+    void OnOpenLog();
     void SaveSnrTable(const std::vector<SnrPortResult>& results, double limit);
 
     ChipDevice& chip_;
@@ -160,6 +178,7 @@ private:
     QComboBox* logPeriod_ = nullptr;
     QPushButton* saveChart_ = nullptr;
     QPushButton* measure_ = nullptr;
+    QPushButton* openLog_ = nullptr;
     QLabel* loopHealthLine_ = nullptr;
     QPointer<SnrMeasureDialog> measureDialog_;
     std::unique_ptr<PageTimer> scanTimer_;
@@ -178,6 +197,12 @@ private:
     ScanCsvLog csv_;
     std::vector<int> csvPorts_;  // the ports of the log's last header line
     bool scanFresh_ = false;     // the run's last scan tick read the chip
+    // While reads fail: since when, and the text colours of the values shown greyed meanwhile
+    // ("cnt" to "min" of every row), given back when a read works again.
+    std::time_t failingSince_ = 0;
+    bool stale_ = false;
+    static constexpr int kStaleColumns = 4;
+    int staleColors_[kMaxPorts][kStaleColumns] = {};
     LoopHealth loopHealth_;
     // The first period of a run was made longer to keep this window's ticks apart from
     // another's; the next ticks set the timer back to the period, in the phase asked for.

@@ -1,6 +1,8 @@
 #include "scan/scan_page_rules.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 #include "link/format_text.h"
@@ -84,4 +86,38 @@ std::string LogPeriodKey(uint32_t slaveAddress) {
 
 int DisabledCellColor(int buttonFace) {
     return buttonFace - 0x202020;
+}
+
+namespace {
+
+// Relative luminance of a 0x00BBGGRR colour (WCAG 2).
+double Luminance(int color) {
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color & 0xFF) + 0.7152 * channel((color >> 8) & 0xFF) +
+           0.0722 * channel((color >> 16) & 0xFF);
+}
+
+}  // namespace
+
+double ContrastRatio(int a, int b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+int TextColorOn(int background) {
+    return ContrastRatio(background, kBlackText) >= ContrastRatio(background, kWhite) ? kBlackText
+                                                                                      : kWhite;
+}
+
+std::string ReadsFailingLine(std::time_t since, int failedReads) {
+    return "Scan reads failing since " + FormatLocalTime(since, "%H:%M:%S") +
+           FormatText(", failed reads %d", failedReads);
+}
+
+std::string StoppedLine(const std::string& lastLine) {
+    return lastLine.empty() ? std::string("Stopped") : "Stopped: " + lastLine;
 }

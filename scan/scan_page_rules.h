@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 // The scan page's fixed tables and the small rules around them: the scale and period choices,
@@ -84,3 +85,14 @@ inline constexpr int kWhite = 0xFFFFFF;
 // The cells of a disabled port: the button face made darker by one subtraction from the
 // packed value.
 int DisabledCellColor(int buttonFace);
+// The text of the values a failing scan read could not renew: grey.
+inline constexpr int kStaleText = 0x808080;
+// The text on a port's colour: black or white, whichever stands out more from it (WCAG
+// contrast; either gives at least 4.5:1 on any colour).
+int TextColorOn(int background);
+// WCAG 2 contrast ratio of two colours, 1 to 21.
+double ContrastRatio(int a, int b);
+// The loop-health line while scan reads fail: since when (local time) and how many.
+std::string ReadsFailingLine(std::time_t since, int failedReads);
+// The loop-health line after Stop: the last run's line marked stopped.
+std::string StoppedLine(const std::string& lastLine);

@@ -4,6 +4,7 @@
 #include <string>
 
 class IniFile;
+struct InstalledAids;
 
 // The configuration file, looked up in the working directory at start-up.
 inline constexpr const char* kIniFileName = "PVTool.ini";
@@ -36,3 +37,7 @@ int ReadRestingWait(const IniFile& ini);
 // Checks the INI file before any window opens: true when it names at least one chip, else
 // false with the message to show in *reason.
 bool CheckIniFile(const IniFile& ini, std::string* reason);
+
+// What PVTool needs, said when the bench folder dialog was cancelled: a folder with PVTool.ini
+// naming the chips; and pvtool-demo, where it is installed.
+std::string BenchFolderNeededText(const InstalledAids& aids);

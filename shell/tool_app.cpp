@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QWidget>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "link/adapter_hints.h"
 #include "link/my_ft_spi.h"
 #include "shell/main_window.h"
 #include "shell/settings_store.h"
 #include "shell/startup_check.h"
+#include "shell/termination_signal.h"
 
 namespace {
 
@@ -63,11 +66,19 @@ bool ToolApp::InitInstance() {
     }
 
     std::string problem;
-    if (!CheckIniFile(ini_, &problem)) {
+    bool named = false;
+    int resting = 0;
+    {
+        // Nothing is shown and no window exists yet: a request to end is not held up.
+        const EndAtOnceWhileReading reading;
+        named = CheckIniFile(ini_, &problem);
+        resting = named ? ReadRestingWait(ini_) : 0;
+    }
+    if (!named) {
         messages_(problem);
         return false;
     }
-    CMyFtSpi::SetRestingWait(ReadRestingWait(ini_));
+    CMyFtSpi::SetRestingWait(resting);
 
     owner_ = new OwnerWindow;
     QObject::connect(owner_, &OwnerWindow::Ended, qApp, &QCoreApplication::quit,
@@ -119,7 +130,15 @@ bool ToolApp::FindBenchFolder() {
             return false;
         }
         const QString folder = chooser_(start);
-        if (folder.isEmpty() || ending_) {
+        if (ending_) {
+            return false;
+        }
+        if (folder.isEmpty()) {
+            // Started from a menu there may be no terminal to read stderr, and a box alone is
+            // lost to a script.
+            const std::string text = BenchFolderNeededText(FindInstalledAids());
+            std::fputs(text.c_str(), stderr);
+            messages_(text);
             return false;
         }
         start = folder;

@@ -16,6 +16,7 @@ const Entry Faults[] = {
     {"bitmode_fail", Fault::BitmodeFail, false},
     {"write_status", Fault::WriteStatus, false},
     {"write_limit", Fault::WriteLimit, false},
+    {"write_cut_any", Fault::WriteCutAny, false},
     {"unplug_after", Fault::UnplugAfter, false},
     {"no_reply", Fault::NoReply, false},
     {"reply_chunk", Fault::ReplyChunk, false},

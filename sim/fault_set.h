@@ -17,6 +17,7 @@ enum class Fault {
     BitmodeFail,
     WriteStatus,
     WriteLimit,
+    WriteCutAny,
     UnplugAfter,
     NoReply,
     ReplyChunk,

@@ -9,11 +9,17 @@
 
 // The command processor of one adapter channel in MPSSE mode. Bytes are executed one at a time
 // as they arrive, so a command may be split across writes. Replies queue until read. Bus time
-// counts one TCK period per clocked bit and one 60 MHz engine cycle per command byte.
+// counts one TCK period per clocked bit (1.5 with three-phase clocking), one 60 MHz engine
+// cycle per command byte, and for a pin command (0x80, 0x82) the time it takes as a whole.
 class MpsseEngine {
 public:
     // hChip: FT2232H/FT4232H/FT232H, with the 60 MHz clock and the H-only opcodes.
     MpsseEngine(bool hChip, PinWiring* wiring);
+
+    // The time a pin-setting command takes, from one pin change to the next (at least its three
+    // bytes' engine cycles).
+    void setPinCommandUs(double us);
+    static double minimumPinCommandUs();
 
     // Power-up / bit-mode reset: pins inputs, divide-by-5 on, divisor 0, parser idle.
     void reset();
@@ -26,6 +32,11 @@ public:
 
     std::size_t repliesWaiting() const { return replies_.size() - replyHead_; }
     std::size_t takeReplies(std::uint8_t* dst, std::size_t max);
+    // Replies at the front of the queue that a Send Immediate (0x87) behind them released:
+    // the adapter sends them without waiting for its latency timer.
+    std::size_t repliesSentImmediately() const {
+        return sentImmediately_ > replyHead_ ? sentImmediately_ - replyHead_ : 0;
+    }
     // Empties the queue, held-back replies included.
     void dropReplies();
     // The newest count replies leave the queue until releaseLate() puts them back at its end:
@@ -36,8 +47,12 @@ public:
     void strayReply(std::uint8_t b) { reply(b); }
 
     std::uint8_t lowValue() const { return lowValue_; }
+    // The levels on the low pins: outputs read back their latch, inputs what drives them.
+    std::uint8_t lowPinLevels() const;
     std::uint8_t lowDir() const { return lowDir_; }
     double tckPeriodUs() const;
+    // One clocked bit on the wire: a TCK period, 1.5 with three-phase clocking.
+    double bitPeriodUs() const;
 
     void setJunkState(std::uint32_t state) { junk_ = state ? state : 1; }
 
@@ -53,6 +68,8 @@ private:
 
     std::uint8_t clock(int bits, std::uint8_t out, std::uint8_t flags, std::uint8_t in);
     void setLow(std::uint8_t value, std::uint8_t dir);
+    // The directions the pins see: a drive-zero pin let go where its latch is 1.
+    std::uint8_t drivenLow() const;
     bool senseTdo() const;
     std::uint8_t nextJunk();
     void reply(std::uint8_t b) { replies_.push_back(b); }
@@ -67,6 +84,8 @@ private:
     bool threePhase_ = false;
     bool adaptive_ = false;  // no effect: nothing returns RTCK on this bench
     bool loopback_ = false;
+    std::uint8_t driveZeroLow_ = 0;  // low pins in drive-zero mode
+    double pinCommandUs_ = 0;
 
     Stage stage_ = Stage::Opcode;
     std::uint8_t op_ = 0;
@@ -78,6 +97,7 @@ private:
     double busUs_ = 0;  // engine time since the start of the current stream
     std::vector<std::uint8_t> replies_;
     std::size_t replyHead_ = 0;
+    std::size_t sentImmediately_ = 0;  // end of the replies released by the last 0x87
     std::vector<std::uint8_t> late_;
     std::uint32_t junk_ = 0x9E3779B9u;
 };

@@ -31,7 +31,10 @@ int pvsim_chip_write(int slave_byte, int reg, const unsigned char* src, int coun
  *   "latency_status" FT_SetLatencyTimer returns this status
  *   "bitmode_fail"  the n-th FT_SetBitMode call after an open fails (1 = reset, 2 = MPSSE)
  *   "write_status"  FT_Write returns this status and writes nothing
- *   "write_limit"   FT_Write takes (and executes) at most this many bytes and reports them
+ *   "write_limit"   FT_Write takes (and executes) at most this many bytes, cut down to whole USB
+ *                   packets of the channel (512 bytes, 64 on an FT2232D) as a bulk transfer
+ *                   stops, and reports them
+ *   "write_cut_any" 1: write_limit cuts at its very byte, inside a packet (a stress setting)
  *   "unplug_after"  after this many FT_Write calls the adapter is gone: later calls fail
  *   "no_reply"      reply bytes are never handed out (the queue stays empty)
  *   "reply_chunk"   FT_GetQueueStatus reports at most this many bytes at a time
@@ -103,12 +106,18 @@ void pvsim_reply_timing(int on);
 /* The USB latency of every adapter in microseconds until the next reset or configure.
  * Returns 1, or 0 for a negative value (nothing changed). */
 int pvsim_usb_latency_us(long us);
+/* The time of every adapter's pin-setting command (0x80, 0x82) in nanoseconds until the next
+ * reset or configure: 500 by default, as measured on an FT2232H; 50 (the command's three
+ * engine cycles) is the least. Returns 1, or 0 for less (nothing changed). */
+int pvsim_pin_command_ns(long ns);
 
 /* Simulated time and the scan model. Time follows the steady clock until frozen; frozen, it
  * moves only by pvsim_advance_ms. pvsim_seed starts the random sequence afresh, so noise and
  * simulated touches are reproducible. */
 void pvsim_freeze_time(int frozen);
 void pvsim_advance_ms(long ms);
+/* Simulated time in milliseconds since the bench was reset. */
+double pvsim_time_ms(void);
 void pvsim_seed(unsigned start);
 /* Holds a port of a chip touched with a given strength in counts (0 releases it), overriding
  * the simulated touches for that port. */

@@ -32,6 +32,15 @@ bool ReplyTiming::onTheirWay(double nowMs) const {
                        [nowMs](const Batch& batch) { return batch.readyMs > nowMs; });
 }
 
+double ReplyTiming::nextArrivalMs(double nowMs) const {
+    for (const Batch& batch : batches_) {
+        if (batch.readyMs > nowMs) {
+            return batch.readyMs;
+        }
+    }
+    return nowMs;
+}
+
 void ReplyTiming::taken(std::size_t count) {
     remove(count, true);
 }

@@ -20,6 +20,8 @@ public:
     std::size_t visible(double nowMs) const;
     // Whether some queued reply is still on its way at nowMs.
     bool onTheirWay(double nowMs) const;
+    // When the next replies still on their way at nowMs arrive; nowMs when none are.
+    double nextArrivalMs(double nowMs) const;
 
     // The host took count replies from the front; the newest count left the queue.
     void taken(std::size_t count);

@@ -23,12 +23,16 @@ public:
 
     // D2XX entry points.
     FT_STATUS listDevices(PVOID arg1, PVOID arg2, DWORD flags);
-    FT_STATUS open(int index, FT_HANDLE* handle);
-    FT_STATUS close(FT_HANDLE handle);
+    // resetChannel false: the channel keeps its engine and queue, as a USB interface claimed or
+    // released does (the claim is the host's business, the chip never sees it).
+    FT_STATUS open(int index, FT_HANDLE* handle, bool resetChannel = true);
+    FT_STATUS close(FT_HANDLE handle, bool resetChannel = true);
     FT_STATUS deviceInfo(FT_HANDLE handle, FT_DEVICE* type, LPDWORD id, PCHAR serial,
                          PCHAR description);
     FT_STATUS setLatencyTimer(FT_HANDLE handle);
     FT_STATUS setBitMode(FT_HANDLE handle, UCHAR mode);
+    // The same on a channel whether or not a host opened it (a USB request reaches it either way).
+    FT_STATUS setBitMode(SimDevice* dev, UCHAR mode);
     FT_STATUS write(FT_HANDLE handle, const std::uint8_t* data, DWORD length, LPDWORD written);
     FT_STATUS queueStatus(FT_HANDLE handle, DWORD* waiting);
     FT_STATUS read(FT_HANDLE handle, std::uint8_t* dst, DWORD length, LPDWORD got);
@@ -44,13 +48,19 @@ public:
     void setReplyTiming(bool on);
     // Every adapter's USB latency until the bench is built again; false for a negative one.
     bool setUsbLatency(double us);
+    // Every adapter's pin-command time until the bench is built again; false below the
+    // command's own engine cycles.
+    bool setPinCommandUs(double us);
     ChipModel* chip(int slave);
     int lowPins(int adapterIndex) const;
     void setRandomStart(std::uint32_t value);
 
     SimRecords& records() { return records_; }
     long adapterFault(Fault fault) const { return faults_[fault]; }
+    // The libftdi1 version of the bench's description (major × 100 + minor).
+    long libftdi1Version() const { return config_.libftdi1Version; }
     SimClock& clock() { return clock_; }
+    bool replyTiming() const { return replyTiming_; }
 
     // The value of an adapter fault.
     long fault(Fault which) const { return faults_[which]; }

@@ -12,6 +12,7 @@ public:
     void restart();
     double nowMs() const;
     void freeze(bool frozen);
+    bool frozen() const { return frozen_; }
     void advance(double ms);
 
 private:

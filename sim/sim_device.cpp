@@ -10,6 +10,7 @@ SimDevice::SimDevice(const AdapterDesc& desc, SimRecords& records, const SimCloc
       usbLatencyUs(desc.usbLatencyUs),
       bus(records),
       engine(isHChip(type), &bus) {
+    engine.setPinCommandUs(desc.pinCommandUs);
     engine.reset();
 }
 
@@ -39,4 +40,8 @@ unsigned SimDevice::deviceId() const {
         default:
             return 0x04036010;
     }
+}
+
+unsigned SimDevice::packetSize() const {
+    return type == FT_DEVICE_2232C ? 64 : 512;
 }

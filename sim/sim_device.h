@@ -26,6 +26,9 @@ public:
     static bool isHChip(unsigned type);
     bool hChip() const { return isHChip(type); }
     unsigned deviceId() const;
+    // Bytes of one USB packet of the channel's bulk endpoints: 512 at high speed, 64 on the
+    // full-speed FT2232D.
+    unsigned packetSize() const;
     // Empties the reply queue, held-back replies included.
     void dropReplies();
 
@@ -41,6 +44,10 @@ public:
     unsigned replugs = 0;  // times it came back as a new device
     int bitModeCalls = 0;  // since the last open
     double usbLatencyUs;
+    // The latency timer the host sets (libusb face): how long a bulk IN waits for a packet's
+    // worth of replies, in ms.
+    static constexpr int PowerUpLatencyTimerMs = 16;
+    int latencyTimerMs = PowerUpLatencyTimerMs;
     // Simulated time of the host's last write or queue poll while replies were on their way
     // (negative: none were), from which the next poll counts as waiting.
     double waitingSinceMs = -1;

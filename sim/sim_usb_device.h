@@ -24,6 +24,27 @@ struct SimUsbDevice {
     std::vector<int> channels;
 
     std::uint16_t bcdDevice() const;
+    // Every type but the FT2232D (full speed) is a high-speed device.
+    bool highSpeed() const { return type != 4; }
+    std::uint16_t bulkPacketSize() const { return highSpeed() ? 512 : 64; }
+
+    // The device descriptor, into either face's copy of libusb's struct. USB 2.0 whatever the
+    // speed: the FT2232D is a full-speed USB 2.0 device.
+    template <class Descriptor>
+    void fillDeviceDescriptor(Descriptor* desc) const {
+        *desc = Descriptor{};
+        desc->bLength = 18;
+        desc->bDescriptorType = 1;
+        desc->bcdUSB = 0x0200;
+        desc->bMaxPacketSize0 = 64;
+        desc->idVendor = static_cast<std::uint16_t>(id >> 16);
+        desc->idProduct = static_cast<std::uint16_t>(id);
+        desc->bcdDevice = bcdDevice();
+        desc->iManufacturer = 1;
+        desc->iProduct = 2;
+        desc->iSerialNumber = serial.empty() ? 0 : 3;  // no string where the bench gives none
+        desc->bNumConfigurations = 1;
+    }
 
     static std::vector<SimUsbDevice> group(const std::vector<SimDevice*>& listed);
 };

@@ -9,3 +9,9 @@ void LogToMainWindow(LogRoute* route, const std::string& text) {
 void LogErrorToMainWindow(LogRoute* route, const std::string& text) {
     LogToMainWindow(route, kErrorMark + text);
 }
+
+void LogRepeatableErrorToMainWindow(LogRoute* route, const std::string& text) {
+    if (route != nullptr) {
+        route->AddRepeatableLine(kErrorMark + text);
+    }
+}

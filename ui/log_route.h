@@ -12,6 +12,9 @@ class LogRoute {
 public:
     // Appends one time-stamped line; does nothing while the window has no log yet.
     virtual void AddLine(const std::string& text) = 0;
+    // A line that a periodic job may log again and again (a refresh that keeps failing): the
+    // log may fold a repeat of the line it added last into a count. Here, a plain line.
+    virtual void AddRepeatableLine(const std::string& text) { AddLine(text); }
 
 protected:
     ~LogRoute() = default;
@@ -21,3 +24,6 @@ protected:
 void LogToMainWindow(LogRoute* route, const std::string& text);
 // The same with "*** " in front of the text.
 void LogErrorToMainWindow(LogRoute* route, const std::string& text);
+// An error line of a periodic job: the same failure one tick after another is logged once,
+// then counted, while nothing else was logged between (AddRepeatableLine).
+void LogRepeatableErrorToMainWindow(LogRoute* route, const std::string& text);

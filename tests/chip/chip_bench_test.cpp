@@ -47,6 +47,86 @@ protected:
     }
 };
 
+// One byte of no command in front of (or behind) the replies of any exchange of a chip's open:
+// that open may fail, but what it leaves belongs to its handle. The next open, of the other
+// chip (the second window at start-up) or of the same one again (a reconnect), starts clean.
+TEST_F(ChipOnBench, AStrayByteInAnOpenSpoilsNoLaterOpen) {
+    pvsim_clear_records();
+    {
+        ChipDevice healthy;
+        ASSERT_EQ(healthy.Open(FAMILY_PV914X, kChipA), 1) << GetErrorText();
+    }
+    const long writes = pvsim_calls(kBackend.writeCall);
+    ASSERT_GT(writes, 5);
+    for (const char* fault : {"stray_reply", "stray_reply_behind"}) {
+        for (long at = 1; at <= writes; ++at) {
+            SCOPED_TRACE(std::string(fault) + " at write " + std::to_string(at));
+            pvsim_reset();
+            pvsim_freeze_time(1);
+            ASSERT_EQ(pvsim_set_fault(fault, at), 1);
+            ChipDevice upset;
+            upset.Open(FAMILY_PV914X, kChipA);
+            GetErrorText();
+            ASSERT_EQ(pvsim_set_fault(fault, 0), 1);
+            ChipDevice other;
+            EXPECT_EQ(other.Open(FAMILY_PV914X, kChipB), 1) << GetErrorText();
+            other.Close();
+            upset.Close();
+            ChipDevice again;
+            EXPECT_EQ(again.Open(FAMILY_PV914X, kChipA), 1) << GetErrorText();
+        }
+    }
+}
+
+// A write cut at any byte may leave the chip inside its transaction, holding SDA for an
+// acknowledge; the window then closes (the adapter with it). The next open of the adapter
+// frees the bus first: the other chip opens, and the first takes no address byte as data.
+TEST_F(ChipOnBench, AnOpenFreesABusACutWriteLeftHeld) {
+    ASSERT_EQ(pvsim_set_fault("write_cut_any", 1), 1);
+    const uint8_t asked = 0x5A;
+    int length = 0;
+    for (int limit = 1; length == 0 || limit < length; ++limit) {
+        SCOPED_TRACE("cut after " + std::to_string(limit));
+        ChipDevice a;
+        ASSERT_EQ(a.Open(FAMILY_PV914X, kChipA), 1) << GetErrorText();
+        const uint8_t old = ChipRegister(kChipA, 0xA0);
+        uint8_t imageA[512];
+        uint8_t imageB[512];
+        ASSERT_EQ(pvsim_chip_read(kChipA, 0, imageA, 512), 1);
+        ASSERT_EQ(pvsim_chip_read(kChipB, 0, imageB, 512), 1);
+        if (length == 0) {
+            pvsim_clear_records();
+            ASSERT_EQ(a.WriteRegisters(0xA0, &asked, 1), 1) << GetErrorText();
+            length = static_cast<int>(pvsim_bytes_written());
+            ASSERT_EQ(pvsim_chip_write(kChipA, 0xA0, &old, 1), 1);
+        }
+        ASSERT_EQ(pvsim_set_fault("write_limit", limit), 1);
+        EXPECT_EQ(a.WriteRegisters(0xA0, &asked, 1), 0);
+        GetErrorText();
+        ASSERT_EQ(pvsim_set_fault("write_limit", 0), 1);
+        a.Close();
+
+        ChipDevice b;
+        EXPECT_EQ(b.Open(FAMILY_PV914X, kChipB), 1) << GetErrorText();
+        b.Close();
+        for (int r = 0; r < 512; ++r) {
+            const uint8_t nowA = ChipRegister(kChipA, r);
+            if (r == 0xA0) {
+                EXPECT_TRUE(nowA == old || nowA == asked) << std::hex << int{nowA};
+            } else {
+                EXPECT_EQ(nowA, imageA[r]) << std::hex << "0x2C register 0x" << r;
+            }
+            if (r != 0xA0) {
+                EXPECT_EQ(ChipRegister(kChipB, r), imageB[r])
+                    << std::hex << "0x2E register 0x" << r;
+            }
+        }
+        if (HasFailure()) {
+            break;
+        }
+    }
+}
+
 TEST_F(ChipOnBench, OpenIdentifiesBothChipsAndSwitchesSleepOff) {
     ASSERT_NE(ChipRegister(kChipA, 0xA0) & 0x08, 0) << "the chip powers up in low-power mode";
     ChipDevice a;

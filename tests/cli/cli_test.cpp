@@ -9,7 +9,10 @@
 #include <regex>
 #include <sstream>
 
+#include "scan/log_statistics.h"
+#include "scan/review_log.h"
 #include "scan/scan_csv_lines.h"
+#include "scan/scan_csv_log.h"
 #include "tests/cli/cli_bench.h"
 #include "tests/link/adapter_advice.h"
 
@@ -17,8 +20,8 @@ namespace {
 
 using namespace clitest;
 
-const char* const kCommands[] = {"adapters", "probe", "id",   "read",    "fields",
-                                 "write",    "dump",  "load", "loadreg", "scan"};
+const char* const kCommands[] = {"adapters", "probe", "id",      "read", "fields", "write",
+                                 "dump",     "load",  "loadreg", "scan", "stats",  "compare"};
 
 // --- help and usage --------------------------------------------------------------------------
 
@@ -138,7 +141,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "pvtool-cli scan: --csv needs a value"},
         UsageCase{"ScanUnknownOption",
                   {"scan", "2C", "--seconds", "1", "--ports", "3"},
-                  "pvtool-cli scan: unknown argument \"--ports\""}),
+                  "pvtool-cli scan: unknown argument \"--ports\""},
+        UsageCase{"StatsWithoutFile", {"stats"}, "pvtool-cli stats: missing arguments"},
+        UsageCase{"StatsFromNotSeconds",
+                  {"stats", "a.csv", "--from", "1s"},
+                  "pvtool-cli stats: --from \"1s\" is not a number of seconds"},
+        UsageCase{"StatsToBeforeFrom",
+                  {"stats", "a.csv", "--from=2", "--to=1"},
+                  "pvtool-cli stats: --to lies before --from"},
+        UsageCase{"StatsUnknownOption",
+                  {"stats", "a.csv", "--port", "3"},
+                  "pvtool-cli stats: unknown argument \"--port\""},
+        UsageCase{"CompareOneFile", {"compare", "a.csv"}, "pvtool-cli compare: missing arguments"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
 // --- adapters and id -------------------------------------------------------------------------
@@ -239,9 +253,15 @@ TEST_P(CliFailure, SaysWhyOnStderrAndExits1) {
     WriteFile(Path("badvalue.ini"), "[LoadReg]\n9B=7\n9A=1FF\n");
     ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
     fs::create_directory(Path("folder"));
+    WriteFile(Path("sparse.ini"), "[LoadReg]\n9A=1\n");
+    fs::resize_file(Path("sparse.ini"), uint64_t{1} << 40);  // a terabyte on no disk
     const CliResult r = Run(c.args);
     EXPECT_EQ(r.status, 1);
     std::string err = c.err;
+    for (size_t at = err.find("@/"); at != std::string::npos; at = err.find("@/", at)) {
+        err.replace(at, 2, Path("").string());
+        at += Path("").string().size();
+    }
     // "%" stands for the advice after a search that found the library but no device.
     if (const size_t at = err.find('%'); at != std::string::npos) {
         err.replace(
@@ -265,7 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "[Adapter0]\ndescription = FT2232H MiniModule B\n",
                     {"read", "2C", "0"},
                     "Failed to open PV for I2C addr 0x2C\n\n"
-                    "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n"},
+                    "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n"
+                    "No adapter found: is it plugged in?\n"},
         // nothing at 0x30 acknowledges its address
         FailureCase{"NoAcknowledge",
                     nullptr,
@@ -279,18 +300,41 @@ INSTANTIATE_TEST_SUITE_P(
                     {"id", "2C"},
                     "Failed to open PV for I2C addr 0x2C\n\n"
                     "Bad chip ID. 0x9350 read, but 0x914X expected.\n"},
-        FailureCase{
-            "ShortDumpFile", nullptr, {"load", "2C", "short.pvreg"}, "Invalid file length.\n"},
-        FailureCase{"MissingDumpFile", nullptr, {"load", "2C", "none.pvreg"}, "Open file failed\n"},
+        FailureCase{"ShortDumpFile",
+                    nullptr,
+                    {"load", "2C", "short.pvreg"},
+                    "Invalid file length.\n@/short.pvreg: is 256 bytes, not 512\n"},
+        FailureCase{"MissingDumpFile",
+                    nullptr,
+                    {"load", "2C", "none.pvreg"},
+                    "Open file failed\n@/none.pvreg: No such file or directory\n"},
         FailureCase{"DumpIntoAMissingFolder",
                     nullptr,
                     {"dump", "2C", "no/such/folder/x.pvreg"},
-                    "Create file failed\n"},
-        FailureCase{"MissingIniFile", nullptr, {"loadreg", "2C", "none.ini"}, "Open file failed\n"},
+                    "Create file failed\n@/no/such/folder/x.pvreg: No such file or directory\n"},
+        FailureCase{"MissingIniFile",
+                    nullptr,
+                    {"loadreg", "2C", "none.ini"},
+                    "Open file failed\n@/none.ini: No such file or directory\n"},
         // Opened for reading, a FIFO would wait for a writer that never comes.
-        FailureCase{"IniThatIsAFifo", nullptr, {"loadreg", "2C", "fifo"}, "Open file failed\n"},
-        FailureCase{"IniThatIsAFolder", nullptr, {"loadreg", "2C", "folder"}, "Open file failed\n"},
-        FailureCase{"DumpThatIsAFifo", nullptr, {"load", "2C", "fifo"}, "Open file failed\n"},
+        FailureCase{"IniThatIsAFifo",
+                    nullptr,
+                    {"loadreg", "2C", "fifo"},
+                    "Open file failed\n@/fifo: is a FIFO\n"},
+        FailureCase{"IniThatIsAFolder",
+                    nullptr,
+                    {"loadreg", "2C", "folder"},
+                    "Open file failed\n@/folder: is a folder\n"},
+        // Refused for its length before a byte is read: no time, no memory, no abort.
+        FailureCase{"IniOfATerabyte",
+                    nullptr,
+                    {"loadreg", "2C", "sparse.ini"},
+                    "Open file failed\n@/sparse.ini: is 1099511627776 bytes, more than the limit "
+                    "of 67108864\n"},
+        FailureCase{"DumpThatIsAFifo",
+                    nullptr,
+                    {"load", "2C", "fifo"},
+                    "Open file failed\n@/fifo: is a FIFO\n"},
         FailureCase{"IniWithoutLoadReg",
                     nullptr,
                     {"loadreg", "2C", "nosection.ini"},
@@ -302,7 +346,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ScanLogThatCannotBeCreated",
                     nullptr,
                     {"scan", "2C", "--seconds", "0.02", "--csv", "no/such/folder/x.csv"},
-                    "Failed to create no/such/folder/x.csv\n"}),
+                    "Failed to create no/such/folder/x.csv\nno/such/folder/x.csv: No such file or "
+                    "directory\n"},
+        // A FIFO would hold the open until a reader came.
+        FailureCase{"ScanLogThatIsAFifo",
+                    nullptr,
+                    {"scan", "2C", "--seconds", "0.02", "--csv", "fifo"},
+                    "Failed to create fifo\nfifo: is a FIFO\n"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // A file the chip cannot be loaded from is refused before the adapter is opened.
@@ -473,12 +523,13 @@ TEST_F(CliBench, DumpRefusesAReadOnlyFileAndWritesThroughALink) {
 
     const CliResult locked = Run({"dump", "2C", "locked.pvreg"});
     EXPECT_EQ(locked.status, 1);
-    EXPECT_EQ(locked.err, "Create file failed\n");
+    EXPECT_EQ(locked.err,
+              "Create file failed\n" + Path("locked.pvreg").string() + ": is read-only\n");
     EXPECT_EQ(ReadFile(Path("locked.pvreg")), "old");
     // Opened for writing, a FIFO would wait for a reader.
     const CliResult fifo = Run({"dump", "2C", "fifo.pvreg"});
     EXPECT_EQ(fifo.status, 1);
-    EXPECT_EQ(fifo.err, "Create file failed\n");
+    EXPECT_EQ(fifo.err, "Create file failed\n" + Path("fifo.pvreg").string() + ": is a FIFO\n");
     EXPECT_EQ(fs::status(Path("fifo.pvreg")).type(), fs::file_type::fifo);
 
     const CliResult linked = Run({"dump", "2C", "link.pvreg"});
@@ -644,6 +695,23 @@ TEST_F(CliBench, ScanAppendsThePagesLinesToTheCsvFile) {
     }
 }
 
+// A window's log of the same second holds the name: the CLI takes the next one and says so, so
+// the two logs never share a file.
+TEST_F(CliBench, ScanGivesWayToALogThatHoldsTheFile) {
+    ScanCsvLog window;
+    ASSERT_TRUE(window.OpenUnshared(Path("0307_142501.csv").string()));
+    ASSERT_EQ(window.path(), Path("0307_142501.csv").string());
+    const CliResult r = Run(
+        {"scan", "2C", "--csv", Path("0307_142501.csv").string(), "--period=20", "--seconds=0.04"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Path("0307_142501.csv").string() + " is in use by another log: logging to " +
+                         Path("0307_142501_2.csv").string() + "\n");
+    EXPECT_EQ(ReadFile(Path("0307_142501.csv")), "") << "the window's file stays its own";
+    const std::vector<std::string> lines = Lines(ReadFile(Path("0307_142501_2.csv")));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("  Time , ,", 0), 0u) << lines[0];
+}
+
 TEST_F(CliBench, ScanShorterThanAPeriodWritesTheHeaderOnly) {
     const CliResult r = Run({"scan", "2C", "--seconds", "0.01"});
     EXPECT_EQ(r.status, 0);
@@ -662,6 +730,83 @@ TEST_F(CliBench, AChipFailingMidScanEndsTheRunWithItsText) {
     const std::vector<std::string> lines = Lines(ReadFile(Path("x.csv")));
     ASSERT_GE(lines.size(), 2u) << "the header and the lines before the failure";
     EXPECT_LT(lines.size(), 1u + 50u);
+}
+
+// --- stats and compare ---------------------------------------------------------------------
+
+// The review's figures of a log as a file, on stdout with LF line ends.
+std::string ReviewCsv(const std::string& crlf) {
+    std::string lf;
+    for (char c : crlf) {
+        if (c != '\r') {
+            lf += c;
+        }
+    }
+    return lf;
+}
+
+// A log of the scan command read back, with no adapter opened: the same figures as the review
+// window's, over the whole file or the seconds asked for.
+TEST_F(CliBench, StatsPrintsTheReviewsFiguresOfAScanLog) {
+    ASSERT_EQ(Run({"scan", "2C", "--seconds", "0.4", "--csv", "a.csv"}).status, 0);
+    ReviewLog log;
+    ASSERT_EQ(log.Load(Path("a.csv").string()), ReviewLogStatus::Ok);
+    ASSERT_EQ(log.Count(), 20);
+
+    const CliResult whole = Run({"stats", "a.csv"});
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(whole.err, "");
+    EXPECT_EQ(whole.out, ReviewCsv(LogStatisticsCsv(LogStatistics(log, WholeLog(log)))));
+    EXPECT_EQ(Lines(whole.out).size(), 1u + 19u) << "ports 0 to 18 of 0x2C";
+    EXPECT_EQ(Trace(), "") << "no adapter opened";
+
+    const CliResult part = Run({"stats", "a.csv", "--from", "0.5", "--to=1"});
+    EXPECT_EQ(part.status, 0) << part.err;
+    EXPECT_EQ(part.out,
+              ReviewCsv(LogStatisticsCsv(LogStatistics(log, StretchBetween(log, 0.5, 1)))));
+    EXPECT_NE(part.out, whole.out);
+}
+
+TEST_F(CliBench, ComparePrintsBothLogsFiguresAndTheirChange) {
+    ASSERT_EQ(Run({"scan", "2C", "--seconds", "0.2", "--csv", "a.csv"}).status, 0);
+    ASSERT_EQ(Run({"scan", "2E", "--seconds", "0.2", "--csv", "b.csv"}).status, 0);
+    ReviewLog a;
+    ReviewLog b;
+    ASSERT_EQ(a.Load(Path("a.csv").string()), ReviewLogStatus::Ok);
+    ASSERT_EQ(b.Load(Path("b.csv").string()), ReviewLogStatus::Ok);
+    const CliResult r = Run({"compare", "a.csv", "b.csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ReviewCsv(ComparisonCsv(CompareLogStatistics(LogStatistics(a, WholeLog(a)),
+                                                                  LogStatistics(b, WholeLog(b))))));
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 1u + 21u) << "every port of either";
+    EXPECT_EQ(lines[0],
+              "port,noise 1,noise 2,noise change,SNR 1,SNR 2,SNR change,max delta 1,max delta 2,"
+              "max delta change");
+    EXPECT_EQ(Trace(), "");
+}
+
+// A log cut short opens with a note on stderr; a picture is refused with the reason.
+TEST_F(CliBench, StatsSaysWhatItSkippedAndRefusesAFileThatIsNoLog) {
+    ASSERT_EQ(Run({"scan", "2C", "--seconds", "0.1", "--csv", "a.csv"}).status, 0);
+    std::string text = ReadFile(Path("a.csv"));
+    WriteFile(Path("cut.csv"), text.substr(0, text.size() - 40));
+    const size_t lines = Lines(text).size();
+    const CliResult cut = Run({"stats", "cut.csv"});
+    EXPECT_EQ(cut.status, 0) << cut.err;
+    EXPECT_EQ(cut.err, "cut.csv: Skipped 1 of " + std::to_string(lines) + " lines: line " +
+                           std::to_string(lines) + " cut short\n");
+    EXPECT_EQ(Lines(cut.out).size(), 1u + 19u);
+
+    WriteFile(Path("chart.png"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"stats", "chart.png"},
+          std::vector<std::string>{"compare", "a.csv", "chart.png"}}) {
+        const CliResult png = Run(args);
+        EXPECT_EQ(png.status, 1);
+        EXPECT_EQ(png.out, "");
+        EXPECT_EQ(png.err, "chart.png: Not a log: binary data\n");
+    }
 }
 
 }  // namespace

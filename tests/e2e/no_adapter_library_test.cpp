@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "link/adapter_hints.h"
 #include "link/ftd2xx_binding.h"
 #include "link/ftdi1_backend.h"
 #include "shell/main_window.h"
@@ -66,11 +67,8 @@ TEST_F(NoAdapterLibrary, EachConfiguredChipSaysNoDeviceWasFound) {
         vendor_ +
         ": cannot open shared object file: No such file or directory\n"
         "Adapter library not loaded: " +
-        ftdi1_ +
-        ": cannot open shared object file: No such file or directory\n"
-        "Install Debian's libftdi1 (sudo apt-get install libftdi1-2) or "
-        "FTDI's D2XX library, plug the adapter in and install the udev "
-        "rule 60-pvtool-ftdi.rules (README, \"On a real bench\").\n";
+        ftdi1_ + ": cannot open shared object file: No such file or directory\n" +
+        InstallHint(FindInstalledAids());
     EXPECT_EQ(messages, (std::vector<std::string>{
                             "Failed to open PV for I2C addr 0x2C\n\n" + LoadFailures() + noDevice,
                             "Failed to open PV for I2C addr 0x2E\n\n" + LoadFailures() + noDevice,

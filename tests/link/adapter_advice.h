@@ -5,15 +5,13 @@
 
 #include <string>
 
+#include "link/adapter_hints.h"
+
 namespace advice {
 
-inline const std::string kInstall =
-    "Install Debian's libftdi1 (sudo apt-get install libftdi1-2) or FTDI's D2XX library, plug "
-    "the adapter in and install the udev rule 60-pvtool-ftdi.rules (README, \"On a real "
-    "bench\").\n";
-inline const std::string kPlug =
-    "Plug the adapter in (an FT2232H module or an ORV adapter, channel A); without access to "
-    "it, install the udev rule 60-pvtool-ftdi.rules (README, \"On a real bench\").\n";
+// Worded for what this machine has (the udev rule, pvtool-demo): link/adapter_hints tests each.
+inline const std::string kInstall = InstallHint(FindInstalledAids());
+inline const std::string kPlug = PlugHint(FindInstalledAids());
 
 // The file a loaded function came from, as the loader names it.
 inline std::string LoadedPathOf(void* function) {

@@ -122,13 +122,19 @@ TEST_F(LinkBench, ClockOfNoFrequencyIsRefusedUnsent) {
     EXPECT_EQ(TakeErrorText(), "SetClock(0) failed: no such clock\n");
 }
 
+// The stream's last bytes: what a test of an open needs after the bus clear the open begins with.
+std::string Tail(const std::string& stream, size_t bytes) {
+    return stream.size() < 2 * bytes ? stream : stream.substr(stream.size() - 2 * bytes);
+}
+
 TEST_F(LinkBench, OpenI2cReleasesBothLines) {
     CMyFtI2c adapter;
     ASSERT_EQ(adapter.OpenI2c(), 1) << TakeErrorText();
     const std::vector<std::string> streams = WrittenStreams();
     ASSERT_EQ(streams.size(), 4u);
     EXPECT_EQ(streams[2], Hex({0x86, 0x95, 0x00}));  // 200 kHz
-    EXPECT_EQ(streams[3], Hex({0x80, 0x09, 0x0B, 0x80, 0x0B, 0x0B, 0x80, 0x0B, 0x08}));
+    // after the bus clear
+    EXPECT_EQ(Tail(streams[3], 9), Hex({0x80, 0x09, 0x0B, 0x80, 0x0B, 0x0B, 0x80, 0x0B, 0x08}));
     // Released: SCL and SDA are inputs, chip select still driven high.
     EXPECT_EQ(pvsim_low_pins(0), 0x0B | (0x08 << 8));
     ExpectNoViolation();
@@ -138,7 +144,8 @@ TEST_F(LinkBench, WriterLineFollowsTheConnection) {
     Configure(kBenchWriter);
     CMyFtI2c adapter;
     ASSERT_EQ(adapter.OpenI2c(), 1) << TakeErrorText();
-    EXPECT_EQ(WrittenStreams().back(), Hex({0x80, 0x89, 0x8B, 0x80, 0x8B, 0x8B, 0x80, 0x8B, 0x88}));
+    EXPECT_EQ(Tail(WrittenStreams().back(), 9),
+              Hex({0x80, 0x89, 0x8B, 0x80, 0x8B, 0x8B, 0x80, 0x8B, 0x88}));
     pvsim_clear_records();
     adapter.WriterLineLow();
     EXPECT_EQ(g_sleepsMs, std::vector<int>{20});
@@ -259,10 +266,21 @@ class AdapterSearchFails : public LinkBench, public testing::WithParamInterface<
 
 TEST_P(AdapterSearchFails, NothingToUse) {
     Arrange(GetParam());
+    TakeAdapterSearchAdvice();
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), 0);
     EXPECT_EQ(adapter.IsOpen(), 0);
     EXPECT_EQ(TakeErrorText(), GetParam().text);
+    // Every device opened and none to use: not there, rather than held by another program.
+    const std::string name = GetParam().name;
+    const std::string advice = TakeAdapterSearchAdvice();
+    if (name == "Unaccepted" || name == "OnlyChannelB") {
+        // Through libftdi1 the module's other channel is listed too, and cannot be opened:
+        // held by another program, for all the search can tell.
+        EXPECT_EQ(advice, kBackend.libftdi1 ? "" : "No adapter found: is it plugged in?\n");
+    } else if (GetParam().text == std::string(kNotOurs)) {
+        EXPECT_EQ(advice, "") << "another program may hold it";
+    }
     // Whatever was opened to look at it was closed again.
     int opens = 0;
     int closes = 0;
@@ -312,6 +330,7 @@ class AdapterSetupFails : public LinkBench, public testing::WithParamInterface<S
 
 TEST_P(AdapterSetupFails, LeavesHandleForCaller) {
     ASSERT_EQ(pvsim_set_fault(GetParam().fault, GetParam().value), 1);
+    ASSERT_EQ(pvsim_set_fault("write_cut_any", 1), 1);  // a short write cut inside its packet
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), 0);
     EXPECT_EQ(TakeErrorText(), FaceText(GetParam().text));

@@ -220,6 +220,9 @@ TEST_F(I2cBench, RestingWaitRestsBetweenLooksOnly) {
     Connection conn(kChip);
     ASSERT_TRUE(conn) << TakeErrorText();
     pvsim_reply_timing(1);
+    // The link sizes its first rest by the clocked bits; pin commands at their least cost
+    // leave the engine's bus time a few tens of microseconds above those.
+    ASSERT_EQ(pvsim_pin_command_ns(50), 1);
     LinkClock::SetTickSource(BenchTick);
     std::vector<std::string> streams[2];
     for (int resting = 0; resting < 2; ++resting) {
@@ -415,7 +418,7 @@ TEST_F(I2cBench, ModeSwitchRunsAt20kHzAndReturnsTo200) {
     ASSERT_GE(w.size(), 3u);
     EXPECT_EQ(w[w.size() - 3], Hex({0x86, 0xDB, 0x05}));  // 20 kHz
     EXPECT_EQ(w.back(), Hex({0x86, 0x95, 0x00}));         // 200 kHz
-    EXPECT_EQ(pvsim_bus_log(), std::string("S 2C 00 5A A5 P"));
+    EXPECT_EQ(BusLogAfterTheClear(), "S 2C 00 5A A5 P");
     EXPECT_EQ(TakeErrorText(), "");
     ExpectNoViolation();
 }
@@ -437,7 +440,8 @@ TEST_F(I2cBench, WriterLineIsLowWhileConnected) {
     ASSERT_NE(at, w.end());
     ASSERT_NE(at, w.begin());
     ASSERT_NE(at + 1, w.end());
-    EXPECT_EQ((at - 1)->substr(12), "808b88") << *(at - 1);
+    ASSERT_GE((at - 1)->size(), 6u);
+    EXPECT_EQ((at - 1)->substr((at - 1)->size() - 6), "808b88") << *(at - 1);
     EXPECT_EQ(*(at + 1), Hex({0x86, 0x2B, 0x01}));
     EXPECT_EQ(std::count(w.begin(), w.end(), lineLow), 1);
     EXPECT_EQ(g_sleepsMs, std::vector<int>{20});
@@ -488,7 +492,7 @@ TEST_F(I2cBench, SlaveMissingAtOpen) {
     EXPECT_EQ(w.back(), Hex({0x86, 0x95, 0x00})) << "clock back at 200 kHz";
     EXPECT_EQ(TraceLines().back(), "close") << "last connection gone: adapter closed";
     // The whole address phase ran on the bus although nobody answered.
-    EXPECT_EQ(pvsim_bus_log(), std::string("S 40~ 00~ 5A~ A5~ P"));
+    EXPECT_EQ(BusLogAfterTheClear(), "S 40~ 00~ 5A~ A5~ P");
     ExpectNoViolation();
 }
 
@@ -717,7 +721,7 @@ TEST_F(I2cBench, ProbeFindsBothChipsInOneExchangeAndOpensOnlyForItself) {
     ASSERT_EQ(streams.size(), 5u);
     EXPECT_EQ(pvsim_calls(kBackend.writeCall),
               4 + UsbWrites(static_cast<long>(streams.back().size() / 2)));
-    EXPECT_EQ(pvsim_bus_log(), ProbeLog({0x2C, 0x2E}));
+    EXPECT_EQ(BusLogAfterTheClear(), ProbeLog({0x2C, 0x2E}));
     EXPECT_EQ(pvsim_calls(kBackend.closeCall), 1) << "opened for the probe alone";
     EXPECT_EQ(I2cConnectionCount(), 0);
     EXPECT_EQ(ChipBytes(kChip, 0, 512), before) << "an address alone changes nothing";
@@ -778,7 +782,7 @@ TEST_F(I2cBench, ProbeOfAnEmptyBusAndOfNoAdapter) {
     Configure("[Adapter0]\ndescription = FT2232H MiniModule A\n");
     ASSERT_EQ(I2cProbeBus(&answering), 1) << TakeErrorText();
     EXPECT_TRUE(answering.empty());
-    EXPECT_EQ(pvsim_bus_log(), ProbeLog({}));
+    EXPECT_EQ(BusLogAfterTheClear(), ProbeLog({}));
 }
 
 TEST_F(I2cBench, ManyAccessLengthsStayValidI2c) {

@@ -85,6 +85,18 @@ inline std::string FaceText(const std::string& text) {
     return "FT_Write() failed -- (4), bytes-written 0" + text.substr(text.find('\n'));
 }
 
+// What the slaves saw after the bus clear an open of the adapter begins with (each STOP of
+// which is framed "S P" on an idle bus), from the first address byte on.
+inline std::string BusLogAfterTheClear() {
+    const std::string log = pvsim_bus_log();
+    const size_t first = log.find_first_not_of("SP ");
+    if (first == std::string::npos) {
+        return "";
+    }
+    const size_t start = log.rfind('S', first);
+    return start == std::string::npos ? log : log.substr(start);
+}
+
 inline std::string TakeErrorText() {
     return GetErrorText();
 }

@@ -34,6 +34,8 @@ namespace {
 const std::string kNoDevice = "ERROR: No USB to SPI/I2C device(s) found\n";
 const std::string kNotAccepted =
     "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n";
+// After kNotAccepted when every device listed was opened: none is held by another program.
+const std::string kNoAdapterFound = "No adapter found: is it plugged in?\n";
 const std::string kBitMode = "ERROR: FT_SetBitMode() failed.\n";
 const std::string kNoAck = "No ACK!\n";
 const std::string kTimeout = "ReadExact() timeout!\n";
@@ -147,9 +149,10 @@ const FaultCase kActionFaults[] = {
     {"OtherLibftdi1Version", 0, "library_version", 104, Works},
     {"WriteFails", 0, "write_status", 4,
      [](int) -> std::optional<std::string> { return WriteFailed(4, 0); }},
-    // Shorter than any exchange's stream, and than the resync's.
+    // Less than a USB packet: nothing of any exchange's stream goes, as a bulk transfer that
+    // stops before its first packet ends.
     {"WriteShort", 0, "write_limit", 100,
-     [](int) -> std::optional<std::string> { return WriteFailed(0, 100); }},
+     [](int) -> std::optional<std::string> { return WriteFailed(0, 0); }},
     // The next write still goes out, but the adapter is gone before its replies: its read polls
     // the failing queue until the time-out, and every later exchange stops at the resync's
     // write.
@@ -369,12 +372,13 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     false},
         // A second channel and a serial cable: looked at and left alone.
-        StartupCase{"NoAcceptedAdapter",
-                    Bench("[Adapter0]\ndescription=FT2232H MiniModule B\n"
-                          "[Adapter1]\ndescription=USB Serial Converter A\ntype=8"),
-                    {kBoth[0] + kNotAccepted, kBoth[1] + kNotAccepted},
-                    false,
-                    false},
+        StartupCase{
+            "NoAcceptedAdapter",
+            Bench("[Adapter0]\ndescription=FT2232H MiniModule B\n"
+                  "[Adapter1]\ndescription=USB Serial Converter A\ntype=8"),
+            {kBoth[0] + kNotAccepted + kNoAdapterFound, kBoth[1] + kNotAccepted + kNoAdapterFound},
+            false,
+            false},
         StartupCase{"LatencyRefused",
                     Adapter("latency_status", 4),
                     {kBoth[0] + kBitMode, kBoth[1] + kBitMode},
@@ -390,9 +394,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {kBoth[0] + WriteFailed(4, 0), kBoth[1] + WriteFailed(4, 0)},
                     false,
                     false},
-        // Shorter than the set-up stream of 12 bytes.
+        // Cut inside the set-up stream of 12 bytes (at a byte no USB transfer stops at).
         StartupCase{"WriteShort",
-                    Adapter("write_limit", 8),
+                    [] {
+                        ASSERT_EQ(pvsim_set_fault("write_limit", 8), 1);
+                        ASSERT_EQ(pvsim_set_fault("write_cut_any", 1), 1);
+                    },
                     {kBoth[0] + WriteFailed(0, 8), kBoth[1] + WriteFailed(0, 8)},
                     false,
                     false},
@@ -442,11 +449,12 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         // Unplugged at the mode switch: slot 0 says why; the device has left the list, so slot 1
         // finds only the second channel.
-        StartupCase{"UnpluggedDuringTheOpen",
-                    Adapter("unplug_after", 5),
-                    {kBoth[0] + WriteFailed(4, 0) + kModeSwitch, kBoth[1] + kNotAccepted},
-                    false,
-                    false}),
+        StartupCase{
+            "UnpluggedDuringTheOpen",
+            Adapter("unplug_after", 5),
+            {kBoth[0] + WriteFailed(4, 0) + kModeSwitch, kBoth[1] + kNotAccepted + kNoAdapterFound},
+            false,
+            false}),
     [](const ::testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
 
 // --- actions ----------------------------------------------------------------------------------
@@ -515,13 +523,29 @@ protected:
             return !text.empty();
         };
         switch (action) {
-            case Action::Refresh:
-                // Twice: an unplugged adapter still takes the first exchange.
+            case Action::Refresh: {
+                // Twice: an unplugged adapter still takes the first exchange. The same failure
+                // again, with nothing logged between, is counted under the first.
+                std::string last;
+                int repeats = 0;
                 for (int tick = 0; tick < 2; ++tick) {
                     regMem()->OnRefreshTimer();
-                    fail(exchanges.Next(ReadRegsFailed(0x000, 126)), log, "*** ");
+                    const std::string text = exchanges.Next(ReadRegsFailed(0x000, 126));
+                    if (text.empty()) {
+                        continue;
+                    }
+                    if ("*** " + text != last) {
+                        last = "*** " + text;
+                        repeats = 0;
+                        log.push_back(last);
+                    } else if (++repeats == 1) {
+                        log.push_back("(repeated 1 times)");
+                    } else {
+                        log.back() = "(repeated " + std::to_string(repeats) + " times)";
+                    }
                 }
                 break;
+            }
             case Action::Edit: {
                 // The byte of register 0x85 on "Scan_CTRL": 5 typed, Enter.
                 RegGrid* grid = regMem()->regPage(1)->grid();

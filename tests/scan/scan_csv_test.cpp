@@ -5,9 +5,13 @@
 
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <csignal>
+
+#include "tests/files/child_run.h"
+#include "tests/files/full_disk.h"
 #endif
 
 #include <filesystem>
@@ -138,20 +142,52 @@ TEST_F(ScanCsvFile, FileThatCannotBeCreated) {
     EXPECT_FALSE(Told(log, "nothing\r\n").has_value());
 }
 
+#ifndef _WIN32
+// Only a regular file takes a log: a FIFO would hold the open until a reader came (or feed
+// one), a device is no file. Refused at once, with why.
+TEST_F(ScanCsvFile, WhatIsNoRegularFileIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.csv").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir_ / "folder.csv");
+    const struct {
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {(dir_ / "fifo.csv").string(), "is a FIFO"},
+        {(dir_ / "folder.csv").string(), "is a folder"},
+        {"/dev/full", "is a device"},
+        {(dir_ / "missing" / "x.csv").string(), "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        // In a child that an alarm ends: an open that waited on the FIFO would fail the test
+        // instead of holding it.
+        EXPECT_EQ(RunInChild([&] {
+                      ScanCsvLog log;
+                      std::string reason;
+                      const bool opened = log.OpenUnshared(c.path, &reason);
+                      return !opened && !log.IsOpen() && reason == c.path + ": " + c.why ? 0 : 1;
+                  }),
+                  0)
+            << c.path;
+    }
+}
+
 TEST_F(ScanCsvFile, FailedWriteIsReportedOncePerRun) {
-    // A device that takes no data: every flush fails.
+    // A disk that takes no more data: every write fails.
     ScanCsvLog log;
-    ASSERT_TRUE(log.Open("/dev/full"));
+    const std::string path = (dir_ / "0307_142501.csv").string();
+    ASSERT_TRUE(log.Open(path));
+    const FullDisk full;
     log.BeginRun();
     const std::optional<std::string> first = Told(log, "header\r\n");
     ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(*first, "Failed to write /dev/full: No space left on device");
+    EXPECT_EQ(*first, "Failed to write " + path + ": File too large");
     EXPECT_FALSE(Told(log, "data\r\n").has_value());
     EXPECT_FALSE(Told(log, "data\r\n").has_value());
     EXPECT_TRUE(log.IsOpen()) << "logging goes on";
     log.BeginRun();
     EXPECT_TRUE(Told(log, "header\r\n").has_value());
 }
+#endif
 
 TEST_F(ScanCsvFile, NameAnotherLogHoldsGivesWayToANumberedOne) {
     const std::string name = (dir_ / "0307_142501.csv").string();

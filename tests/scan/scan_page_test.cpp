@@ -7,7 +7,10 @@
 #include <QAccessibleActionInterface>
 #include <QTest>
 
+#include "link/format_text.h"
 #include "scan/scan_csv_log.h"
+#include "scan/scan_page_rules.h"
+#include "tests/files/full_disk.h"
 #include "tests/scan/scan_page_fixture.h"
 
 namespace {
@@ -63,7 +66,10 @@ TEST_F(ScanPageTest, ControlsAndStartUpState) {
         // No row is ticked, so a run shows nothing until rows are ticked.
         EXPECT_FALSE(list.GetRowCheck(i)) << i;
         EXPECT_EQ(Cell(i, COL_PORT), std::to_string(i));
-        EXPECT_EQ(list.GetCellTextColor(i, COL_PORT), kWhite);
+        // Black or white, whichever reads better on the port's colour: at least 4.5:1.
+        const int portText = list.GetCellTextColor(i, COL_PORT);
+        EXPECT_TRUE(portText == kWhite || portText == kBlackText) << i;
+        EXPECT_GE(ContrastRatio(portText, kSeriesColors[i]), 4.5) << i;
         EXPECT_EQ(list.GetCellBkColor(i, COL_PORT), kSeriesColors[i]);
         const bool enabled = i < 19;
         EXPECT_EQ(Cell(i, COL_COUNT), enabled ? "" : "disable") << i;
@@ -311,6 +317,9 @@ TEST_F(ScanPageTest, LogFileThatCannotBeCreated) {
     ScanPage& page = Page();
     page.logToFileBox()->click();
     EXPECT_EQ(messages_, std::vector<std::string>{std::string("Failed to create ") + kFileName});
+    // The box keeps its text; the log says why.
+    EXPECT_EQ(log_.lines, std::vector<std::string>{std::string("*** Failed to create ") +
+                                                   kFileName + ": is a folder"});
     EXPECT_FALSE(page.logToFileBox()->isChecked());
     EXPECT_EQ(page.fileNameField()->text(), kFileName);
     page.startButton()->click();
@@ -318,18 +327,16 @@ TEST_F(ScanPageTest, LogFileThatCannotBeCreated) {
 }
 
 TEST_F(ScanPageTest, FailedLogWriteIsOneErrorLinePerRunAndLoggingGoesOn) {
-    // The name leads to a device that takes no data.
-    fs::create_symlink("/dev/full", dir_ / kFileName);
     ScanPage& page = Page();
     page.logToFileBox()->click();
     ASSERT_TRUE(page.logToFileBox()->isChecked());
+    const FullDisk full;
     page.startButton()->click();
     Tick();
     for (int i = 0; i < 5; ++i) {
         logTimer_->Fire();
     }
-    const std::string line =
-        std::string("*** Failed to write ") + kFileName + ": No space left on device";
+    const std::string line = std::string("*** Failed to write ") + kFileName + ": File too large";
     EXPECT_EQ(log_.lines, std::vector<std::string>{line});
     EXPECT_TRUE(logTimer_->IsActive());
     page.startButton()->click();
@@ -428,6 +435,8 @@ TEST_F(ScanPageTest, ChipThatStopsAnsweringIsOneErrorLineThenReadingAgain) {
     const std::vector<int32_t> last(page.chart()->history().Values(1),
                                     page.chart()->history().Values(1) + 21);
 
+    const std::string shown[] = {Cell(0, COL_COUNT), Cell(0, COL_SNR), Cell(0, COL_MAX),
+                                 Cell(0, COL_MIN)};
     pvsim_chip_fault(kChipA, "nack_address", 1);
     Tick(100);
     ASSERT_EQ(log_.lines.size(), 1u) << "one line for the whole run of failures";
@@ -438,15 +447,38 @@ TEST_F(ScanPageTest, ChipThatStopsAnsweringIsOneErrorLineThenReadingAgain) {
         << "the status read of the same tick";
     EXPECT_EQ(line.find("0x002A"), std::string::npos) << "nothing of later ticks";
     EXPECT_STREQ(GetErrorText(), "") << "nothing piles up in the error text";
-    // The chart goes on with the values read last.
+    // The chart has a gap as long as the outage, not the last values again: each failed tick
+    // is a sample with no value.
     ASSERT_EQ(page.chart()->SampleCount(), 102);
     const ChartHistory& history = page.chart()->history();
-    EXPECT_EQ(std::vector<int32_t>(history.Values(101), history.Values(101) + 21), last);
+    for (int k = 2; k < 102; ++k) {
+        for (int i = 0; i < history.Length(k); ++i) {
+            ASSERT_EQ(history.Values(k)[i], CHART_NO_VALUE) << k << " " << i;
+        }
+    }
+    // The list shows the values it has greyed, and nothing of them changes.
+    ConfigListCtrl& list = List();
+    for (int column : {COL_COUNT, COL_SNR, COL_MAX, COL_MIN}) {
+        EXPECT_EQ(list.GetCellTextColor(0, column), kStaleText) << column;
+        EXPECT_EQ(Cell(0, column), shown[column - COL_COUNT]) << column;
+    }
+    EXPECT_EQ(Cell(0, COL_SNR), std::to_string(last[0]));
+    EXPECT_EQ(page.loopHealthLine()->text().toStdString().rfind(
+                  "Scan reads failing since " + FormatLocalTime(ExampleTime(), "%H:%M:%S") +
+                      ", failed reads ",
+                  0),
+              0u)
+        << page.loopHealthLine()->text().toStdString();
 
     pvsim_chip_fault(kChipA, "nack_address", 0);
     Tick();
     ASSERT_EQ(log_.lines.size(), 2u);
     EXPECT_EQ(log_.lines[1], "Scan reading again");
+    EXPECT_NE(history.Values(102)[0], CHART_NO_VALUE) << "read again";
+    for (int column : {COL_COUNT, COL_MAX, COL_MIN}) {
+        EXPECT_EQ(list.GetCellTextColor(0, column), kBlackText) << column;
+    }
+    EXPECT_EQ(page.loopHealthLine()->text().left(10), "Scan rate ");
     Tick(5);
     EXPECT_EQ(log_.lines.size(), 2u);
     pvsim_chip_fault(kChipA, "nack_address", 1);

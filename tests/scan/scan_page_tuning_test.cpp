@@ -5,7 +5,9 @@
 #include <QTableWidget>
 #include <QTest>
 #include <cmath>
+#include <fstream>
 
+#include "files/replace_file.h"
 #include "link/format_text.h"
 #include "scan/chart_history_csv.h"
 #include "scan/snr_measure_dialog.h"
@@ -13,6 +15,21 @@
 #include "tests/scan/scan_page_fixture.h"
 
 namespace {
+
+// What the saves of a test did: each file as it was put in place. The other window, when set,
+// saves its chart under the name a save is about to take, once its bytes are written.
+std::vector<std::string> g_placed;
+std::string g_otherWindowsChart;
+void RecordSave(SaveStep step, const std::string& path) {
+    if (step == SaveStep::Placed) {
+        g_placed.push_back(path);
+    }
+    if (step == SaveStep::Written && path == g_otherWindowsChart) {
+        std::ofstream(path) << "the other window's";
+        std::ofstream(path.substr(0, path.size() - 4) + ".csv") << "the other window's";
+        g_otherWindowsChart.clear();
+    }
+}
 
 class ScanTuningTest : public ScanPageTest {
 protected:
@@ -100,14 +117,19 @@ TEST_F(ScanTuningTest, LoopHealthLineOnceASecondCountsLateTicksAndFailedReads) {
     tickMs_ += 80;
     pvsim_advance_ms(80);
     Tick();
-    // Two ticks whose reads fail.
+    // Two ticks whose reads fail: the line says so at once, and again at the first good one.
     pvsim_chip_fault(kChipA, "nack_address", 1);
     Tick(2);
+    EXPECT_EQ(page.loopHealthLine()->text().toStdString(),
+              "Scan reads failing since " + FormatLocalTime(ExampleTime(), "%H:%M:%S") +
+                  ", failed reads 1");
     pvsim_chip_fault(kChipA, "nack_address", 0);
-    Tick(40);
-    EXPECT_EQ(page.loopHealthLine()->text(),
-              "Scan rate 50.0 Hz, late ticks 0 (0.0 %), failed reads 0")
-        << "the line waits for its second";
+    Tick();
+    const QString again = page.loopHealthLine()->text();
+    EXPECT_TRUE(again.startsWith("Scan rate ")) << again.toStdString();
+    EXPECT_TRUE(again.endsWith(", failed reads 2")) << again.toStdString();
+    Tick(39);
+    EXPECT_EQ(page.loopHealthLine()->text(), again) << "the line waits for its second";
     Tick(5);
     // The line of the second ending at 7000: 46 ticks from 6100 to 7000, measured from the
     // one at 6000.
@@ -115,13 +137,55 @@ TEST_F(ScanTuningTest, LoopHealthLineOnceASecondCountsLateTicksAndFailedReads) {
               "Scan rate 46.0 Hz, late ticks 1 (1.0 %), failed reads 2");
     EXPECT_EQ(page.loopHealth().lateTicks(), 1);
 
-    // Start counts afresh.
+    // Stop keeps the last figures, marked as stopped; Start counts afresh.
     page.startButton()->click();
+    EXPECT_EQ(page.loopHealthLine()->text(),
+              "Stopped: Scan rate 46.0 Hz, late ticks 1 (1.0 %), failed reads 2");
     page.startButton()->click();
     EXPECT_TRUE(page.loopHealthLine()->text().isEmpty());
     Tick(50);
     EXPECT_EQ(page.loopHealthLine()->text(),
               "Scan rate 50.0 Hz, late ticks 0 (0.0 %), failed reads 0");
+}
+
+// A stall (an adapter gone between a write and its replies) brings two scanning windows' timers
+// together, each now ticking in the other's phase: late by the other's tick at every tick.
+// After the Reconnect that ends it, each takes a phase apart again on a timer started then,
+// and its late ticks are counted from that timer's schedule, not the one before the stall.
+TEST_F(ScanTuningTest, AfterAReconnectTheWindowsTicksAreApartAgainAndCountedFromTheNewTimer) {
+    tickMs_ = 1000;
+    RunWith({0});
+    ChipDevice chipB;
+    ASSERT_EQ(chipB.Open(FAMILY_PV914X, kChipB), 1) << GetErrorText();
+    std::unique_ptr<ScanPage> second = MakePage(chipB);
+    auto* secondTimer = static_cast<ManualTimer*>(second->scanTimer());
+    tickMs_ = 1020;
+    second->startButton()->click();
+    tickMs_ = 1050;
+    secondTimer->Fire();  // due at 1050: on time, the phase half a period from the first's
+    const int lateBefore = second->loopHealth().lateTicks();
+
+    // The stall ends at 7003: the timers fire in a new phase, 13 ms off the old schedule.
+    tickMs_ = 7003;
+    secondTimer->Fire();
+    second->RestartTimerAfterReconnect();
+    Page().RestartTimerAfterReconnect();
+    EXPECT_TRUE(secondTimer->IsActive());
+    // The second, first to rejoin, goes between the first's ticks as they were due (7000,
+    // 7020): its ticks from 7030; the first then half a period from those: from 7040.
+    EXPECT_EQ(secondTimer->PeriodMs(), 27);
+    EXPECT_EQ(scanTimer_->PeriodMs(), 37);
+    // The second window's ticks on its new timer, none late.
+    for (int k = 0; k < 50; ++k) {
+        tickMs_ = 7030 + 20 * k;
+        secondTimer->Fire();
+    }
+    EXPECT_EQ(secondTimer->PeriodMs(), 20);
+    EXPECT_EQ(second->loopHealth().lateTicks(), lateBefore + 1) << "only the stalled tick";
+    second->startButton()->click();
+    Page().startButton()->click();
+    second.reset();
+    chipB.Close();
 }
 
 // A second window that starts while the first scans begins its schedule half a period from
@@ -205,7 +269,13 @@ TEST_F(ScanTuningTest, SaveChartWritesThePlotAsPngAndTheHistoryAsCsv) {
     }
     List().SetRowCheck(4, true);
     saveAnswer_ = QString::fromStdString((dir_ / "run.png").string());
+    g_placed.clear();
+    SetSaveStepHook(RecordSave);
     page.saveChartButton()->click();
+    SetSaveStepHook(nullptr);
+    // The data first: the picture's rename ends the save.
+    EXPECT_EQ(g_placed,
+              (std::vector<std::string>{(dir_ / "run.csv").string(), (dir_ / "run.png").string()}));
     ASSERT_EQ(saveRequests_.size(), 1u);
     EXPECT_EQ(saveRequests_[0].filter, "PNG Files (*.png);;All Files (*)");
     EXPECT_EQ(saveRequests_[0].defaultSuffix, "png");
@@ -233,6 +303,25 @@ TEST_F(ScanTuningTest, SaveChartWritesThePlotAsPngAndTheHistoryAsCsv) {
     EXPECT_EQ(log_.lines.back(), "Chart saved to " + (dir_ / "run.png").string() +
                                      ", its history to " + (dir_ / "run.csv").string());
 
+    // A name that was free when chosen and that another window took meanwhile: the pair gets
+    // a number of its own, and the log says which.
+    const std::string other = (dir_ / "same_second.png").string();
+    g_otherWindowsChart = other;
+    saveAnswer_ = QString::fromStdString(other);
+    SetSaveStepHook(RecordSave);
+    page.saveChartButton()->click();
+    SetSaveStepHook(nullptr);
+    EXPECT_EQ(File("same_second.png"), "the other window's");
+    EXPECT_EQ(File("same_second.csv"), "the other window's");
+    EXPECT_EQ(File("same_second_2.csv"), csv);
+    EXPECT_EQ(log_.lines.back(), "Chart saved to " + (dir_ / "same_second_2.png").string() +
+                                     ", its history to " + (dir_ / "same_second_2.csv").string());
+    // Chosen again, the name exists: the dialog asked, and the pair is replaced.
+    page.saveChartButton()->click();
+    EXPECT_EQ(File("same_second.csv"), csv);
+    EXPECT_EQ(log_.lines.back(), "Chart saved to " + other + ", its history to " +
+                                     (dir_ / "same_second.csv").string());
+
     // Cancelled: nothing; an impossible place: a message, no log line.
     saveAnswer_.clear();
     page.saveChartButton()->click();
@@ -248,9 +337,10 @@ TEST_F(ScanTuningTest, SaveChartWritesThePlotAsPngAndTheHistoryAsCsv) {
 // --- the noise and SNR measurement on the simulated chip -------------------------------------
 
 struct BenchCase {
-    int noise;       // the bench's noise, in counts (standard deviation)
-    int deepTouch;   // the touch held on the first port, in counts
-    int lightTouch;  // and on the second
+    int noise;        // the bench's noise, in counts (standard deviation)
+    int deepTouch;    // the touch held on the first port, in counts
+    int lightTouch;   // and on the second
+    bool sameSecond;  // another window saved its table in the same second already
 };
 
 class SnrMeasureTest : public ScanTuningTest, public testing::WithParamInterface<BenchCase> {
@@ -288,6 +378,11 @@ protected:
 
 TEST_P(SnrMeasureTest, TableMatchesTheBenchsNoiseAndTouchDepth) {
     const BenchCase& bench = GetParam();
+    if (bench.sameSecond) {
+        std::ofstream((dir_ / "0307_142501_snr.csv").string()) << "the other window's";
+    }
+    const std::string tableFile =
+        bench.sameSecond ? "0307_142501_snr_2.csv" : "0307_142501_snr.csv";
     ScanPage& page = Page();
     RunWith({2, 7});
     Tick(5);
@@ -333,16 +428,20 @@ TEST_P(SnrMeasureTest, TableMatchesTheBenchsNoiseAndTouchDepth) {
     EXPECT_EQ(table->item(0, 0)->text(), "2");
     EXPECT_EQ(table->item(0, 6)->text(), "PASS");
     EXPECT_EQ(table->item(1, 6)->text(), "FAIL");
-    EXPECT_EQ(File("0307_142501_snr.csv"), SnrTableCsv(results, 5));
+    EXPECT_EQ(File(tableFile), SnrTableCsv(results, 5));
+    if (bench.sameSecond) {
+        EXPECT_EQ(File("0307_142501_snr.csv"), "the other window's");
+    }
     ASSERT_GE(log_.lines.size(), 3u);
     const std::size_t n = log_.lines.size();
     EXPECT_EQ(log_.lines[n - 3], SnrLogLine(results[0], 5));
     EXPECT_EQ(log_.lines[n - 2], SnrLogLine(results[1], 5));
-    EXPECT_EQ(log_.lines[n - 1], "SNR table saved to " + (dir_ / "0307_142501_snr.csv").string());
+    EXPECT_EQ(log_.lines[n - 1], "SNR table saved to " + (dir_ / tableFile).string());
 }
 
 INSTANTIATE_TEST_SUITE_P(Benches, SnrMeasureTest,
-                         testing::Values(BenchCase{3, 300, 40}, BenchCase{8, 500, 120}));
+                         testing::Values(BenchCase{3, 300, 40, false},
+                                         BenchCase{8, 500, 120, true}));
 
 TEST_F(ScanTuningTest, MeasurementNeedsTickedPortsAndEndsWhenTheScanStops) {
     ScanPage& page = Page();

@@ -154,4 +154,47 @@ TEST_F(RegFieldsWindowTest, UntickingScanEnableWritesBit0OfScanCtrlOnceLikeAType
     scan->startButton()->click();
 }
 
+// The chip changed since the page's last refresh (another tool, the chip itself): the field
+// edit writes the chip's own neighbours, read directly before the write, not the page's.
+TEST_F(RegFieldsWindowTest, AFieldEditReadsItsRegisterFromTheChipDirectlyBeforeTheWrite) {
+    auto* window = new MainWindow(ini_, 0, owner_, Collect());
+    ASSERT_TRUE(window->HasWindow());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    Press(window->tabHost()->tabBar(), 1);
+    RegMemPage* regMem = window->regMemPage();
+    Press(regMem->pageTabs()->tabBar(), 1);
+    RegPageWnd* page = regMem->currentRegPage();
+    regtest::SetChipRegister(0xA0, 0x09);
+    regMem->OnRefreshTimer();
+    ClickRegister(page, 0x0A0);
+    auto* scanEnable = qobject_cast<QCheckBox*>(regMem->fieldsPanel()->fieldEditor("SCAN_EN"));
+    ASSERT_NE(scanEnable, nullptr);
+    ASSERT_TRUE(scanEnable->isChecked());
+    ASSERT_EQ(page->grid()->GetCellText(2, 1), "09");
+
+    regtest::SetChipRegister(0xA0, 0x01);  // low power off, behind the page's back
+    pvsim_clear_records();
+    QTest::mouseClick(scanEnable, Qt::LeftButton, {}, QPoint(4, scanEnable->height() / 2));
+    Drain();
+
+    const std::vector<regtest::BusAccess> accesses = regtest::BusAccesses();
+    size_t write = accesses.size();
+    for (size_t i = 0; i < accesses.size(); ++i) {
+        if (accesses[i].kind == 'w') {
+            ASSERT_EQ(write, accesses.size()) << "one write";
+            write = i;
+        }
+    }
+    ASSERT_LT(write, accesses.size());
+    ASSERT_GE(write, 1u);
+    EXPECT_EQ(accesses[write - 1].kind, 'r');
+    EXPECT_EQ(accesses[write - 1].reg, 0xA0);
+    EXPECT_EQ(accesses[write].reg, 0xA0);
+    EXPECT_EQ(accesses[write].bytes, std::vector<uint8_t>{0x00}) << "0x01 with bit 0 cleared";
+    EXPECT_EQ(regtest::ChipRegister(0xA0), 0x00);
+    EXPECT_EQ(page->grid()->GetCellText(2, 1), "00");
+    EXPECT_FALSE(scanEnable->isChecked());
+}
+
 }  // namespace

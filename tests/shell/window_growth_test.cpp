@@ -251,6 +251,34 @@ TEST_F(WindowGrowthTest, TheSizeIsKeptWithThePosition) {
     EXPECT_EQ(small->size(), QSize(small->minimumSize().width(), larger.height()));
 }
 
+// Closed maximised, a window stores where it stood and how large it was before: restored after
+// a restart and un-maximised, it has that place and size again, not the maximised top left.
+TEST_F(WindowGrowthTest, TheNormalPositionIsKeptWhenClosedMaximised) {
+    MainWindow* window = Open();
+    const QPoint place(40, 30);
+    const QSize normal = window->size() + QSize(20, 10);
+    window->move(place);
+    window->resize(normal);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->pos(), place);
+    window->showMaximized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->isMaximized());
+    ASSERT_NE(window->pos(), place);
+    window->close();
+    Drain();
+    EXPECT_EQ(Settings()->value("PVToolDlg0-left").toInt(), place.x());
+    EXPECT_EQ(Settings()->value("PVToolDlg0-top").toInt(), place.y());
+    EXPECT_EQ(Settings()->value("PVToolDlg0-maximized").toInt(), 1);
+
+    MainWindow* reopened = Open();
+    EXPECT_TRUE(reopened->isMaximized());
+    reopened->showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reopened->pos(), place);
+    EXPECT_EQ(reopened->size(), normal);
+}
+
 // A size stored on a larger screen (or edited by hand) opens no larger than this screen's
 // room, and never smaller than the default layout.
 TEST_F(WindowGrowthTest, AStoredSizeLargerThanTheScreenIsCutToIt) {

@@ -136,6 +136,9 @@ const char* const BadConfigs[] = {
     "[Adapter0]\n[Faults]\n0x2C.nack_after = 1\n",                     // fault for no chip
     "[Adapter0]\n[Chip0]\naddress = 0x2C\nmodel = PV91G2\n",           // not a chip ID
     "[Adapter0]\nusb_latency_us = -1\n",                               // a latency below 0
+    "[Adapter0]\npin_command_ns = 49\n",  // shorter than the command's three engine cycles
+    "[Libftdi1]\nversion = 1\n",          // not major.minor
+    "[Libftdi1]\nrelease = 1.5\n",        // no such key
 };
 
 TEST_F(AdapterTest, UnusableConfigurationIsRefused) {
@@ -215,6 +218,18 @@ TEST(AdapterLibrary, SecondBuildLacksOnlySetDataCharacteristics) {
     dlclose(lib);
 }
 
+// A full-speed FT2232D's packets are 64 bytes: a short write stops at a multiple of those.
+TEST_F(AdapterTest, ShortWriteOfAnFt2232dStopsAtItsPacket) {
+    ASSERT_EQ(1, pvsim_configure("[Adapter0]\ndescription = FT2232H MiniModule A\ntype = 4\n"));
+    ASSERT_TRUE(adapter.open());
+    ASSERT_EQ(1, pvsim_set_fault("write_limit", 150));
+    std::vector<std::uint8_t> cmd(200, 0x81);
+    DWORD written = 0;
+    ASSERT_EQ(FT_OK, FT_Write(adapter.handle, cmd.data(), 200, &written));
+    EXPECT_EQ(128u, written);
+    EXPECT_EQ(128u, adapter.drain().size());
+}
+
 // Adapter faults: each set alone on the default bench, device 0 open in MPSSE mode.
 struct FaultCase {
     const char* name;
@@ -274,12 +289,28 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(0u, written);
                       EXPECT_TRUE(a.drain().empty());
                   }},
-        // only the first two bytes run: one of the two pin reads
-        FaultCase{"write_limit", 2,
+        // a bulk transfer stops where a packet ends: 600 bytes allowed, one packet of 512
+        // taken and run (one pin read each); the stress setting cuts at the very byte
+        FaultCase{"write_limit", 600,
                   [](SimAdapter& a) {
-                      std::uint8_t cmd[] = {0x81, 0x81, 0x81};
+                      std::vector<std::uint8_t> cmd(1100, 0x81);
                       DWORD written = 0;
-                      expectStatus(FT_OK, FT_Write(a.handle, cmd, 3, &written));
+                      expectStatus(FT_OK, FT_Write(a.handle, cmd.data(), 1100, &written));
+                      EXPECT_EQ(512u, written);
+                      EXPECT_EQ(512u, a.drain().size());
+                      ASSERT_EQ(1, pvsim_set_fault("write_cut_any", 1));
+                      expectStatus(FT_OK, FT_Write(a.handle, cmd.data(), 1100, &written));
+                      EXPECT_EQ(600u, written);
+                      EXPECT_EQ(600u, a.drain().size());
+                      // less than a packet allowed: nothing goes, unless the stress setting
+                      // cuts inside it
+                      ASSERT_EQ(1, pvsim_set_fault("write_limit", 2));
+                      ASSERT_EQ(1, pvsim_set_fault("write_cut_any", 0));
+                      expectStatus(FT_OK, FT_Write(a.handle, cmd.data(), 3, &written));
+                      EXPECT_EQ(0u, written);
+                      EXPECT_TRUE(a.drain().empty());
+                      ASSERT_EQ(1, pvsim_set_fault("write_cut_any", 1));
+                      expectStatus(FT_OK, FT_Write(a.handle, cmd.data(), 3, &written));
                       EXPECT_EQ(2u, written);
                       EXPECT_EQ(2u, a.drain().size());
                   }},

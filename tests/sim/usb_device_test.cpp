@@ -3,6 +3,7 @@
 // transfers, and the faults of the USB device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -156,7 +157,9 @@ TEST_F(UsbDeviceTest, ClaimOpensTheChannelAndReleaseClosesIt) {
               "open 0 FT2232H MiniModule A\nopen 1 FT2232H MiniModule B\nclose\nclose\n");
 }
 
-TEST_F(UsbDeviceTest, VendorRequestsOfAnOpenChannel) {
+// The device cannot see which interfaces a host claimed: a request for channel B reaches it
+// through a handle that claimed only A, and reset and purge need no claim at all.
+TEST_F(UsbDeviceTest, VendorRequestsReachAChannelClaimedOrNot) {
     ASSERT_EQ(openA(), 0);
     EXPECT_EQ(vendor(SetLatencyTimer, 2), 0);
     unsigned char got[2] = {};
@@ -166,10 +169,37 @@ TEST_F(UsbDeviceTest, VendorRequestsOfAnOpenChannel) {
     EXPECT_EQ(got[0], 0x31);
     EXPECT_EQ(got[1], 0x60);
     EXPECT_EQ(
-        libusb_control_transfer(handle, VendorOut, SetLatencyTimer, 2, 2, nullptr, 0, Timeout),
-        LIBUSB_ERROR_PIPE)
-        << "channel B is not claimed here";
+        libusb_control_transfer(handle, VendorOut, SetLatencyTimer, 5, 2, nullptr, 0, Timeout), 0)
+        << "channel B, not claimed here";
+    EXPECT_EQ(libusb_control_transfer(handle, VendorIn, GetLatencyTimer, 0, 2, got, 1, Timeout), 1);
+    EXPECT_EQ(got[0], 5);
+    EXPECT_EQ(libusb_control_transfer(handle, VendorIn, GetLatencyTimer, 0, 1, got, 1, Timeout), 1);
+    EXPECT_EQ(got[0], 2) << "channel A keeps its own";
     EXPECT_EQ(pvsim_calls("sio_set_latency_timer"), 2);
+
+    libusb_device_handle* unclaimed = nullptr;
+    ASSERT_EQ(libusb_open(list[0], &unclaimed), 0);
+    EXPECT_EQ(libusb_control_transfer(unclaimed, VendorOut, Reset, 0, 2, nullptr, 0, Timeout), 0);
+    EXPECT_EQ(libusb_control_transfer(unclaimed, VendorOut, Reset, 1, 2, nullptr, 0, Timeout), 0);
+    EXPECT_EQ(libusb_control_transfer(unclaimed, VendorOut, Reset, 2, 2, nullptr, 0, Timeout), 0);
+    EXPECT_EQ(libusb_control_transfer(unclaimed, VendorOut, Reset, 0, 3, nullptr, 0, Timeout),
+              LIBUSB_ERROR_PIPE)
+        << "a dual chip has no channel C";
+    libusb_close(unclaimed);
+}
+
+// SIO_READ_PINS gives the levels on the pins: with every pin an input, SCL and SDA (ADBUS0-2)
+// read high by their pull-ups whatever the latch holds.
+TEST_F(UsbDeviceTest, ReadPinsGivesTheLevelsNotTheLatch) {
+    ASSERT_EQ(openA(), 0);
+    ASSERT_EQ(mpsse(), 0);
+    unsigned char pins = 0;
+    ASSERT_EQ(write({0x80, 0x00, 0x00}), 0);
+    ASSERT_EQ(libusb_control_transfer(handle, VendorIn, 0x0C, 0, 1, &pins, 1, Timeout), 1);
+    EXPECT_EQ(pins & 0x07, 0x07) << "released lines, latch low";
+    ASSERT_EQ(write({0x80, 0x00, 0x03}), 0);
+    ASSERT_EQ(libusb_control_transfer(handle, VendorIn, 0x0C, 0, 1, &pins, 1, Timeout), 1);
+    EXPECT_EQ(pins & 0x07, 0x00) << "SCL and SDA driven low";
 }
 
 // 0x81 reads the low pins: one reply byte each.
@@ -296,10 +326,25 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_EQ(result, LIBUSB_ERROR_TIMEOUT);
                          EXPECT_EQ(t.readIn().size(), 3u) << "the reply is still there";
                      }},
-        // write_limit: the adapter takes that much, the transfer times out on the rest
-        UsbFaultCase{"write_limit", 2,
+        // write_limit: the adapter takes whole packets up to that much, the transfer times out
+        // on the rest; the stress setting cuts inside a packet
+        UsbFaultCase{"write_limit", 600,
                      [](UsbDeviceTest& t) {
                          int moved = 0;
+                         EXPECT_EQ(t.write(Bytes(1100, 0x81), &moved), LIBUSB_ERROR_TIMEOUT);
+                         EXPECT_EQ(moved, 512);
+                         ASSERT_EQ(pvsim_set_fault("write_cut_any", 1), 1);
+                         EXPECT_EQ(t.write(Bytes(1100, 0x81), &moved), LIBUSB_ERROR_TIMEOUT);
+                         EXPECT_EQ(moved, 600);
+                         // 1112 pin reads ran: three packets of up to 510 behind their status
+                         EXPECT_EQ(t.readIn(8192).size(), 1112u + 3 * 2);
+                         // less than a packet allowed: nothing goes
+                         ASSERT_EQ(pvsim_set_fault("write_limit", 2), 1);
+                         ASSERT_EQ(pvsim_set_fault("write_cut_any", 0), 1);
+                         EXPECT_EQ(t.write({0x81, 0x81, 0x81}, &moved), LIBUSB_ERROR_TIMEOUT);
+                         EXPECT_EQ(moved, 0);
+                         EXPECT_EQ(t.readIn().size(), 2u) << "status only: nothing ran";
+                         ASSERT_EQ(pvsim_set_fault("write_cut_any", 1), 1);
                          EXPECT_EQ(t.write({0x81, 0x81, 0x81}, &moved), LIBUSB_ERROR_TIMEOUT);
                          EXPECT_EQ(moved, 2);
                          EXPECT_EQ(t.readIn().size(), 4u);
@@ -350,6 +395,350 @@ TEST_F(UsbDeviceTest, ResetEmptiesTheReplyQueue) {
     ASSERT_EQ(write({0x81}), 0);
     EXPECT_EQ(vendor(Reset, 0), 0);
     EXPECT_EQ(readIn(), (Bytes{0x31, 0x60}));
+}
+
+// --- standard requests ------------------------------------------------------------------------
+
+namespace standard {
+constexpr std::uint8_t DeviceIn = 0x80, DeviceOut = 0x00, InterfaceIn = 0x81, EndpointIn = 0x82;
+constexpr std::uint8_t EndpointOut = 0x02;
+}  // namespace standard
+
+struct StandardCase {
+    const char* name;
+    const char* config;  // bench text, nullptr for the default bench
+    std::uint8_t requestType;
+    std::uint8_t request;
+    std::uint16_t value;
+    std::uint16_t index;
+    int result;    // the bytes moved, or the libusb error
+    Bytes answer;  // its front, when it moved some
+};
+
+class UsbStandardRequests : public UsbDeviceTest,
+                            public ::testing::WithParamInterface<StandardCase> {};
+
+// Through an open handle that claimed nothing: the device answers these whatever the claims.
+TEST_P(UsbStandardRequests, AreAnsweredAsChapterNineGivesThem) {
+    const StandardCase& c = GetParam();
+    if (c.config) {
+        ASSERT_EQ(pvsim_configure(c.config), 1);
+    }
+    ASSERT_NE(device(), nullptr);
+    ASSERT_EQ(libusb_open(list[0], &handle), 0);
+    unsigned char buffer[255] = {};
+    const bool in = (c.requestType & 0x80) != 0;
+    const int result =
+        libusb_control_transfer(handle, c.requestType, c.request, c.value, c.index,
+                                in ? buffer : nullptr, in ? sizeof buffer : 0, Timeout);
+    ASSERT_EQ(result, c.result);
+    ASSERT_GE(static_cast<std::size_t>(std::max(result, 0)), c.answer.size());
+    EXPECT_EQ(Bytes(buffer, buffer + c.answer.size()), c.answer);
+}
+
+constexpr const char* FullSpeedChip = "[Adapter0]\ndescription = Dual RS232 A\ntype = 4\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, UsbStandardRequests,
+    ::testing::Values(
+        // bus powered, no remote wake-up; an interface and an endpoint have no status bits
+        StandardCase{"DeviceStatus", nullptr, standard::DeviceIn, 0x00, 0, 0, 2, {0, 0}},
+        StandardCase{"InterfaceStatus", nullptr, standard::InterfaceIn, 0x00, 0, 1, 2, {0, 0}},
+        StandardCase{"EndpointStatus", nullptr, standard::EndpointIn, 0x00, 0, 0x83, 2, {0, 0}},
+        StandardCase{
+            "NoSuchEndpoint", nullptr, standard::EndpointIn, 0x00, 0, 0x85, LIBUSB_ERROR_PIPE, {}},
+        StandardCase{
+            "NoSuchInterface", nullptr, standard::InterfaceIn, 0x00, 0, 2, LIBUSB_ERROR_PIPE, {}},
+        // USB 2.0, vendor 0x0403, product 0x6010, release 0x0700, strings 1 2 3, one config
+        StandardCase{
+            "DeviceDescriptor",
+            nullptr,
+            standard::DeviceIn,
+            0x06,
+            0x0100,
+            0,
+            18,
+            {18, 1, 0x00, 0x02, 0, 0, 0, 64, 0x03, 0x04, 0x10, 0x60, 0x00, 0x07, 1, 2, 3, 1}},
+        // the FT2232D is a full-speed USB 2.0 device, release 0x0500, with no qualifier
+        StandardCase{"FullSpeedDeviceDescriptor",
+                     FullSpeedChip,
+                     standard::DeviceIn,
+                     0x06,
+                     0x0100,
+                     0,
+                     18,
+                     {18, 1, 0x00, 0x02, 0, 0, 0, 64, 0x03, 0x04, 0x10, 0x60, 0x00, 0x05}},
+        StandardCase{"FullSpeedHasNoQualifier",
+                     FullSpeedChip,
+                     standard::DeviceIn,
+                     0x06,
+                     0x0600,
+                     0,
+                     LIBUSB_ERROR_PIPE,
+                     {}},
+        // 9 + 2 × (9 + 7 + 7) bytes, two interfaces, value 1, bus powered, 90 mA, then
+        // interface 0 (vendor specific) and its bulk IN endpoint 0x81 of 512 bytes
+        StandardCase{"ConfigurationDescriptor",
+                     nullptr,
+                     standard::DeviceIn,
+                     0x06,
+                     0x0200,
+                     0,
+                     55,
+                     {9, 2,    55,   0,    2, 1, 0, 0x80, 45, 9,    4,    0, 0,
+                      2, 0xFF, 0xFF, 0xFF, 2, 7, 5, 0x81, 2,  0x00, 0x02, 0}},
+        // a short request gets the front: the host reads the total length first
+        StandardCase{
+            "ConfigurationFront", nullptr, standard::DeviceIn, 0x06, 0x0200, 0, 55, {9, 2, 55, 0}},
+        StandardCase{"NoSecondConfiguration",
+                     nullptr,
+                     standard::DeviceIn,
+                     0x06,
+                     0x0201,
+                     0,
+                     LIBUSB_ERROR_PIPE,
+                     {}},
+        // the same at full speed: 64-byte endpoints
+        StandardCase{"OtherSpeedConfiguration",
+                     nullptr,
+                     standard::DeviceIn,
+                     0x06,
+                     0x0700,
+                     0,
+                     55,
+                     {9, 7,    55,   0,    2, 1, 0, 0x80, 45, 9,    4,    0, 0,
+                      2, 0xFF, 0xFF, 0xFF, 2, 7, 5, 0x81, 2,  0x40, 0x00, 0}},
+        StandardCase{"DeviceQualifier",
+                     nullptr,
+                     standard::DeviceIn,
+                     0x06,
+                     0x0600,
+                     0,
+                     10,
+                     {10, 6, 0x00, 0x02, 0, 0, 0, 64, 1, 0}},
+        StandardCase{
+            "Languages", nullptr, standard::DeviceIn, 0x06, 0x0300, 0, 4, {4, 3, 0x09, 0x04}},
+        StandardCase{"Manufacturer",
+                     nullptr,
+                     standard::DeviceIn,
+                     0x06,
+                     0x0301,
+                     0x0409,
+                     10,
+                     {10, 3, 'F', 0, 'T', 0, 'D', 0, 'I', 0}},
+        StandardCase{"NoSuchString",
+                     nullptr,
+                     standard::DeviceIn,
+                     0x06,
+                     0x0304,
+                     0x0409,
+                     LIBUSB_ERROR_PIPE,
+                     {}},
+        StandardCase{"GetConfiguration", nullptr, standard::DeviceIn, 0x08, 0, 0, 1, {1}},
+        StandardCase{"SetTheConfiguration", nullptr, standard::DeviceOut, 0x09, 1, 0, 0, {}},
+        StandardCase{"SetAnotherConfiguration",
+                     nullptr,
+                     standard::DeviceOut,
+                     0x09,
+                     2,
+                     0,
+                     LIBUSB_ERROR_PIPE,
+                     {}},
+        StandardCase{"GetInterface", nullptr, standard::InterfaceIn, 0x0A, 0, 1, 1, {0}},
+        StandardCase{"ClearHalt", nullptr, standard::EndpointOut, 0x01, 0, 0x02, 0, {}},
+        // no class requests: the interfaces are vendor specific
+        StandardCase{"ClassRequest", nullptr, 0xA1, 0x01, 0, 0, LIBUSB_ERROR_PIPE, {}}),
+    [](const ::testing::TestParamInfo<StandardCase>& info) { return info.param.name; });
+
+// The descriptor libusb keeps from the enumeration is the one the device sends.
+TEST_F(UsbDeviceTest, DeviceDescriptorIsTheOneTheDeviceSends) {
+    for (const char* config : {static_cast<const char*>(nullptr), FullSpeedChip}) {
+        SCOPED_TRACE(config ? config : "default bench");
+        if (config) {
+            ASSERT_EQ(pvsim_configure(config), 1);
+        }
+        if (handle) {
+            libusb_close(handle);
+        }
+        ASSERT_NE(device(), nullptr);
+        ASSERT_EQ(libusb_open(list[0], &handle), 0);
+        libusb_device_descriptor kept{};
+        ASSERT_EQ(libusb_get_device_descriptor(list[0], &kept), 0);
+        unsigned char sent[18] = {};
+        ASSERT_EQ(libusb_get_descriptor(handle, LIBUSB_DT_DEVICE, 0, sent, sizeof sent), 18);
+        EXPECT_EQ(sent[2] | sent[3] << 8, kept.bcdUSB);
+        EXPECT_EQ(sent[7], kept.bMaxPacketSize0);
+        EXPECT_EQ(sent[12] | sent[13] << 8, kept.bcdDevice);
+        EXPECT_EQ(sent[16], kept.iSerialNumber);
+        libusb_config_descriptor* config0 = nullptr;
+        ASSERT_EQ(libusb_get_config_descriptor(list[0], 0, &config0), 0);
+        const libusb_endpoint_descriptor& in = config0->interface[0].altsetting[0].endpoint[0];
+        EXPECT_EQ(in.bEndpointAddress, 0x81);
+        EXPECT_EQ(in.wMaxPacketSize, config ? 64 : 512);
+        EXPECT_EQ(config0->interface[1].altsetting[0].endpoint[1].bEndpointAddress, 0x04);
+        libusb_free_config_descriptor(config0);
+    }
+}
+
+// --- the latency timer ------------------------------------------------------------------------
+
+struct LatencyCase {
+    const char* name;
+    int timerMs;        // set by the host, 0 for the default
+    Bytes stream;       // written before the read
+    double waitedMs;    // simulated time the bulk IN took
+    std::size_t bytes;  // it brought, status bytes included
+};
+
+class UsbLatencyTimer : public UsbDeviceTest, public ::testing::WithParamInterface<LatencyCase> {};
+
+// With the bench's time frozen and the reply timing on, a bulk IN moves the clock by what the
+// chip makes it wait.
+TEST_P(UsbLatencyTimer, HoldsABulkInWithLessThanAPacket) {
+    const LatencyCase& c = GetParam();
+    ASSERT_EQ(openA(), 0);
+    ASSERT_EQ(mpsse(), 0);
+    if (c.timerMs) {
+        ASSERT_EQ(vendor(SetLatencyTimer, static_cast<std::uint16_t>(c.timerMs)), 0);
+    }
+    pvsim_freeze_time(1);
+    pvsim_reply_timing(1);
+    if (!c.stream.empty()) {
+        ASSERT_EQ(write(c.stream), 0);
+        pvsim_advance_ms(1);  // every reply has arrived
+    }
+    const double before = pvsim_time_ms();
+    const Bytes in = readIn();
+    EXPECT_DOUBLE_EQ(pvsim_time_ms() - before, c.waitedMs);
+    EXPECT_EQ(in.size(), c.bytes);
+    EXPECT_EQ(pvsim_calls("usb_latency_timer"), c.waitedMs > 0 ? 1 : 0);
+}
+
+Bytes PinReads(int count, bool sendImmediate) {
+    Bytes stream(static_cast<std::size_t>(count), 0x81);
+    if (sendImmediate) {
+        stream.push_back(0x87);
+    }
+    return stream;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timer, UsbLatencyTimer,
+    ::testing::Values(
+        // nothing to send: the two status bytes once the timer runs out (16 ms by default)
+        LatencyCase{"EmptyDefault", 0, {}, 16.0, 2}, LatencyCase{"EmptySetToTwo", 2, {}, 2.0, 2},
+        // replies short of a packet wait for the timer too...
+        LatencyCase{"ShortOfAPacket", 0, PinReads(3, false), 16.0, 5},
+        // ...unless a Send Immediate behind them releases them
+        LatencyCase{"SentImmediately", 0, PinReads(3, true), 0.0, 5},
+        // a packet's worth (510 bytes after the status bytes) goes at once; the transfer ends
+        // with the status-only packet behind it
+        LatencyCase{"APacketsWorth", 0, PinReads(510, false), 0.0, 514},
+        LatencyCase{"OneShort", 0, PinReads(509, false), 16.0, 511}),
+    [](const ::testing::TestParamInfo<LatencyCase>& info) { return info.param.name; });
+
+// A transfer whose time-out is shorter than the chip's wait times out, moving nothing.
+TEST_F(UsbDeviceTest, LatencyTimerLongerThanTheTransfersTimeOut) {
+    ASSERT_EQ(openA(), 0);
+    ASSERT_EQ(mpsse(), 0);
+    pvsim_freeze_time(1);
+    pvsim_reply_timing(1);
+    Bytes buffer(64);
+    int moved = -1;
+    const double before = pvsim_time_ms();
+    EXPECT_EQ(libusb_bulk_transfer(handle, 0x81, buffer.data(), 64, &moved, 5),
+              LIBUSB_ERROR_TIMEOUT);
+    EXPECT_EQ(moved, 0);
+    EXPECT_DOUBLE_EQ(pvsim_time_ms() - before, 5.0);
+}
+
+// Replies still on their way on a frozen clock are the test's to step towards: a look before
+// they arrive brings the status bytes at once, and one after brings them.
+TEST_F(UsbDeviceTest, SteppedClockLeavesRepliesOnTheirWayToTheTest) {
+    ASSERT_EQ(openA(), 0);
+    ASSERT_EQ(mpsse(), 0);
+    pvsim_freeze_time(1);
+    pvsim_reply_timing(1);
+    ASSERT_EQ(write(PinReads(3, true)), 0);
+    const double before = pvsim_time_ms();
+    EXPECT_EQ(readIn().size(), 2u);
+    EXPECT_DOUBLE_EQ(pvsim_time_ms(), before);
+    pvsim_advance_ms(1);
+    EXPECT_EQ(readIn().size(), 5u);
+}
+
+// --- the rest of libusb's functions -----------------------------------------------------------
+
+TEST_F(UsbDeviceTest, VersionIsTheOneModelled) {
+    const libusb_version* version = libusb_get_version();
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->major, 1);
+    EXPECT_EQ(version->minor, 0);
+    EXPECT_EQ(version->micro, 26);
+    EXPECT_STREQ(version->rc, "");
+}
+
+TEST_F(UsbDeviceTest, ErrorsHaveLibusbsNamesAndTexts) {
+    EXPECT_STREQ(libusb_error_name(LIBUSB_ERROR_NOT_SUPPORTED), "LIBUSB_ERROR_NOT_SUPPORTED");
+    EXPECT_STREQ(libusb_error_name(LIBUSB_ERROR_OVERFLOW), "LIBUSB_ERROR_OVERFLOW");
+    EXPECT_STREQ(libusb_error_name(-1000), "**UNKNOWN**");
+    EXPECT_STREQ(libusb_strerror(LIBUSB_ERROR_PIPE), "Pipe error");
+    EXPECT_STREQ(libusb_strerror(LIBUSB_SUCCESS), "Success");
+    EXPECT_STREQ(libusb_strerror(-1000), "Unknown error");
+}
+
+TEST_F(UsbDeviceTest, TopologyAndSpeed) {
+    ASSERT_EQ(pvsim_configure("[Adapter0]\ndescription = Writer\ntype = 8\n"
+                              "[Adapter1]\ndescription = Dual RS232 A\ntype = 4\n"),
+              1);
+    ASSERT_NE(device(), nullptr);
+    EXPECT_EQ(libusb_get_device_speed(list[0]), LIBUSB_SPEED_HIGH);
+    EXPECT_EQ(libusb_get_device_speed(list[1]), LIBUSB_SPEED_FULL);
+    EXPECT_EQ(libusb_get_parent(list[0]), nullptr) << "on the root hub";
+    std::uint8_t ports[7] = {};
+    ASSERT_EQ(libusb_get_port_numbers(list[1], ports, 7), 1);
+    EXPECT_EQ(ports[0], libusb_get_port_number(list[1]));
+    EXPECT_NE(libusb_get_port_number(list[0]), libusb_get_port_number(list[1]));
+    EXPECT_EQ(libusb_get_port_numbers(list[1], ports, 0), LIBUSB_ERROR_OVERFLOW);
+    EXPECT_EQ(libusb_get_max_iso_packet_size(list[0], 0x81), 512);
+    EXPECT_EQ(libusb_get_max_iso_packet_size(list[1], 0x02), 64);
+    EXPECT_EQ(libusb_get_max_iso_packet_size(list[0], 0x83), LIBUSB_ERROR_NOT_FOUND)
+        << "one channel: no second interface";
+}
+
+TEST_F(UsbDeviceTest, InterfaceCalls) {
+    ASSERT_EQ(openA(), 0);
+    EXPECT_EQ(libusb_set_interface_alt_setting(handle, 0, 0), 0);
+    EXPECT_EQ(libusb_set_interface_alt_setting(handle, 0, 1), LIBUSB_ERROR_NOT_FOUND);
+    EXPECT_EQ(libusb_set_interface_alt_setting(handle, 1, 0), LIBUSB_ERROR_NOT_FOUND)
+        << "not claimed";
+    EXPECT_EQ(libusb_clear_halt(handle, 0x81), 0);
+    EXPECT_EQ(libusb_clear_halt(handle, 0x04), 0);
+    EXPECT_EQ(libusb_clear_halt(handle, 0x85), LIBUSB_ERROR_NOT_FOUND);
+    unsigned char data[8] = {};
+    int moved = -1;
+    EXPECT_EQ(libusb_interrupt_transfer(handle, 0x81, data, 8, &moved, Timeout),
+              LIBUSB_ERROR_INVALID_PARAM)
+        << "a bulk endpoint";
+    EXPECT_EQ(moved, 0);
+    EXPECT_EQ(libusb_has_capability(LIBUSB_CAP_HAS_CAPABILITY), 1);
+    EXPECT_EQ(libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG), 0);
+}
+
+// A USB reset puts the channel back as it powers up and keeps the claim.
+TEST_F(UsbDeviceTest, ResetDeviceRestoresThePowerUpState) {
+    ASSERT_EQ(openA(), 0);
+    ASSERT_EQ(mpsse(), 0);
+    ASSERT_EQ(vendor(SetLatencyTimer, 2), 0);
+    ASSERT_EQ(write({0x81}), 0);
+    ASSERT_EQ(libusb_reset_device(handle), 0);
+    unsigned char timer = 0;
+    EXPECT_EQ(libusb_control_transfer(handle, VendorIn, GetLatencyTimer, 0, 1, &timer, 1, Timeout),
+              1);
+    EXPECT_EQ(timer, 16);
+    EXPECT_EQ(readIn(), (Bytes{0x31, 0x60})) << "the queue emptied";
+    ASSERT_EQ(write({0x81}), 0);
+    EXPECT_EQ(readIn(), (Bytes{0x31, 0x60})) << "no longer in MPSSE mode";
 }
 
 }  // namespace
