@@ -91,6 +91,16 @@ void RegFieldsPanel::SetRegisterMap(std::shared_ptr<const RegMap> map) {
 
 void RegFieldsPanel::WatchPage(RegPageWnd* page) {
     watched_.emplace_back(page);
+    // What the tooltip shows, for a screen reader reading the cell: the register's name and
+    // fields. The panel may go before the grid.
+    const QPointer<RegFieldsPanel> self(this);
+    const QPointer<RegPageWnd> watched(page);
+    page->grid()->SetCellDescriptions([self, watched](int row, int column) {
+        if (self == nullptr || watched == nullptr || column < 1) {
+            return QString();
+        }
+        return self->ToolTipText(watched, row * kBytesPerRow + column - 1);
+    });
     page->grid()->viewport()->installEventFilter(this);
     connect(page->grid()->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this, page](const QModelIndex& current) { OnCurrentCellChanged(page, current); });
