@@ -3,14 +3,12 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -33,6 +31,7 @@
 #include "ui/config_list_ctrl.h"
 #include "ui/dialog_units.h"
 #include "ui/log_route.h"
+#include "ui/message_box.h"
 #include "ui/row_cell_colors.h"
 
 namespace {
@@ -310,9 +309,7 @@ void ScanPage::ShowMessage(const std::string& text) {
         messages_(text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
-                    QString::fromLocal8Bit(text.c_str()), QMessageBox::Ok, this);
-    box.exec();
+    ShowOkMessageBox(QString::fromLocal8Bit(text.c_str()), this);
 }
 
 void ScanPage::ApplyMaxScale() {
