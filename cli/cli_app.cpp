@@ -379,7 +379,11 @@ int CliApp::Read(const std::vector<std::string>& args) {
 #ifdef PVTOOL_CLI_MAPS
 int CliApp::ReadChipMap(RegMap* map, std::string* path) {
     const std::vector<std::string> folders = DefaultMapFolders();
-    *path = FindRegisterMap(chip_.chipId, folders);
+    std::vector<std::string> passedOver;
+    *path = FindRegisterMap(chip_.chipId, folders, &passedOver);
+    for (const std::string& text : passedOver) {
+        err_ << text << '\n';
+    }
     if (path->empty()) {
         std::string where;
         for (const std::string& folder : folders) {

@@ -758,12 +758,20 @@ std::vector<std::string> DefaultMapFolders() {
     return folders;
 }
 
-std::string FindRegisterMap(uint16_t chipId, const std::vector<std::string>& folders) {
+std::string FindRegisterMap(uint16_t chipId, const std::vector<std::string>& folders,
+                            std::vector<std::string>* passedOver) {
     const QString name = QString::fromStdString(RegisterMapFileName(chipId));
     for (const std::string& folder : folders) {
         const QFileInfo info(QDir(QString::fromLocal8Bit(folder.c_str())), name);
+        const std::string path =
+            QDir::toNativeSeparators(info.absoluteFilePath()).toLocal8Bit().toStdString();
         if (info.exists()) {
-            return QDir::toNativeSeparators(info.absoluteFilePath()).toLocal8Bit().toStdString();
+            return path;
+        }
+        if (info.isSymLink() && passedOver != nullptr) {
+            passedOver->push_back("Register map " + path + " is a link that leads nowhere (to " +
+                                  info.symLinkTarget().toLocal8Bit().toStdString() +
+                                  "); looking further");
         }
     }
     return std::string();
@@ -779,7 +787,11 @@ std::string MapRefusalText(const std::string& path, const RegMapError& error) {
 
 std::shared_ptr<const RegMap> LoadChipMap(uint16_t chipId, const std::vector<std::string>& folders,
                                           LogRoute* log) {
-    const std::string path = FindRegisterMap(chipId, folders);
+    std::vector<std::string> passedOver;
+    const std::string path = FindRegisterMap(chipId, folders, &passedOver);
+    for (const std::string& text : passedOver) {
+        LogErrorToMainWindow(log, text);
+    }
     if (path.empty()) {
         return nullptr;
     }

@@ -228,8 +228,14 @@ ReviewLogStatus ReviewLogReader::Read(std::string_view text) {
     }
     if (log_.kind_ == ReviewLogKind::ScanLog) {
         log_.markers_.Add(0, MARKER_START);
+        // A run without a sample of its own (a header the file ends with, or one straight
+        // after another) marks nothing.
+        int marked = 0;
         for (int start : runStarts_) {
-            log_.markers_.Add(start, MARKER_START);
+            if (start > marked && start < log_.Count()) {
+                log_.markers_.Add(start, MARKER_START);
+                marked = start;
+            }
         }
     }
     bool present[ReviewLog::kWidth] = {};
@@ -244,7 +250,8 @@ ReviewLogStatus ReviewLogReader::Read(std::string_view text) {
             log_.ports_.push_back(port);
         }
     }
-    return ReviewLogStatus::Ok;
+    // Lines without a value of any port (no row ticked) leave nothing to review.
+    return log_.ports_.empty() ? ReviewLogStatus::NoSamples : ReviewLogStatus::Ok;
 }
 
 bool ReviewLogReader::ReadHeader(const std::vector<std::string_view>& fields, bool any) {

@@ -12,6 +12,7 @@
 #include "scan/log_statistics.h"
 #include "scan/review_log.h"
 #include "scan/scan_csv_lines.h"
+#include "scan/scan_csv_log.h"
 #include "tests/cli/cli_bench.h"
 #include "tests/link/adapter_advice.h"
 
@@ -252,6 +253,8 @@ TEST_P(CliFailure, SaysWhyOnStderrAndExits1) {
     WriteFile(Path("badvalue.ini"), "[LoadReg]\n9B=7\n9A=1FF\n");
     ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
     fs::create_directory(Path("folder"));
+    WriteFile(Path("sparse.ini"), "[LoadReg]\n9A=1\n");
+    fs::resize_file(Path("sparse.ini"), uint64_t{1} << 40);  // a terabyte on no disk
     const CliResult r = Run(c.args);
     EXPECT_EQ(r.status, 1);
     std::string err = c.err;
@@ -322,6 +325,12 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr,
                     {"loadreg", "2C", "folder"},
                     "Open file failed\n@/folder: is a folder\n"},
+        // Refused for its length before a byte is read: no time, no memory, no abort.
+        FailureCase{"IniOfATerabyte",
+                    nullptr,
+                    {"loadreg", "2C", "sparse.ini"},
+                    "Open file failed\n@/sparse.ini: is 1099511627776 bytes, more than the limit "
+                    "of 67108864\n"},
         FailureCase{"DumpThatIsAFifo",
                     nullptr,
                     {"load", "2C", "fifo"},
@@ -684,6 +693,23 @@ TEST_F(CliBench, ScanAppendsThePagesLinesToTheCsvFile) {
         ExpectScanPageDataLine(lines[header + 1], enabled.size());
         ExpectScanPageDataLine(lines[header + 2], enabled.size());
     }
+}
+
+// A window's log of the same second holds the name: the CLI takes the next one and says so, so
+// the two logs never share a file.
+TEST_F(CliBench, ScanGivesWayToALogThatHoldsTheFile) {
+    ScanCsvLog window;
+    ASSERT_TRUE(window.OpenUnshared(Path("0307_142501.csv").string()));
+    ASSERT_EQ(window.path(), Path("0307_142501.csv").string());
+    const CliResult r = Run(
+        {"scan", "2C", "--csv", Path("0307_142501.csv").string(), "--period=20", "--seconds=0.04"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Path("0307_142501.csv").string() + " is in use by another log: logging to " +
+                         Path("0307_142501_2.csv").string() + "\n");
+    EXPECT_EQ(ReadFile(Path("0307_142501.csv")), "") << "the window's file stays its own";
+    const std::vector<std::string> lines = Lines(ReadFile(Path("0307_142501_2.csv")));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("  Time , ,", 0), 0u) << lines[0];
 }
 
 TEST_F(CliBench, ScanShorterThanAPeriodWritesTheHeaderOnly) {

@@ -527,6 +527,28 @@ TEST_F(MapFiles, ARefusedMapIsLoggedAndGivesNoMap) {
     EXPECT_TRUE(log.lines.empty()) << "no map is no failure";
 }
 
+// A link of the map's name beside PVTool.ini that leads nowhere is said, and the next folder's
+// map is used.
+TEST_F(MapFiles, ALinkThatLeadsNowhereIsLoggedAndTheInstalledMapUsed) {
+    fs::create_directories(dir_ / "dangling");
+    fs::create_directories(dir_ / "looping");
+    fs::create_symlink("gone.svd", dir_ / "dangling" / "PV9142.svd");
+    fs::create_symlink("PV9142.svd", dir_ / "looping" / "PV9142.svd");
+    Write("installed/PV9142.svd", Device(kScanCtrl));
+    for (const char* bench : {"dangling", "looping"}) {
+        Lines log;
+        const std::string link = (dir_ / bench / "PV9142.svd").string();
+        const std::shared_ptr<const RegMap> map =
+            LoadChipMap(0x9142, {(dir_ / bench).string(), (dir_ / "installed").string()}, &log);
+        ASSERT_NE(map, nullptr) << bench;
+        EXPECT_NE(map->Find(0x0A0), nullptr);
+        ASSERT_EQ(log.lines.size(), 1u) << bench;
+        EXPECT_EQ(
+            log.lines[0].rfind("*** Register map " + link + " is a link that leads nowhere", 0), 0u)
+            << log.lines[0];
+    }
+}
+
 TEST(MapFolders, TheWorkingFolderFirstThenTheInstalledMaps) {
     const std::vector<std::string> folders = DefaultMapFolders();
     ASSERT_EQ(folders.size(), 2u);

@@ -10,6 +10,7 @@
 
 #include <csignal>
 
+#include "tests/files/child_run.h"
 #include "tests/files/full_disk.h"
 #endif
 
@@ -157,11 +158,16 @@ TEST_F(ScanCsvFile, WhatIsNoRegularFileIsRefusedAtOnce) {
         {(dir_ / "missing" / "x.csv").string(), "No such file or directory"},
     };
     for (const auto& c : cases) {
-        ScanCsvLog log;
-        std::string reason;
-        EXPECT_FALSE(log.OpenUnshared(c.path, &reason));
-        EXPECT_EQ(reason, c.path + ": " + c.why);
-        EXPECT_FALSE(log.IsOpen());
+        // In a child that an alarm ends: an open that waited on the FIFO would fail the test
+        // instead of holding it.
+        EXPECT_EQ(RunInChild([&] {
+                      ScanCsvLog log;
+                      std::string reason;
+                      const bool opened = log.OpenUnshared(c.path, &reason);
+                      return !opened && !log.IsOpen() && reason == c.path + ": " + c.why ? 0 : 1;
+                  }),
+                  0)
+            << c.path;
     }
 }
 
