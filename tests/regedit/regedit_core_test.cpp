@@ -714,9 +714,12 @@ TEST_F(RegBench, CompareWithDumpFileFindsTheRegistersChangedBehindTheBus) {
 TEST_F(RegBench, CompareWithDumpFileReportsFileAndChipFailures) {
     std::vector<RegDifference> differences;
     EXPECT_FALSE(
-        CompareWithDumpFile(chip_, WriteFile("short.pvreg", "x"), &differences, Collect()));
-    EXPECT_FALSE(CompareWithDumpFile(chip_, Path("none.pvreg"), &differences, Collect()));
+        CompareWithDumpFile(chip_, WriteFile("short.pvreg", "x"), &differences, Collect(), &log_));
+    EXPECT_FALSE(CompareWithDumpFile(chip_, Path("none.pvreg"), &differences, Collect(), &log_));
     EXPECT_EQ(messages_, (std::vector<std::string>{"Invalid file length.", "Open file failed"}));
+    EXPECT_EQ(log_.lines, (std::vector<std::string>{
+                              "*** " + Path("short.pvreg") + ": is 1 bytes, not 512",
+                              "*** " + Path("none.pvreg") + ": No such file or directory"}));
     EXPECT_EQ(Exchanges(), 0);
     messages_.clear();
     ASSERT_EQ(pvsim_chip_fault(kChipA, "nack_address", 1), 1);
