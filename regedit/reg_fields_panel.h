@@ -8,7 +8,7 @@
 
 #include "regedit/reg_map.h"
 
-class QHBoxLayout;
+class FlowLayout;
 class QLabel;
 class QModelIndex;
 class QScrollArea;
@@ -43,9 +43,16 @@ public:
     // The tooltip of page position p: the register's name and decoded fields; empty when the
     // map does not name it.
     QString ToolTipText(const RegPageWnd* page, int p) const;
+    // The height the listed fields take, wrapped onto rows at the panel's width.
+    int wantedHeight() const { return wantedHeight_; }
+
+signals:
+    // wantedHeight() changed: the page may make room for the rows.
+    void heightWanted(int height);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct FieldRow {
@@ -64,6 +71,8 @@ private:
     void WriteField(const RegField* field, uint32_t value);
     // Under the page's lowest button, across the page.
     void Place();
+    // Measures the rows the fields take at the present width; tells when that changed.
+    void UpdateWantedHeight();
 
     std::shared_ptr<const RegMap> map_;
     QPointer<RegPageWnd> page_;
@@ -73,6 +82,7 @@ private:
     QLabel* title_;
     QScrollArea* scroll_;
     QWidget* strip_;
-    QHBoxLayout* stripLayout_;
+    FlowLayout* stripLayout_;
     std::vector<FieldRow> rows_;
+    int wantedHeight_ = 0;
 };

@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTabBar>
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "chip/chip_device.h"
 #include "files/replace_file.h"
@@ -106,8 +108,40 @@ RegMemPage::RegMemPage(ChipDevice& chip, LogRoute* log, MessageCallback messages
         fieldsPanel_->WatchPage(page);
     }
     fieldsPanel_->ShowPage(currentRegPage());
+    connect(fieldsPanel_, &RegFieldsPanel::heightWanted, this, &RegMemPage::MakeFieldRoom);
     map_ = LoadChipMap(chip_.chipId, DefaultMapFolders(), log_);
     fieldsPanel_->SetRegisterMap(map_);
+}
+
+void RegMemPage::MakeFieldRoom() {
+    std::vector<QWidget*> below;  // the buttons under the register pages
+    int bottom = 0;
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child != pageTabs_ && child != fieldsPanel_ && !child->isWindow() &&
+            child->y() > pageTabs_->geometry().bottom()) {
+            below.push_back(child);
+            bottom = std::max(bottom, child->geometry().bottom() + 1);
+        }
+    }
+    if (below.empty()) {
+        return;
+    }
+    // The strip under the buttons with no room made (the panel stands 2 pixels below them and
+    // ends 2 above the page's edge); the pages keep at least half their height.
+    const int strip = height() - (bottom + fieldRoom_) - 4;
+    const int pages = pageTabs_->height() + fieldRoom_;
+    const int room = std::clamp(
+        !fieldsPanel_->isHidden() ? fieldsPanel_->wantedHeight() - strip : 0, 0, pages / 2);
+    const int move = room - fieldRoom_;
+    if (move == 0) {
+        return;
+    }
+    fieldRoom_ = room;
+    pageTabs_->resize(pageTabs_->width(), pageTabs_->height() - move);
+    for (QWidget* child : below) {
+        child->move(child->x(), child->y() - move);
+    }
+    pageTabs_->LayoutPages(nullptr, true);
 }
 
 RegMemPage::~RegMemPage() {
@@ -162,8 +196,12 @@ void RegMemPage::TakeDefaultLayout() {
 void RegMemPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (places_.HasDefaults()) {
-        places_.Apply(size());
+        places_.Apply(size());  // where no room for the fields is made
+        fieldRoom_ = 0;
         pageTabs_->LayoutPages(nullptr, true);
+    }
+    if (fieldsPanel_ != nullptr) {
+        MakeFieldRoom();
     }
 }
 

@@ -113,5 +113,11 @@ private:
     QPointer<RegCompareDlg> compareView_;
     GrowingPlaces places_;
     RegFieldsPanel* fieldsPanel_ = nullptr;
+    // How far the register pages' bottom edge and the buttons are moved up, so the fields
+    // panel under the buttons has the room its rows take.
+    int fieldRoom_ = 0;
+    // Moves the pages' edge and the buttons for the panel's wanted height (from where the
+    // layout put them, that is with no room made).
+    void MakeFieldRoom();
     std::shared_ptr<const RegMap> map_;
 };

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -133,7 +134,10 @@ ReviewWindow::ReviewWindow(ReviewLog log, const QString& path, int maxScaleIndex
     for (int row = 0; row < list_->GetRowCount(); ++row) {
         list_->SetRowCheck(row, true);
     }
-    list_->setMinimumWidth(list_->horizontalHeader()->length() + 24);
+    // Every column in view: the list is as wide as its columns and a vertical scroll bar.
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setFixedWidth(list_->horizontalHeader()->length() + 2 * list_->frameWidth() +
+                         list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
     middle->addWidget(list_);
     layout->addLayout(middle, 1);
 
@@ -154,6 +158,8 @@ ReviewWindow::ReviewWindow(ReviewLog log, const QString& path, int maxScaleIndex
     bottom->addWidget(from_);
     bottom->addWidget(LabelFor(QStringLiteral("to:"), to_, this));
     bottom->addWidget(to_);
+    to_->setAccessibleName(QStringLiteral("Stretch to"));
+    to_->setAccessibleName(QStringLiteral("Stretch to"));
     for (QPushButton* button : {wholeFile_, measure_}) {
         button->setAutoDefault(false);
         bottom->addWidget(button);

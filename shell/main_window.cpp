@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -37,6 +38,9 @@ constexpr ControlSpec kControls[] = {
     // Beside "Cancel", in the strip under the tab control that holds nothing else.
     {MainWindow::kReconnectId, ControlKind::PushButton, "Reconnect", 328, 312, 50, 14},
 };
+
+// The chip ID's two bytes, read to see whether a chip answers.
+constexpr int kChipIdRegister = 0xFD;
 
 // The keys of the window's size, beside those of its position.
 std::string SizeKey(int slot, const char* suffix) {
@@ -201,6 +205,27 @@ void MainWindow::Reconnect() {
     }
     ReportFoundDevice();
     reconnect_->setEnabled(false);
+    // Every chip window on the adapter: this one and the others the reopened adapter serves.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<MainWindow*>(widget);
+            window != nullptr && window->hasWindow_) {
+            window->AfterAdapterReopened(window == this);
+        }
+    }
+}
+
+void MainWindow::AfterAdapterReopened(bool self) {
+    scanPage_->RestartTimerAfterReconnect();
+    if (self || reconnect_ == nullptr || !reconnect_->isEnabled() || chip_.conn == nullptr) {
+        return;
+    }
+    // Its chip's ID read through the reopened adapter: answered, there is nothing to reconnect.
+    uint8_t id[2] = {};
+    if (chip_.ReadRegisters(kChipIdRegister, id, 2) != 0) {
+        reconnect_->setEnabled(false);
+    } else {
+        chip_.GetErrorText();  // the failure stays offered as before; its text is not shown
+    }
 }
 
 void MainWindow::ReportFoundDevice() {

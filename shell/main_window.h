@@ -76,6 +76,10 @@ private:
     // The size (and whether maximised) saved with the position; the default size is the least.
     void RestoreSize();
     void ReportFoundDevice();
+    // A Reconnect (of this window, self, or of another) opened the shared adapter anew: the
+    // scan takes a fresh phase, and another window whose chip answers again is no longer
+    // offered a Reconnect.
+    void AfterAdapterReopened(bool self);
 
     TabPageHost* host_ = nullptr;
     QIcon icon_;

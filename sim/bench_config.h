@@ -40,6 +40,8 @@ public:
     std::vector<AdapterDesc> adapters;
     std::vector<ChipDesc> chips;
     std::vector<FaultDesc> faults;
+    // The version the libftdi1 face reports, major × 100 + minor ([Libftdi1] version = 1.5).
+    long libftdi1Version = 105;
 
     static const char* defaultText();
     static BenchConfig defaults();

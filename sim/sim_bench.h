@@ -57,6 +57,8 @@ public:
 
     SimRecords& records() { return records_; }
     long adapterFault(Fault fault) const { return faults_[fault]; }
+    // The libftdi1 version of the bench's description (major × 100 + minor).
+    long libftdi1Version() const { return config_.libftdi1Version; }
     SimClock& clock() { return clock_; }
     bool replyTiming() const { return replyTiming_; }
 

@@ -177,6 +177,7 @@ TEST_F(ReviewWindowTest, DraggingOverTheChartOrTypingSecondsChoosesTheStretch) {
     EXPECT_EQ(review->stretch().first, 10);
     EXPECT_EQ(review->stretch().count, 41);
     EXPECT_EQ(review->list()->GetCellText(1, 2), "41") << "samples of port 1";
+    EXPECT_EQ(review->list()->GetCellText(0, 3), "0.0") << "-2/41, never -0.0";
     EXPECT_EQ(review->list()->GetCellText(1, 6), "50") << "port 1's largest in the stretch";
     EXPECT_DOUBLE_EQ(review->fromBox()->value(), 1.0);
     EXPECT_DOUBLE_EQ(review->toBox()->value(), 5.0);

@@ -212,12 +212,14 @@ TEST_F(ReconnectTest, OneReconnectBringsTheSharedAdapterBackForBothWindows) {
     first->Reconnect();
     EXPECT_EQ(LogTexts(first).last(), "Disable sleep mode OK");
     EXPECT_EQ(I2cConnectionCount(), 2);
-    // The second window's connection works again on the adapter opened anew.
+    // The second window's chip answers on the adapter opened anew: no Reconnect offered there.
+    EXPECT_FALSE(second->reconnectButton()->isEnabled());
+    EXPECT_TRUE(other->scanTimer()->IsActive());
     other->OnScanTick();
     EXPECT_EQ(LogTexts(second).last(), "Scan reading again");
     // Its own reconnect finds the adapter in step and only opens its chip again.
     pvsim_clear_records();
-    second->reconnectButton()->click();
+    second->Reconnect();
     EXPECT_EQ(pvsim_calls("FT_Open"), 0);
     EXPECT_EQ(LogTexts(second).last(), "Disable sleep mode OK");
     EXPECT_FALSE(second->reconnectButton()->isEnabled());

@@ -133,6 +133,12 @@ TEST_F(MpsseEngineTest, PinCommandsTakeTheirSetTime) {
         EXPECT_NEAR(pvsim_last_write_bus_time_us(), 4 * (ns ? ns : 500) / 1000.0, 1e-9);
     }
     EXPECT_EQ(pvsim_pin_command_ns(49), 0) << "less than the command's own three cycles";
+    // The same as a setting of the adapter's section.
+    ASSERT_EQ(1, pvsim_configure("[Adapter0]\ndescription = FT2232H MiniModule A\ntype = 6\n"
+                                 "pin_command_ns = 650\n"));
+    ASSERT_TRUE(adapter.open());
+    adapter.send({0x80, 0x00, 0x03, 0x80, 0x01, 0x03});
+    EXPECT_NEAR(pvsim_last_write_bus_time_us(), 1.3, 1e-9);
 }
 
 TEST_F(MpsseEngineTest, NothingRunsOutsideMpsseMode) {
