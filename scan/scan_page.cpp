@@ -213,7 +213,6 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     list_->SetCheckMode(4);
     list_->SetGridLines(true);
     list_->EnableEditing(false);
-    list_->SetUpdateInterval(kListUpdateMs);
     list_->EnableSortHeader(false);
     ResetList();
 
@@ -403,6 +402,7 @@ void ScanPage::OnStart(bool on) {
         scanTimer_->Stop();
         ScanPhases::Shared().Leave(this);
         logTimer_->Stop();
+        ShowTicks(true);  // the last tick's values stay on screen
         measure_->setEnabled(false);
         if (measureDialog_) {
             measureDialog_->OnScanStopped();
@@ -434,6 +434,7 @@ void ScanPage::OnStart(bool on) {
     scanFresh_ = false;  // until this run's first good tick
     AddMarker(MARKER_START);
     loopHealth_.Start(StartTimerInPhase(tickClock_()) - kScanPeriodMs, kScanPeriodMs);
+    ticksUnshown_ = 0;
     loopHealthLine_->clear();  // until this run's first second
     measure_->setEnabled(true);
     if (logging) {
@@ -510,6 +511,10 @@ void ScanPage::OnScanTick() {
     if (retiming_) {
         Retime(now);
     }
+    // The first tick of a run is shown, then every kTicksPerScreenUpdate-th.
+    const bool shown = ticksUnshown_ == 0;
+    ticksUnshown_ = (ticksUnshown_ + 1) % kTicksPerScreenUpdate;
+    ShowTicks(false);
     portCount_ = std::clamp<int>(chip_.portCount, 0, kMaxPorts);
     int32_t sample[kMaxPorts];
     std::fill(sample, sample + portCount_, CHART_NO_VALUE);
@@ -571,6 +576,14 @@ void ScanPage::OnScanTick() {
     if (chart_->SampleCount() >= kChartTrimAt) {
         chart_->RemoveFirst(kChartTrimBy);
     }
+    if (shown) {
+        ShowTicks(true);
+    }
+}
+
+void ScanPage::ShowTicks(bool show) {
+    list_->HoldScreenUpdates(!show);
+    chart_->HoldScreenUpdates(!show);
 }
 
 void ScanPage::OnLogTick() {
