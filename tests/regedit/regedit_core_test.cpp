@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <utility>
@@ -309,11 +310,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {"    0x9A <-- 0x01\n", "    0x9A <-- 0x01\n"}},
         SectionCase{"no keys", "; nothing\n", {kOk}, {}, {}}));
 
+// A file that does not read has no [LoadReg] either; the log says why, and a file far too
+// long for an INI file is refused before it is read.
 TEST_F(RegBench, LoadRegSectionWithoutTheSectionTouchesNothing) {
     LoadRegSection(chip_, WriteFile("regs.ini", "[Other]\n9A=1\n"), &log_, Collect());
-    LoadRegSection(chip_, Path("missing.ini"), &log_, Collect());
-    EXPECT_EQ(messages_, std::vector<std::string>(2, "[LoadReg] is not found in INI."));
     EXPECT_TRUE(log_.lines.empty());
+    LoadRegSection(chip_, Path("missing.ini"), &log_, Collect());
+    const std::string sparse = WriteFile("sparse.ini", "[LoadReg]\n9A=1\n");
+    std::filesystem::resize_file(sparse, uint64_t{1} << 40);
+    LoadRegSection(chip_, sparse, &log_, Collect());
+    EXPECT_EQ(messages_, std::vector<std::string>(3, "[LoadReg] is not found in INI."));
+    EXPECT_EQ(log_.lines,
+              (std::vector<std::string>{
+                  "*** " + Path("missing.ini") + ": No such file or directory",
+                  "*** " + sparse + ": is 1099511627776 bytes, more than the limit of 67108864"}));
     EXPECT_EQ(Exchanges(), 0);
 }
 
