@@ -316,14 +316,15 @@ TEST_F(RegBench, LoadRegSectionWithoutTheSectionTouchesNothing) {
     LoadRegSection(chip_, WriteFile("regs.ini", "[Other]\n9A=1\n"), &log_, Collect());
     EXPECT_TRUE(log_.lines.empty());
     LoadRegSection(chip_, Path("missing.ini"), &log_, Collect());
+    std::vector<std::string> why{"*** " + Path("missing.ini") + ": No such file or directory"};
+#ifndef _WIN32  // where a file's length can run far past its blocks
     const std::string sparse = WriteFile("sparse.ini", "[LoadReg]\n9A=1\n");
     std::filesystem::resize_file(sparse, uint64_t{1} << 40);
     LoadRegSection(chip_, sparse, &log_, Collect());
-    EXPECT_EQ(messages_, std::vector<std::string>(3, "[LoadReg] is not found in INI."));
-    EXPECT_EQ(log_.lines,
-              (std::vector<std::string>{
-                  "*** " + Path("missing.ini") + ": No such file or directory",
-                  "*** " + sparse + ": is 1099511627776 bytes, more than the limit of 67108864"}));
+    why.push_back("*** " + sparse + ": is 1099511627776 bytes, more than the limit of 67108864");
+#endif
+    EXPECT_EQ(messages_, std::vector<std::string>(why.size(), "[LoadReg] is not found in INI."));
+    EXPECT_EQ(log_.lines, why);
     EXPECT_EQ(Exchanges(), 0);
 }
 
