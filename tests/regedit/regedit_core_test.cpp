@@ -323,7 +323,8 @@ TEST_F(RegBench, LoadRegSectionWithoutTheSectionTouchesNothing) {
     LoadRegSection(chip_, sparse, &log_, Collect());
     why.push_back("*** " + sparse + ": is 1099511627776 bytes, more than the limit of 67108864");
 #endif
-    EXPECT_EQ(messages_, std::vector<std::string>(why.size(), "[LoadReg] is not found in INI."));
+    EXPECT_EQ(messages_,
+              std::vector<std::string>(why.size() + 1, "[LoadReg] is not found in INI."));
     EXPECT_EQ(log_.lines, why);
     EXPECT_EQ(Exchanges(), 0);
 }
