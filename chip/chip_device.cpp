@@ -81,7 +81,8 @@ int ChipDevice::Open(uint32_t familyCode, uint8_t slaveAddressByte) {
     }
     chipId = static_cast<uint16_t>(high << 8 | low);
     if (!IsFamilyId(chipId)) {
-        ReportError("Bad chip ID. 0x%04X read, but 0x914X expected.\n", chipId);
+        ReportError(LinkFailure::WrongChip, "Bad chip ID. 0x%04X read, but 0x914X expected.\n",
+                    chipId);
         Close();
         return 0;
     }
@@ -115,7 +116,7 @@ void ChipDevice::Close() {
 
 int ChipDevice::ReadRegisters(int reg, uint8_t* dst, int count) {
     if (conn == nullptr) {
-        ReportError("%s", kNotConnected);
+        ReportError(LinkFailure::NotConnected, "%s", kNotConnected);
         return 0;
     }
     return InTransfers(reg, count, [this, dst](int at, int offset, int n) {
@@ -125,7 +126,7 @@ int ChipDevice::ReadRegisters(int reg, uint8_t* dst, int count) {
 
 int ChipDevice::WriteRegisters(int reg, const uint8_t* src, int count) {
     if (conn == nullptr) {
-        ReportError("%s", kNotConnected);
+        ReportError(LinkFailure::NotConnected, "%s", kNotConnected);
         return 0;
     }
     return InTransfers(reg, count, [this, src](int at, int offset, int n) {

@@ -82,12 +82,12 @@ int CMyFtSpi::IsAcceptedAdapter(const char* description) {
 
 int CMyFtSpi::Open() {
     if (IsOpen()) {
-        ReportError("ERROR: CMyFtSpi was already opened.\n");
+        ReportError(LinkFailure::Misuse, "ERROR: CMyFtSpi was already opened.\n");
         return 0;
     }
     FT_DWORD count = 0;
     if (FtListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY) != FT_OK || count == 0) {
-        ReportError("ERROR: No USB to SPI/I2C device(s) found\n");
+        ReportError(LinkFailure::NoAdapter, "ERROR: No USB to SPI/I2C device(s) found\n");
         return 0;
     }
     for (FT_DWORD index = 0; index < count; ++index) {
@@ -112,7 +112,8 @@ int CMyFtSpi::Open() {
         Ftd2xx().FT_Close(candidate);
     }
     if (handle == nullptr) {
-        ReportError("Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
+        ReportError(LinkFailure::NoAdapter,
+                    "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
         return 0;
     }
     ForgetExchangeMarks();
@@ -120,7 +121,7 @@ int CMyFtSpi::Open() {
     if (ft.FT_SetLatencyTimer(handle, kLatencyMs) != FT_OK ||
         ft.FT_SetBitMode(handle, 0, kModeReset) != FT_OK ||
         ft.FT_SetBitMode(handle, 0, kModeMpsse) != FT_OK) {
-        ReportError("ERROR: FT_SetBitMode() failed.\n");
+        ReportError(LinkFailure::Refused, "ERROR: FT_SetBitMode() failed.\n");
         return 0;
     }
 
@@ -147,7 +148,7 @@ int CMyFtSpi::Open() {
 int CMyFtSpi::SetClock(int kHz, bool quietResync) {
     if (kHz <= 0) {
         // The divisor below divides by kHz.
-        ReportError("SetClock(%d) failed: no such clock\n", kHz);
+        ReportError(LinkFailure::Misuse, "SetClock(%d) failed: no such clock\n", kHz);
         return 0;
     }
     CmdBuffer command;
@@ -190,7 +191,8 @@ int CMyFtSpi::WriteStream(const uint8_t* data, int length, int lead) {
                                    static_cast<FT_DWORD>(length), &written);
     }
     if (status != FT_OK || written != static_cast<FT_DWORD>(length)) {
-        ReportError("FT_Write() failed -- (%d), bytes-written %d\n", static_cast<int>(status),
+        ReportError(status != FT_OK ? LinkFailure::AdapterGone : LinkFailure::OutOfStep,
+                    "FT_Write() failed -- (%d), bytes-written %d\n", static_cast<int>(status),
                     static_cast<int>(written));
         // The engine may have taken part of a command; a closed adapter has nothing to resync.
         outOfStep = handle != nullptr ? 1 : 0;
@@ -273,7 +275,7 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
         }
         const uint32_t elapsedMs = LinkClock::NowMs() - start;
         if (elapsedMs >= kReplyTimeoutMs) {
-            ReportError("ReadExact() timeout!\n");
+            ReportError(LinkFailure::TimeOut, "ReadExact() timeout!\n");
             outOfStep = 1;  // the missing replies may still come
             return 0;
         }
@@ -378,7 +380,8 @@ int CMyFtSpi::AwaitProbeEcho(const uint8_t probe[2]) {
                 last[3] = chunk[i];
                 if (++seen >= 4 && std::memcmp(last, echo, 4) == 0) {
                     if (i + 1 < got || waiting > got) {
-                        ReportError("Resync() failed: replies after the echo\n");
+                        ReportError(LinkFailure::OutOfStep,
+                                    "Resync() failed: replies after the echo\n");
                         return 0;
                     }
                     return 1;
@@ -387,7 +390,7 @@ int CMyFtSpi::AwaitProbeEcho(const uint8_t probe[2]) {
         }
         const uint32_t elapsedMs = LinkClock::NowMs() - start;
         if (elapsedMs >= kReplyTimeoutMs) {
-            ReportError("ReadExact() timeout!\n");
+            ReportError(LinkFailure::TimeOut, "ReadExact() timeout!\n");
             return 0;
         }
         RestBeforeLook(busUs, elapsedMs);

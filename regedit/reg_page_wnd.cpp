@@ -74,7 +74,8 @@ void RegPageWnd::refreshPage() {
     // Read aside: after a failed read values_ still holds what the chip was last seen to hold.
     std::vector<uint8_t> read(static_cast<size_t>(n));
     if (chip_.ReadRegisters(start_, read.data(), n) == 0) {
-        LogErrorToMainWindow(log_, chip_.GetErrorText());
+        const std::string reason = chip_.GetErrorText();
+        LogErrorToMainWindow(log_, reason, chip_.GetErrorIsDevice());
         return;
     }
     std::copy(read.begin(), read.end(), values_.begin());
@@ -140,7 +141,8 @@ void RegPageWnd::WriteByUser(int p, uint8_t value, unsigned oldValue) {
         onRegisterWrite_();
     }
     if (!written || chip_.ReadRegisters(address, &readBack, 1) == 0) {
-        LogErrorToMainWindow(log_, chip_.GetErrorText());
+        const std::string reason = chip_.GetErrorText();
+        LogErrorToMainWindow(log_, reason, chip_.GetErrorIsDevice());
         // The chip was not seen to take the typed value: show what it was last seen to hold,
         // in the colour the cell had.
         grid_->setCellByte(row, column, values_[static_cast<size_t>(p)]);

@@ -58,6 +58,7 @@ public:
 
     // A line on this window's "Msg" page; nothing before the page exists.
     void AddLine(const std::string& text) override;
+    void DeviceFailed() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

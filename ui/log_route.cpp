@@ -6,6 +6,9 @@ void LogToMainWindow(LogRoute* route, const std::string& text) {
     }
 }
 
-void LogErrorToMainWindow(LogRoute* route, const std::string& text) {
+void LogErrorToMainWindow(LogRoute* route, const std::string& text, bool deviceFailure) {
     LogToMainWindow(route, kErrorMark + text);
+    if (route != nullptr && deviceFailure) {
+        route->DeviceFailed();
+    }
 }

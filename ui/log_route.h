@@ -12,6 +12,9 @@ class LogRoute {
 public:
     // Appends one time-stamped line; does nothing while the window has no log yet.
     virtual void AddLine(const std::string& text) = 0;
+    // A failure of the chip or its adapter was logged (a reconnect may help); nothing by
+    // default.
+    virtual void DeviceFailed() {}
 
 protected:
     ~LogRoute() = default;
@@ -19,5 +22,7 @@ protected:
 
 // A line on the log the route leads to; nothing is logged through a null route.
 void LogToMainWindow(LogRoute* route, const std::string& text);
-// The same with "*** " in front of the text.
-void LogErrorToMainWindow(LogRoute* route, const std::string& text);
+// The same with "*** " in front of the text; deviceFailure: the chip or its adapter failed (the
+// kind the link gave the failure says so, never its text), then DeviceFailed follows. Other
+// failures (a file, a refused map) leave the window's offers as they were.
+void LogErrorToMainWindow(LogRoute* route, const std::string& text, bool deviceFailure = false);

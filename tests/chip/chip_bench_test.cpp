@@ -14,6 +14,12 @@ namespace {
 
 using linktest::kBackend;
 
+// A tick that jumps a second on every reading, so a time-out comes without waiting for it.
+uint32_t kindTicks = 0;
+uint32_t FastTickForKinds() {
+    return kindTicks += 1000;
+}
+
 constexpr uint8_t kChipA = 0x2C;  // PV9142 on the default bench
 constexpr uint8_t kChipB = 0x2E;  // PV9146
 
@@ -152,18 +158,23 @@ TEST_F(ChipOnBench, OpenReportsEachFailingStep) {
         const char* what;
         void (*arrange)();
         std::string text;
+        LinkFailure kind;
     };
     const Case cases[] = {
-        {"no adapter", [] { pvsim_configure(""); }, "ERROR: No USB to SPI/I2C device(s) found\n"},
+        {"no adapter", [] { pvsim_configure(""); }, "ERROR: No USB to SPI/I2C device(s) found\n",
+         LinkFailure::NoAdapter},
+        {"set-up refused", [] { pvsim_set_fault("bitmode_fail", 2); },
+         "ERROR: FT_SetBitMode() failed.\n", LinkFailure::Refused},
         {"nobody at the address", [] { pvsim_chip_fault(kChipA, "nack_address", 1); },
          nack + "SetAdr() failed !\n"
-                "Switch to h/w mode failed, check bus connection, I2C addr.\n"},
+                "Switch to h/w mode failed, check bus connection, I2C addr.\n",
+         LinkFailure::NoAcknowledge},
         {"chip of another family",
          [] {
              const uint8_t id = 0x93;
              pvsim_chip_write(kChipA, 0xFD, &id, 1);
          },
-         "Bad chip ID. 0x9342 read, but 0x914X expected.\n"},
+         "Bad chip ID. 0x9342 read, but 0x914X expected.\n", LinkFailure::WrongChip},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -172,10 +183,56 @@ TEST_F(ChipOnBench, OpenReportsEachFailingStep) {
         ChipDevice chip;
         EXPECT_EQ(chip.Open(FAMILY_PV914X, kChipA), 0);
         EXPECT_EQ(chip.IsOpen(), 0);
-        EXPECT_EQ(GetErrorText(), c.text);
+        EXPECT_EQ(chip.GetErrorText(), c.text);
+        EXPECT_EQ(chip.GetErrorKind(), c.kind);
         EXPECT_EQ(pvsim_calls(kBackend.openCall), pvsim_calls(kBackend.closeCall))
             << "the adapter is released";
     }
+}
+
+// Every failure of an access on an open chip carries the kind of what went wrong first, whatever
+// the outer layers add to its text; a closed chip's as well.
+TEST_F(ChipOnBench, AnAccessFailureCarriesItsKind) {
+    struct Case {
+        const char* what;
+        void (*arrange)();
+        LinkFailure kind;
+    };
+    const Case cases[] = {
+        {"write refused", [] { pvsim_set_fault("write_status", 4); }, LinkFailure::AdapterGone},
+        {"stream taken short",
+         [] {
+             pvsim_set_fault("write_limit", 100);
+             pvsim_set_fault("write_cut_any", 1);
+         },
+         LinkFailure::OutOfStep},
+        {"replies lost", [] { pvsim_set_fault("no_reply", 1); }, LinkFailure::TimeOut},
+        {"a byte of no command", [] { pvsim_set_fault("stray_reply", 1); }, LinkFailure::OutOfStep},
+        {"chip gone quiet", [] { pvsim_chip_fault(kChipA, "nack_address", 1); },
+         LinkFailure::NoAcknowledge},
+    };
+    LinkClock::SetTickSource(FastTickForKinds);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pvsim_reset();
+        ChipDevice chip;
+        ASSERT_EQ(chip.Open(FAMILY_PV914X, kChipA), 1) << GetErrorText();
+        c.arrange();
+        uint8_t got[4] = {};
+        EXPECT_EQ(chip.ReadRegisters(0x100, got, 4), 0);
+        const std::string text = chip.GetErrorText();
+        // Where a write the adapter takes only part of fails whole, it is one that failed.
+        const bool failsWhole = c.kind == LinkFailure::OutOfStep &&
+                                std::string(c.what) == "stream taken short" &&
+                                kBackend.shortWriteFails;
+        EXPECT_EQ(chip.GetErrorKind(), failsWhole ? LinkFailure::AdapterGone : c.kind) << text;
+        EXPECT_TRUE(chip.GetErrorIsDevice());
+        chip.Close();
+        EXPECT_EQ(chip.ReadRegisters(0x100, got, 4), 0);
+        EXPECT_STREQ(chip.GetErrorText(), "No connection to the chip.\n");
+        EXPECT_EQ(chip.GetErrorKind(), LinkFailure::NotConnected);
+    }
+    LinkClock::SetTickSource(nullptr);
 }
 
 // A tick that jumps a second on every reading, so a time-out comes without waiting for it.
