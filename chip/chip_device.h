@@ -32,6 +32,8 @@ public:
     int IsOpen() const { return conn != nullptr ? 1 : 0; }
 
     // Transfers of at most 256 bytes each; on a failure the earlier transfers have taken effect.
+    // A range outside the 16-bit register space (a negative count, one past 0xFFFF) is refused
+    // whole, touching nothing.
     int ReadRegisters(int reg, uint8_t* dst, int count);
     int WriteRegisters(int reg, const uint8_t* src, int count);
     // One register. The low byte of a 16-bit pair (even address up to 0x7F) is followed by a

@@ -345,7 +345,8 @@ int CliApp::Read(const std::vector<std::string>& args) {
     if (!ParseRegisterAddress(args[1], &reg)) {
         return BadUsage("REG \"" + args[1] + "\" is not a hexadecimal register address");
     }
-    if (args.size() > 2 && (!ParseRegisterCount(args[2], &count) || reg + count > 0x10000)) {
+    if (args.size() > 2 &&
+        (!ParseRegisterCount(args[2], &count) || !FitsRegisterSpace(reg, count))) {
         return BadUsage("COUNT \"" + args[2] + "\" is not a hexadecimal count of registers " +
                         FormatText("from %X up to FFFF", reg));
     }
@@ -415,7 +416,7 @@ int CliApp::Write(const std::vector<std::string>& args) {
         }
         values.push_back(value);
     }
-    if (reg + values.size() > 0x10000) {
+    if (!FitsRegisterSpace(reg, values.size())) {
         return BadUsage("the values run past register FFFF");
     }
     if (!OpenChip()) {

@@ -104,6 +104,20 @@ INSTANTIATE_TEST_SUITE_P(
                   {"read", "2C", "FFFF", "2"},
                   "pvtool-cli read: COUNT \"2\" is not a hexadecimal count of registers from "
                   "FFFF up to FFFF"},
+        // counts whose sum with REG wraps in 32 bits, and one past 32 bits (converted to
+        // FFFFFFFF), are counted in full
+        UsageCase{"CountWrappingTo32Bits",
+                  {"read", "2C", "1", "FFFFFFFF"},
+                  "pvtool-cli read: COUNT \"FFFFFFFF\" is not a hexadecimal count of registers "
+                  "from 1 up to FFFF"},
+        UsageCase{"CountWrappingPastTheFirstPage",
+                  {"read", "2C", "100", "FFFFFF00"},
+                  "pvtool-cli read: COUNT \"FFFFFF00\" is not a hexadecimal count of registers "
+                  "from 100 up to FFFF"},
+        UsageCase{"CountPast32Bits",
+                  {"read", "2C", "10", "100000000"},
+                  "pvtool-cli read: COUNT \"100000000\" is not a hexadecimal count of registers "
+                  "from 10 up to FFFF"},
         // a cell refuses 100 and 1G alike
         UsageCase{"ValueAboveAByte",
                   {"write", "2C", "9A", "12", "100"},
