@@ -249,8 +249,11 @@ TEST_F(ChipOnBench, OpenFailingAtEachAccessLeavesItsText) {
     healthy.Close();
     const long writes = pvsim_calls(kBackend.writeCall);
 
-    const std::string timeout = "ReadExact() timeout!\n";
+    // The adapter went between a write and its replies: the wait ends at the failing look.
+    const std::string timeout = "ReadExact() timeout!\nFT_GetQueueStatus() failed -- (4)\n";
     const std::string writeFailed = "FT_Write() failed -- (4), bytes-written 0\n";
+    const std::string modeSwitch =
+        "SetAdr() failed !\nSwitch to h/w mode failed, check bus connection, I2C addr.\n";
     const std::string sleep = "Fail to disable sleep mode.\n";
     struct Case {
         long lastWorkingWrite;
@@ -262,6 +265,10 @@ TEST_F(ChipOnBench, OpenFailingAtEachAccessLeavesItsText) {
         {writes - 2, timeout + "Failed to ReadRegs(0x00FE) for 1 byte(s) length\n"},
         {writes - 3, timeout + "Failed to ReadRegs(0x00FD) for 1 byte(s) length\n"},
         {writes - 5, writeFailed},  // the 200 kHz clock set after the connection opened
+        // gone at the mode switch's address access, or at its 20 kHz clock before it: every
+        // send of the switch is made and fails, the 200 kHz clock after it too
+        {5, writeFailed + modeSwitch + writeFailed},
+        {4, writeFailed + writeFailed + modeSwitch + writeFailed},
     };
     LinkClock::SetTickSource(FastTick);
     for (const Case& c : cases) {
@@ -274,6 +281,23 @@ TEST_F(ChipOnBench, OpenFailingAtEachAccessLeavesItsText) {
         EXPECT_EQ(GetErrorText(), c.text);
     }
     LinkClock::SetTickSource(nullptr);
+}
+
+// An adapter that answers nothing costs one reply bound, not two: the resync after a wait that
+// received nothing waits only briefly for its echo, and the open fails with the texts of the
+// mode switch within about the one bound.
+TEST_F(ChipOnBench, AnAdapterThatNeverAnswersCostsOneBound) {
+    ASSERT_EQ(pvsim_set_fault("no_reply", 1), 1);
+    kindTicks = 0;
+    LinkClock::SetTickSource([] { return kindTicks += 50; });
+    ChipDevice chip;
+    EXPECT_EQ(chip.Open(FAMILY_PV914X, kChipA), 0);
+    LinkClock::SetTickSource(nullptr);
+    EXPECT_EQ(GetErrorText(), std::string("ReadExact() timeout!\nSetAdr() failed !\n"
+                                          "Switch to h/w mode failed, check bus connection, I2C "
+                                          "addr.\n"));
+    EXPECT_GE(kindTicks, 5000u);
+    EXPECT_LT(kindTicks, 5500u) << "a second wait of the whole bound";
 }
 
 TEST_F(ChipOnBench, PairRuleMakesTheChipTakeALowByte) {
