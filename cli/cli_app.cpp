@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "cli/adapter_list.h"
 #include "cli/cli_numbers.h"
@@ -187,7 +188,9 @@ const std::vector<CliApp::Command>& CliApp::Commands() {
          "port). MS is the period: whole milliseconds from 20 to 60000, or a period as the\n"
          "page's Log period box takes it (\"250 ms\", \"2 sec\", \"1 min\"); default 20 ms.\n"
          "The lines are appended to FILE with CR LF line ends, as the page writes its log, or\n"
-         "go to stdout with LF line ends.\n",
+         "go to stdout with LF line ends. A period whose read fails writes no line, and the\n"
+         "run goes on to its end as the page's does; each failure is named on stderr once, and\n"
+         "the exit status is then 1.\n",
          1, SIZE_MAX, &CliApp::Scan},
         {"stats", "FILE [--from S] [--to S]",
          "per port of a scan log or chart history: samples, mean, noise, SNR, max delta",
@@ -550,8 +553,20 @@ int CliApp::Scan(const std::vector<std::string>& args) {
         }
         return true;
     };
+    // Each failure named once, however many periods it costs.
+    std::set<std::string> named;
+    int64_t failedTicks = 0;
+    const ScanTickFailed tickFailed = [this, &named, &failedTicks](const std::string& why) {
+        ++failedTicks;
+        if (named.insert(why).second) {
+            err_ << TrimLineEnds(why) << '\n';
+        }
+    };
     std::string reason;
-    return RunScan(chip_, options, sink, &reason) ? kCliOk : Fail(reason);
+    if (!RunScan(chip_, options, sink, tickFailed, &reason)) {
+        return Fail(reason);
+    }
+    return failedTicks == 0 ? kCliOk : kCliFailure;
 }
 
 bool CliApp::LoadLog(const std::string& path, ReviewLog* log) {

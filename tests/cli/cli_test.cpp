@@ -677,18 +677,39 @@ TEST_F(CliBench, ScanShorterThanAPeriodWritesTheHeaderOnly) {
     EXPECT_EQ(Lines(r.out).size(), 1u);
 }
 
-// A chip that stops answering mid-run: the lines so far stay, the reason goes to stderr.
+// One stray reply in the third period: that period writes no line, the run goes on to its
+// end, the failure is named on stderr, and the exit status says a period failed.
+TEST_F(CliBench, AFailedPeriodIsSkippedAndTheScanGoesOn) {
+    // The open (12 writes), the enabled ports and the reference, two periods of three reads.
+    UseBench(
+        "[Adapter0]\ndescription = FT2232H MiniModule A\n"
+        "[Chip0]\nadapter = 0\naddress = 0x2C\nmodel = 9142\n"
+        "[Faults]\nstray_reply = 21\n");
+    const CliResult r = Run({"scan", "2C", "--seconds", "0.2", "--period", "20"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "ReadExact() failed: replies left over\n"
+              "Failed to ReadRegs(0x0000) for 42 byte(s) length\n");
+    EXPECT_EQ(Lines(r.out).size(), 1u + 10u - 1u) << r.out;
+}
+
+// A chip that stops answering mid-run: the lines so far stay, its reason goes to stderr once
+// though every later period fails as well.
 TEST_F(CliBench, AChipFailingMidScanEndsTheRunWithItsText) {
     UseBench(
         "[Adapter0]\ndescription = FT2232H MiniModule A\n"
         "[Chip0]\nadapter = 0\naddress = 0x2C\nmodel = 9142\n"
         "[Faults]\n0x2C.nack_after = 200\n");
-    const CliResult r = Run({"scan", "2C", "--seconds", "1", "--period", "20", "--csv", "x.csv"});
+    const CliResult r = Run({"scan", "2C", "--seconds", "0.4", "--period", "20", "--csv", "x.csv"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("No ACK!"), std::string::npos) << r.err;
+    // From then on every period fails the same way at its first read: named once.
+    const std::string everyPeriod = "No ACK!\nFailed to ReadRegs(0x0000) for 42 byte(s) length\n";
+    EXPECT_NE(r.err.find(everyPeriod), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(everyPeriod), r.err.rfind(everyPeriod)) << r.err;
     const std::vector<std::string> lines = Lines(ReadFile(Path("x.csv")));
     ASSERT_GE(lines.size(), 2u) << "the header and the lines before the failure";
-    EXPECT_LT(lines.size(), 1u + 50u);
+    EXPECT_LT(lines.size(), 1u + 20u);
 }
 
 // --- stats and compare ---------------------------------------------------------------------
