@@ -8,7 +8,7 @@
 #include "cli/cli_numbers.h"
 #include "cli/scan_run.h"
 #include "cli/stream_log.h"
-#include "files/regular_file_reader.h"
+#include "files/ini_file.h"
 #include "files/replace_file.h"
 #include "link/error_text.h"
 #include "link/format_text.h"
@@ -16,6 +16,7 @@
 #include "link/my_ft_spi.h"
 #include "regedit/reg_dump_file.h"
 #include "regedit/reg_field_bits.h"
+#include "regedit/reg_listing.h"
 #include "version/pvtool_version.h"
 #ifdef PVTOOL_CLI_MAPS
 #include "regedit/reg_map_reader.h"
@@ -158,6 +159,17 @@ const std::vector<CliApp::Command>& CliApp::Commands() {
          "A pvtool-cli built without Qt reads no maps: there this command fails with exit\n"
          "status 1.\n",
          2, 2, &CliApp::Fields},
+        {"regs", "ADDR [FILTER] [--csv FILE]",
+         "every register the chip's map names, with its value and fields",
+         "Reads every register the chip's register map names (the map found as for fields), or\n"
+         "those that FILTER keeps: its text in the register's name or description, its\n"
+         "peripheral's name or a field's name or description, letter case ignored. Each run of\n"
+         "adjacent registers is read in one transfer. Prints a line per register: its address,\n"
+         "NAME = its value in hexadecimal (a register without fields also in decimal, a 16-bit\n"
+         "register whole), then its fields as NAME = VALUE (\"ENABLED (1)\", or \"0x1F (31)\").\n"
+         "With --csv FILE the registers go to FILE as CSV instead (name,address,value,reset,\n"
+         "fields), which is replaced only once all of it is written.\n",
+         1, SIZE_MAX, &CliApp::Regs},
         {"write", "ADDR REG VALUE...", "write VALUEs into REG, REG+1, ...; print them read back",
          "Writes each VALUE into the next register from REG on, as the register editor writes a\n"
          "typed cell: the low byte of a 16-bit pair (even register up to 7F) is followed by a\n"
@@ -188,7 +200,9 @@ const std::vector<CliApp::Command>& CliApp::Commands() {
          "port). MS is the period: whole milliseconds from 20 to 60000, or a period as the\n"
          "page's Log period box takes it (\"250 ms\", \"2 sec\", \"1 min\"); default 20 ms.\n"
          "The lines are appended to FILE with CR LF line ends, as the page writes its log, or\n"
-         "go to stdout with LF line ends. A period whose read fails writes no line, and the\n"
+         "go to stdout with LF line ends. A FILE that another log holds (a window's, or another\n"
+         "pvtool-cli's) gives way to FILE_2, FILE_3, ..., named on stdout; a FILE that is no\n"
+         "regular file (a FIFO) is refused. A period whose read fails writes no line, and the\n"
          "run goes on to its end as the page's does; each failure is named on stderr once, and\n"
          "the exit status is then 1.\n",
          1, SIZE_MAX, &CliApp::Scan},
@@ -366,6 +380,29 @@ int CliApp::Read(const std::vector<std::string>& args) {
     return kCliOk;
 }
 
+#ifdef PVTOOL_CLI_MAPS
+int CliApp::ReadChipMap(RegMap* map, std::string* path) {
+    const std::vector<std::string> folders = DefaultMapFolders();
+    std::vector<std::string> passedOver;
+    *path = FindRegisterMap(chip_.chipId, folders, &passedOver);
+    for (const std::string& text : passedOver) {
+        err_ << text << '\n';
+    }
+    if (path->empty()) {
+        std::string where;
+        for (const std::string& folder : folders) {
+            where += (where.empty() ? "" : " or ") + folder;
+        }
+        return Fail("No register map " + RegisterMapFileName(chip_.chipId) + " in " + where);
+    }
+    RegMapError error;
+    if (!ReadRegisterMap(*path, map, &error)) {
+        return Fail(MapRefusalText(*path, error));
+    }
+    return kCliOk;
+}
+#endif
+
 int CliApp::Fields(const std::vector<std::string>& args) {
     uint16_t reg = 0;
     if (!ParseRegisterAddress(args[1], &reg)) {
@@ -377,30 +414,73 @@ int CliApp::Fields(const std::vector<std::string>& args) {
     if (!OpenChip()) {
         return kCliFailure;
     }
-    const std::vector<std::string> folders = DefaultMapFolders();
-    const std::string path = FindRegisterMap(chip_.chipId, folders);
-    if (path.empty()) {
-        std::string where;
-        for (const std::string& folder : folders) {
-            where += (where.empty() ? "" : " or ") + folder;
-        }
-        return Fail("No register map " + RegisterMapFileName(chip_.chipId) + " in " + where);
-    }
     RegMap map;
-    RegMapError error;
-    if (!ReadRegisterMap(path, &map, &error)) {
-        return Fail(MapRefusalText(path, error));
+    std::string path;
+    if (const int status = ReadChipMap(&map, &path); status != kCliOk) {
+        return status;
     }
     const RegDef* def = map.Find(reg);
     if (def == nullptr) {
         return Fail(FormatText("Register %X is not in the register map %s", reg, path.c_str()));
     }
-    uint8_t value = 0;
-    if (chip_.ReadRegisters(reg, &value, 1) == 0) {
+    std::vector<uint32_t> value;
+    if (ReadRegisterValues(chip_, {def}, &value) == 0) {
         return Fail(chip_.GetErrorText());
     }
-    for (const std::string& line : FieldLines(*def, value)) {
+    for (const std::string& line : FieldLines(*def, value[0])) {
         out_ << line << '\n';
+    }
+    return kCliOk;
+#endif
+}
+
+int CliApp::Regs(const std::vector<std::string>& args) {
+    std::string filter;
+    std::string csvPath;
+    bool haveFilter = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--csv" || args[i].rfind("--csv=", 0) == 0) {
+            csvPath =
+                args[i] == "--csv" ? (i + 1 < args.size() ? args[++i] : "") : args[i].substr(6);
+            if (csvPath.empty()) {
+                return BadUsage("--csv needs a file name");
+            }
+        } else if (args[i].rfind("--", 0) == 0 || haveFilter) {
+            return BadUsage("unknown argument \"" + args[i] + "\"");
+        } else {
+            filter = args[i];
+            haveFilter = true;
+        }
+    }
+#ifndef PVTOOL_CLI_MAPS
+    return Fail("Register maps are not available in this build of pvtool-cli (built without Qt)");
+#else
+    if (!OpenChip()) {
+        return kCliFailure;
+    }
+    RegMap map;
+    std::string path;
+    if (const int status = ReadChipMap(&map, &path); status != kCliOk) {
+        return status;
+    }
+    std::vector<const RegDef*> shown;
+    for (const RegDef& reg : map.registers()) {
+        if (RegisterMatches(reg, filter)) {
+            shown.push_back(&reg);
+        }
+    }
+    std::vector<uint32_t> values;
+    if (ReadRegisterValues(chip_, shown, &values) == 0) {
+        return Fail(chip_.GetErrorText());
+    }
+    if (!csvPath.empty()) {
+        const FileWriteStatus status = ReplaceWholeFile(csvPath, RegistersCsv(shown, values));
+        return status == FileWriteStatus::Ok
+                   ? kCliOk
+                   : Fail(std::string(FileWriteStatusText(status)) + ": " + csvPath);
+    }
+    for (size_t i = 0; i < shown.size(); ++i) {
+        out_ << RegisterLine(*shown[i], values[i]) << '\n';
     }
     return kCliOk;
 #endif
@@ -447,10 +527,11 @@ int CliApp::Dump(const std::vector<std::string>& args) {
         return Fail(chip_.GetErrorText());
     }
     const std::string path = FullPath(args[1]);
+    std::string reason;
     const FileWriteStatus status = ReplaceWholeFile(
-        path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+        path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()), &reason);
     if (status != FileWriteStatus::Ok) {
-        return Fail(FileWriteStatusText(status));
+        return Fail(std::string(FileWriteStatusText(status)) + "\n" + reason);
     }
     StreamLog(out_).AddLine("Save all reg OK to " + path);
     return kCliOk;
@@ -460,9 +541,10 @@ int CliApp::Load(const std::vector<std::string>& args) {
     // A file that does not read is told before the chip is touched.
     const std::string path = FullPath(args[1]);
     RegImage image{};
-    const DumpFileStatus status = ReadDumpFile(path, image);
+    std::string reason;
+    const DumpFileStatus status = ReadDumpFile(path, image, &reason);
     if (status != DumpFileStatus::Ok) {
-        return Fail(DumpFileStatusText(status));
+        return Fail(DumpFileStatusText(status) + "\n" + reason);
     }
     return RunEditorLoad(LoadDumpFile, path);
 }
@@ -471,8 +553,9 @@ int CliApp::LoadReg(const std::vector<std::string>& args) {
     // The INI reader takes a file it cannot read for an empty one. Only a regular file opens:
     // a FIFO would hold the read until a writer came.
     const std::string path = FullPath(args[1]);
-    if (!RegularFileReader().Open(path)) {
-        return Fail("Open file failed");
+    std::string reason;
+    if (!IniFile(path.c_str()).CanRead(&reason)) {
+        return Fail("Open file failed\n" + reason);
     }
     return RunEditorLoad(LoadRegSection, path);
 }
@@ -530,9 +613,15 @@ int CliApp::Scan(const std::vector<std::string>& args) {
         return BadUsage("--seconds is missing");
     }
 
+    // A name a window's log (or another pvtool-cli's) holds gives way to a numbered one,
+    // which is told, so two logs started in the same second never share a file.
     ScanCsvLog file;
-    if (!csvPath.empty() && !file.Open(csvPath)) {
-        return Fail("Failed to create " + csvPath);
+    std::string reason;
+    if (!csvPath.empty() && !file.OpenUnshared(csvPath, &reason)) {
+        return Fail("Failed to create " + csvPath + "\n" + reason);
+    }
+    if (file.IsOpen() && file.path() != csvPath) {
+        out_ << csvPath << " is in use by another log: logging to " << file.path() << '\n';
     }
     if (!OpenChip()) {
         return kCliFailure;
@@ -562,7 +651,7 @@ int CliApp::Scan(const std::vector<std::string>& args) {
             err_ << TrimLineEnds(why) << '\n';
         }
     };
-    std::string reason;
+    reason.clear();
     if (!RunScan(chip_, options, sink, tickFailed, &reason)) {
         return Fail(reason);
     }

@@ -8,6 +8,8 @@
 #include "chip/chip_device.h"
 #include "regedit/held_load.h"
 
+class RegMap;
+
 class LogRoute;
 class ReviewLog;
 class WriteJournal;
@@ -40,6 +42,10 @@ private:
     int Id(const std::vector<std::string>& args);
     int Read(const std::vector<std::string>& args);
     int Fields(const std::vector<std::string>& args);
+    int Regs(const std::vector<std::string>& args);
+    // The open chip's register map, found and read; kCliOk, or the failure reported. Only
+    // in a build that reads maps.
+    int ReadChipMap(RegMap* map, std::string* path);
     int Write(const std::vector<std::string>& args);
     int Dump(const std::vector<std::string>& args);
     int Load(const std::vector<std::string>& args);

@@ -238,9 +238,7 @@ bool IniFile::HasSection(const char* name) const {
         return false;
     }
     ProfileText scratch;
-    const std::vector<std::string> names = Contents(scratch).SectionNames();
-    return std::any_of(names.begin(), names.end(),
-                       [name](const std::string& s) { return EqualNoCase(s, name); });
+    return Contents(scratch).HasSection(name);
 }
 
 int WalkStringList(const char* list, int (*visitor)(const char* item, void* context),

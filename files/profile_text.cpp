@@ -2,6 +2,9 @@
 
 #include "files/regular_file_reader.h"
 
+#include <cstdint>
+#include <utility>
+
 namespace {
 
 bool IsBlank(char c) {
@@ -24,14 +27,6 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-std::string Folded(std::string_view text) {
-    std::string folded(text);
-    for (char& c : folded) {
-        c = FoldCase(c);
-    }
-    return folded;
-}
-
 bool EqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
@@ -44,19 +39,34 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-ProfileText::ProfileText(std::string_view contents) {
+size_t ProfileText::FoldedHash::operator()(std::string_view text) const {
+    // FNV-1a over the folded bytes.
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(FoldCase(c))) * 1099511628211ull;
+    }
+    return static_cast<size_t>(hash);
+}
+
+bool ProfileText::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+    return EqualNoCase(a, b);
+}
+
+ProfileText::ProfileText(std::string&& contents)
+    : text_(std::make_shared<const std::string>(std::move(contents))) {
+    std::string_view rest(*text_);
     // A UTF-8 byte-order mark, as editors on Windows write it, is no part of the first line.
     constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-    if (contents.substr(0, kUtf8Mark.size()) == kUtf8Mark) {
-        contents.remove_prefix(kUtf8Mark.size());
+    if (rest.substr(0, kUtf8Mark.size()) == kUtf8Mark) {
+        rest.remove_prefix(kUtf8Mark.size());
     }
-    Section* current = nullptr;
-    while (!contents.empty()) {
+    size_t current = kNoSection;
+    while (!rest.empty()) {
         // A line ends at a CR or an LF, so CR LF, LF alone and CR alone all end lines (a CR LF
         // leaves an empty line behind, which is skipped like any blank line).
-        const size_t end = contents.find_first_of("\r\n");
-        const std::string_view line = contents.substr(0, end);
-        contents.remove_prefix(end == std::string_view::npos ? contents.size() : end + 1);
+        const size_t end = rest.find_first_of("\r\n");
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         const std::string_view bare = Trimmed(line);
         if (bare.empty()) {
             continue;
@@ -64,16 +74,16 @@ ProfileText::ProfileText(std::string_view contents) {
         if (bare.front() == '[') {
             std::string_view name = bare.substr(1);
             name = Trimmed(name.substr(0, name.find(']')));
-            const auto [at, added] = index_.try_emplace(Folded(name), sections_.size());
+            const auto [at, added] = index_.try_emplace(name, names_.size());
             if (added) {
-                sections_.push_back(Section{std::string(name), {}, {}, false});
+                names_.push_back(name);
             }
-            current = &sections_[at->second];
+            current = at->second;
             continue;
         }
         // Lines before the first section belong to none.
-        if (current != nullptr) {
-            current->lines.emplace_back(line);
+        if (current != kNoSection) {
+            lines_.push_back(Line{line, current});
         }
     }
 }
@@ -83,54 +93,73 @@ ProfileText ProfileText::Load(const std::string& path, std::string* reason) {
     if (!ReadRegularFile(path, &contents, kIniFileLimit, reason)) {
         return ProfileText();
     }
-    return ProfileText(contents);
+    return ProfileText(std::move(contents));
 }
 
-const ProfileText::Section* ProfileText::Find(std::string_view name) const {
-    const auto at = index_.find(Folded(name));
-    return at == index_.end() ? nullptr : &sections_[at->second];
+size_t ProfileText::Find(std::string_view name) const {
+    const auto at = index_.find(name);
+    return at == index_.end() ? kNoSection : at->second;
+}
+
+const ProfileText::NameIndex& ProfileText::KeysOf(size_t section) const {
+    const auto [at, added] = keys_.try_emplace(section);
+    if (added) {
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            if (lines_[i].section != section) {
+                continue;
+            }
+            const std::string_view text = lines_[i].text;
+            const size_t eq = text.find('=');
+            if (eq != std::string_view::npos) {
+                at->second.try_emplace(Trimmed(text.substr(0, eq)), i);  // the first one wins
+            }
+        }
+    }
+    return at->second;
 }
 
 bool ProfileText::FindValue(std::string_view section, std::string_view key,
                             std::string* value) const {
-    const Section* s = Find(section);
-    if (s == nullptr) {
+    const size_t s = Find(section);
+    if (s == kNoSection) {
         return false;
     }
-    if (!s->keyed) {
-        s->keys.reserve(s->lines.size());
-        for (size_t i = 0; i < s->lines.size(); ++i) {
-            const std::string_view text(s->lines[i]);
-            const size_t eq = text.find('=');
-            if (eq != std::string_view::npos) {
-                s->keys.try_emplace(Folded(Trimmed(text.substr(0, eq))), i);  // first one wins
-            }
-        }
-        s->keyed = true;
-    }
-    const auto at = s->keys.find(Folded(Trimmed(key)));
-    if (at == s->keys.end()) {
+    const NameIndex& keys = KeysOf(s);
+    const auto at = keys.find(Trimmed(key));
+    if (at == keys.end()) {
         return false;
     }
-    const std::string_view text(s->lines[at->second]);
+    const std::string_view text = lines_[at->second].text;
     *value = std::string(Trimmed(text.substr(text.find('=') + 1)));
     return true;
 }
 
 std::vector<std::string> ProfileText::SectionLines(std::string_view section) const {
-    const Section* s = Find(section);
-    return s != nullptr ? s->lines : std::vector<std::string>();
+    std::vector<std::string> lines;
+    const size_t s = Find(section);
+    if (s == kNoSection) {
+        return lines;
+    }
+    for (const Line& line : lines_) {
+        if (line.section == s) {
+            lines.emplace_back(line.text);
+        }
+    }
+    return lines;
 }
 
 std::vector<std::string> ProfileText::KeyNames(std::string_view section) const {
     std::vector<std::string> names;
-    const Section* s = Find(section);
-    if (s == nullptr) {
+    const size_t s = Find(section);
+    if (s == kNoSection) {
         return names;
     }
-    for (const std::string& line : s->lines) {
+    for (const Line& line : lines_) {
+        if (line.section != s) {
+            continue;
+        }
         // A NUL ends the line, as it ends a string of a string list.
-        const std::string_view text(line.c_str());
+        const std::string_view text = line.text.substr(0, line.text.find('\0'));
         const size_t eq = text.find('=');
         if (eq == std::string_view::npos) {
             continue;
@@ -145,10 +174,15 @@ std::vector<std::string> ProfileText::KeyNames(std::string_view section) const {
 
 std::vector<std::string> ProfileText::SectionNames() const {
     std::vector<std::string> names;
-    for (const Section& s : sections_) {
-        if (!s.name.empty()) {
-            names.push_back(s.name);
+    for (const std::string_view name : names_) {
+        if (!name.empty()) {
+            names.emplace_back(name);
         }
     }
     return names;
+}
+
+bool ProfileText::HasSection(std::string_view section) const {
+    // A section without a name is not listed (SectionNames), so not found either.
+    return !section.empty() && Find(section) != kNoSection;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,12 +11,14 @@
 // lines in file order. Lines end at a CR, an LF or both; a UTF-8 byte-order mark at the start
 // is skipped. Section and key names compare without regard to ASCII letter case; a
 // section named twice continues the first one, so the first occurrence of a key wins.
-// Sections are found through a hash of their folded names, and a section's keys through a hash
-// made at its first lookup, so reading a whole file takes time in proportion to its length.
+// The text is kept once and its lines looked at in place; sections are found through a hash
+// of their names, and a section's keys through a hash made at its first lookup, so reading a
+// whole file takes time in proportion to its length.
 class ProfileText {
 public:
     ProfileText() = default;
-    explicit ProfileText(std::string_view contents);
+    explicit ProfileText(std::string_view contents) : ProfileText(std::string(contents)) {}
+    explicit ProfileText(std::string&& contents);
 
     // Reads the file whole. A missing or unreadable file, a directory, or one longer than
     // kIniFileLimit gives no sections; reason, when given, then gets the path and why.
@@ -32,21 +35,36 @@ public:
     // Section names in file order, each once; a section without a name is not listed, as an
     // empty string would end a string list.
     std::vector<std::string> SectionNames() const;
+    // Whether a section of that name exists.
+    bool HasSection(std::string_view section) const;
 
 private:
-    struct Section {
-        std::string name;
-        std::vector<std::string> lines;
-        // Folded key name to the index of its first line; made at the first lookup, which
-        // changes nothing a reader sees.
-        mutable std::unordered_map<std::string, size_t> keys;
-        mutable bool keyed = false;
+    // Names compared as EqualNoCase compares them.
+    struct FoldedHash {
+        size_t operator()(std::string_view text) const;
     };
-    const Section* Find(std::string_view name) const;
+    struct FoldedEqual {
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+    using NameIndex = std::unordered_map<std::string_view, size_t, FoldedHash, FoldedEqual>;
+    struct Line {
+        std::string_view text;  // into text_
+        size_t section;
+    };
+    static constexpr size_t kNoSection = static_cast<size_t>(-1);
 
-    std::vector<Section> sections_;
-    // Folded section name to its index in sections_.
-    std::unordered_map<std::string, size_t> index_;
+    size_t Find(std::string_view name) const;
+    // The section's keys to the index of their first line in lines_.
+    const NameIndex& KeysOf(size_t section) const;
+
+    // Shared so that its bytes, which the views point into, stay where they are when a text
+    // is moved or copied.
+    std::shared_ptr<const std::string> text_;
+    std::vector<std::string_view> names_;  // sections in file order
+    NameIndex index_;                      // section name to its place in names_
+    std::vector<Line> lines_;              // every line of a section, in file order
+    // Made at a section's first lookup, which changes nothing a reader sees.
+    mutable std::unordered_map<size_t, NameIndex> keys_;
 };
 
 // The text without the spaces, tabs, CRs and LFs around it.
@@ -54,5 +72,3 @@ std::string_view Trimmed(std::string_view text);
 
 // ASCII letter case folded; other bytes compare as they are, so multi-byte text stays intact.
 bool EqualNoCase(std::string_view a, std::string_view b);
-// The text with ASCII letters in lower case, as EqualNoCase compares it.
-std::string Folded(std::string_view text);

@@ -15,6 +15,29 @@
 #include <unistd.h>
 #endif
 
+const char* NotRegularText(unsigned mode) {
+#if defined(_WIN32)
+    if ((mode & _S_IFMT) == _S_IFDIR) {
+        return "is a folder";
+    }
+    return (mode & _S_IFMT) == _S_IFREG ? nullptr : "is no regular file";
+#else
+    if (S_ISREG(mode)) {
+        return nullptr;
+    }
+    if (S_ISDIR(mode)) {
+        return "is a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "is a FIFO";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "is a device";
+    }
+    return S_ISSOCK(mode) ? "is a socket" : "is no regular file";
+#endif
+}
+
 namespace {
 
 #if defined(_WIN32)
@@ -29,11 +52,8 @@ const char* WhatIsNotRegular(int fd, int64_t* size, int* error) {
         *error = errno;
         return "";
     }
-    if ((info.st_mode & _S_IFMT) == _S_IFDIR) {
-        return "is a folder";
-    }
-    if ((info.st_mode & _S_IFMT) != _S_IFREG) {
-        return "is no regular file";
+    if (const char* what = NotRegularText(info.st_mode)) {
+        return what;
     }
     *size = info.st_size;
     return nullptr;
@@ -56,20 +76,8 @@ const char* WhatIsNotRegular(int fd, int64_t* size, int* error) {
         *error = errno;
         return "";
     }
-    if (S_ISDIR(info.st_mode)) {
-        return "is a folder";
-    }
-    if (S_ISFIFO(info.st_mode)) {
-        return "is a FIFO";
-    }
-    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
-        return "is a device";
-    }
-    if (S_ISSOCK(info.st_mode)) {
-        return "is a socket";
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return "is no regular file";
+    if (const char* what = NotRegularText(info.st_mode)) {
+        return what;
     }
     *size = static_cast<int64_t>(info.st_size);
     // Regular files never block; the flag is dropped all the same so reads are plain ones.

@@ -36,6 +36,10 @@ private:
     int error_ = 0;
 };
 
+// What a file of this st_mode is when it is no regular file: "is a folder", "is a FIFO", "is a
+// device", "is a socket" or "is no regular file"; nullptr for a regular file.
+const char* NotRegularText(unsigned mode);
+
 // Upper bounds of the files the program reads whole: far above any real one, far below what
 // would take the memory.
 inline constexpr int64_t kIniFileLimit = 64 << 20;      // PVTool.ini and [LoadReg] files

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "files/file_names.h"
+#include "files/regular_file_reader.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -88,11 +89,11 @@ std::string FolderOf(const std::string& path) {
     return folder.empty() ? std::string(".") : folder.string();
 }
 
-// A failure with the path and the system's reason for it.
-FileWriteStatus Failed(FileWriteStatus status, const std::string& path, int error,
+// A failure with the path and the reason for it: what the target is, or the system's text.
+FileWriteStatus Failed(FileWriteStatus status, const std::string& path, int error, const char* what,
                        std::string* reason) {
     if (reason != nullptr) {
-        *reason = path + ": " + std::strerror(error != 0 ? error : EIO);
+        *reason = path + ": " + (what != nullptr ? what : std::strerror(error != 0 ? error : EIO));
     }
     return status;
 }
@@ -107,8 +108,9 @@ struct NewFile {
     struct stat existing {};
 #endif
     int fd = -1;
-    std::string name;  // where the new file stands now; empty while it is unnamed
-    int error = 0;     // the system's reason of the last failure
+    std::string name;            // where the new file stands now; empty while it is unnamed
+    int error = 0;               // the system's reason of the last failure
+    const char* what = nullptr;  // or what the target is, when that was the failure
 };
 
 #if defined(_WIN32)
@@ -121,16 +123,15 @@ bool Examine(const std::string& path, bool replacing, NewFile* file, FileWriteSt
     }
     *status = FileWriteStatus::CreateFailed;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        file->error = EISDIR;
+        file->what = "is a folder";
         return false;
     }
     if (replacing && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        file->error = EACCES;
+        file->what = "is read-only";
         return false;
     }
     if (_stat64(path.c_str(), &file->existing) == 0) {
-        if ((file->existing.st_mode & _S_IFMT) != _S_IFREG) {
-            file->error = EINVAL;
+        if ((file->what = NotRegularText(file->existing.st_mode)) != nullptr) {
             return false;
         }
         file->exists = replacing;
@@ -260,14 +261,16 @@ bool Examine(const std::string& path, bool replacing, NewFile* file, FileWriteSt
     if (!file->exists) {
         return true;
     }
-    if (!S_ISREG(file->existing.st_mode)) {
-        file->error = S_ISDIR(file->existing.st_mode) ? EISDIR : EINVAL;
+    if ((file->what = NotRegularText(file->existing.st_mode)) != nullptr) {
         return false;
     }
     // A file made read-only stays so, even for a user whom the permissions do not bind.
-    if (replacing &&
-        (::access(file->target.c_str(), W_OK) != 0 || (file->existing.st_mode & 0222) == 0)) {
-        file->error = EACCES;
+    if (replacing && (file->existing.st_mode & 0222) == 0) {
+        file->what = "is read-only";
+        return false;
+    }
+    if (replacing && ::access(file->target.c_str(), W_OK) != 0) {
+        file->error = errno;
         return false;
     }
     // A new file of its own takes nothing of a file it passes over.
@@ -488,7 +491,7 @@ FileWriteStatus Replace(const std::vector<FileToWrite>& files, bool unnamed, siz
         if (failed != nullptr) {
             *failed = i;
         }
-        return Failed(status, files[i].path, made[i].error, reason);
+        return Failed(status, files[i].path, made[i].error, made[i].what, reason);
     };
     for (size_t i = 0; i < files.size(); ++i) {
         const FileWriteStatus status =
@@ -558,7 +561,7 @@ FileWriteStatus WriteNumberedFiles(std::vector<FileToWrite>* files, size_t* fail
         if (failed != nullptr) {
             *failed = i;
         }
-        return Failed(status, (*files)[i].path, made[i].error, reason);
+        return Failed(status, (*files)[i].path, made[i].error, made[i].what, reason);
     };
     for (size_t i = 0; i < files->size(); ++i) {
         const FileWriteStatus status =

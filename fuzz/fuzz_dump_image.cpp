@@ -14,6 +14,7 @@
 #include "fuzz/fake_chip.h"
 #include "fuzz/scratch_file.h"
 #include "link/error_text.h"
+#include "link/format_text.h"
 #include "regedit/reg_dump_file.h"
 #include "regedit/startup_reg_loader.h"
 #include "ui/log_route.h"
@@ -85,8 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      [&messages](const std::string& text) { messages.push_back(text); });
         Require(messages.size() == 1);
         if (!good) {
+            // Why follows in the log: the file's length.
             Require(fake.accesses().empty() && messages[0] == "Invalid file length." &&
-                    log.lines.empty());
+                    log.lines.size() == 1 &&
+                    log.lines[0] == FormatText("%s%s: is %zu bytes, not 512", kErrorMark,
+                                               ScratchPath().c_str(), size));
         } else {
             CheckWriteBack(fake, data, failingBlock);
             if (failingBlock == 0) {
@@ -103,10 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fake.FailAccess(failingBlock);
         Lines log;
         LoadRegisterFile(ScratchPath(), fake.chip(), &log);
-        Require(log.lines.size() == 2 && log.lines[0] == "    Load regs from " + ScratchPath());
+        Require(log.lines.size() == (good ? 2u : 3u) &&
+                log.lines[0] == "    Load regs from " + ScratchPath());
         if (!good) {
             Require(fake.accesses().empty() &&
-                    log.lines[1] == std::string(kErrorMark) + "Invalid file length.\n");
+                    log.lines[1] == std::string(kErrorMark) + "Invalid file length.\n" &&
+                    log.lines[2] == FormatText("%s%s: is %zu bytes, not 512", kErrorMark,
+                                               ScratchPath().c_str(), size));
         } else {
             CheckWriteBack(fake, data, failingBlock);
             Require(log.lines[1] ==

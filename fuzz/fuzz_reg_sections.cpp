@@ -119,6 +119,14 @@ void CheckStartup(const IniFile& ini, int slot, int failAt) {
         // The file's own lines; a file that is written shows as its three blocks.
         Require(log.lines.size() >= 3 && log.lines[1].rfind("    Load regs from ", 0) == 0);
         line = 3;
+        // A file that did not read says why on a line of its own.
+        const std::string& told = log.lines[2];
+        if (told.rfind(std::string(kErrorMark) + "Failed to open ", 0) == 0 ||
+            told == std::string(kErrorMark) + "Invalid file length.\n" ||
+            told == std::string(kErrorMark) + "Failed to read file.\n") {
+            Require(log.lines.size() >= 4 && log.lines[3].rfind(kErrorMark, 0) == 0);
+            line = 4;
+        }
         while (at < fake.accesses().size() && fake.accesses()[at].bytes.size() > 1) {
             ++at;
         }

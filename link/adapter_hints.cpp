@@ -15,11 +15,11 @@ constexpr const char* kDemoName = "pvtool-demo";
 
 #if !defined(_WIN32)
 constexpr const char* kManPage = " (man PVTool, \"WITHOUT AN ADAPTER\")";
-#endif
 
 std::string DemoLine(const InstalledAids& aids) {
     return aids.demo ? "Without hardware, pvtool-demo starts PVTool on a simulated bench.\n" : "";
 }
+#endif
 
 }  // namespace
 
@@ -50,6 +50,8 @@ InstalledAids FindInstalledAids(const std::vector<std::string>& udevFolders,
         }
         begin = end + 1;
     }
+#else
+    (void)searchPath;  // no pvtool-demo on Windows
 #endif
     return aids;
 }

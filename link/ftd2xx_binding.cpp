@@ -188,6 +188,10 @@ FT_STATUS FtOpen(int deviceIndex, FT_HANDLE* handle) {
     return g_binding.FT_Open(deviceIndex, handle);
 }
 
+void NoteNoAdapterFound() {
+    g_advice = "No adapter found: is it plugged in?\n";
+}
+
 std::string TakeAdapterSearchAdvice() {
     std::string advice;
     advice.swap(g_advice);

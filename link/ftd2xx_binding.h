@@ -72,9 +72,12 @@ FT_STATUS FtOpen(int deviceIndex, FT_HANDLE* handle);
 // What the last adapter search found wanting, for the user, to show after the error text of a
 // failed search: one line per library that could not be loaded with the loader's reason and a
 // hint what to install, or the library that listed no device and a hint to plug the adapter
-// in, or the refused PVTOOL_ADAPTER_LIBRARY. Empty after a search that listed a device. Hands
-// the text out and empties it.
+// in, or the refused PVTOOL_ADAPTER_LIBRARY, or that no listed device is an adapter to use.
+// Empty after a search that found one. Hands the text out and empties it.
 std::string TakeAdapterSearchAdvice();
+// The search opened every device listed and found no adapter to use among them: the advice
+// says so in plain words ("No adapter found: is it plugged in?").
+void NoteNoAdapterFound();
 
 // For tests: the library file to load, by path or bare name (nullptr = the platform's own
 // name). Also forgets the current binding, so call it only while no adapter is open.

@@ -221,6 +221,10 @@ void CMyFtI2c::AppendLineRecovery(CmdBuffer& buffer) {
     // The bus clear: nine clocks with SDA released take a slave that holds SDA (its
     // acknowledge, or a byte it sends) through the rest of the byte and past the acknowledge.
     AppendClockPulses(buffer, kRecoveryPulses, 0xFF);
+    // SCL let go for a clock period, so the START that begins the STOP comes its set-up time
+    // after the ninth clock rose however fast the adapter executes pin commands.
+    pins(SclBit, 0);
+    AppendClockPulses(buffer, 1, 0xFF);
     stop();
     lowValue = value;
     lowDir = dir;

@@ -94,9 +94,11 @@ int CMyFtSpi::Open() {
         ReportError(LinkFailure::NoAdapter, "ERROR: No USB to SPI/I2C device(s) found\n");
         return 0;
     }
+    bool unopened = false;
     for (FT_DWORD index = 0; index < count; ++index) {
         FT_HANDLE candidate = nullptr;
         if (FtOpen(static_cast<int>(index), &candidate) != FT_OK) {
+            unopened = true;
             continue;  // busy with another program, or gone
         }
         FT_DWORD type = 0;
@@ -118,6 +120,11 @@ int CMyFtSpi::Open() {
     if (handle == nullptr) {
         ReportError(LinkFailure::NoAdapter,
                     "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
+        if (!unopened) {
+            // Every device listed was opened and none is an adapter to use: no other program
+            // holds one, it is not there.
+            NoteNoAdapterFound();
+        }
         return 0;
     }
     ForgetExchangeMarks();

@@ -7,18 +7,25 @@
 #include "regedit/write_journal.h"
 #include "ui/log_route.h"
 
-DumpFileStatus ReadDumpFile(const std::string& path, RegImage& image) {
+DumpFileStatus ReadDumpFile(const std::string& path, RegImage& image, std::string* reason) {
     // A directory is no dump file, and a FIFO or a device would hold the open or the read
     // until something else wrote to it: only a regular file opens.
     RegularFileReader file;
-    if (!file.Open(path)) {
+    if (!file.Open(path, reason)) {
         return DumpFileStatus::OpenFailed;
     }
     if (file.size() != kRegImageSize) {
+        if (reason != nullptr) {
+            *reason = FormatText("%s: is %lld bytes, not %d", path.c_str(),
+                                 static_cast<long long>(file.size()), kRegImageSize);
+        }
         return DumpFileStatus::BadLength;
     }
     RegImage read{};
     if (file.Read(read.data(), kRegImageSize) != kRegImageSize) {
+        if (reason != nullptr) {
+            *reason = path + ": " + (file.failed() ? file.failure() : "ends early");
+        }
         return DumpFileStatus::ShortRead;
     }
     image = read;
@@ -63,8 +70,10 @@ int WriteImageToChip(ChipDevice& chip, RegImage& image, WriteJournal* journal, W
 bool LoadDumpFile(ChipDevice& chip, const std::string& fullPath, LogRoute* log,
                   const MessageCallback& messages, WriteJournal* journal) {
     RegImage image{};
-    const DumpFileStatus status = ReadDumpFile(fullPath, image);
+    std::string reason;
+    const DumpFileStatus status = ReadDumpFile(fullPath, image, &reason);
     if (status != DumpFileStatus::Ok) {
+        LogErrorToMainWindow(log, reason);
         messages(DumpFileStatusText(status));
         return false;
     }

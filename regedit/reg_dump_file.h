@@ -25,8 +25,10 @@ enum class DumpFileStatus {
 };
 
 // Reads a dump file whole. The image is filled only when the result is Ok. Anything but a
-// regular file (a directory, a FIFO, a device) cannot be opened as one.
-DumpFileStatus ReadDumpFile(const std::string& path, RegImage& image);
+// regular file (a directory, a FIFO, a device) cannot be opened as one; a file of another
+// length is refused before it is read. reason, when given, gets the path and why.
+DumpFileStatus ReadDumpFile(const std::string& path, RegImage& image,
+                            std::string* reason = nullptr);
 
 // Where a dump file that did not read is told: in a message ("Load all reg...", "Compare with
 // dump...", pvtool-cli), or as the start-up loading's error line, which names the file.

@@ -6,27 +6,35 @@ uint32_t FieldMaximum(const RegField& field) {
     return field.bitWidth >= 32 ? 0xFFFFFFFFu : (1u << field.bitWidth) - 1;
 }
 
-uint8_t FieldMask(const RegField& field) {
-    return static_cast<uint8_t>((FieldMaximum(field) << field.bitOffset) & 0xFF);
+uint32_t FieldMask(const RegField& field) {
+    return field.bitOffset >= 32 ? 0 : FieldMaximum(field) << field.bitOffset;
 }
 
-uint32_t ExtractField(uint8_t registerValue, const RegField& field) {
-    return (static_cast<uint32_t>(registerValue) >> field.bitOffset) & FieldMaximum(field);
+uint32_t ExtractField(uint32_t registerValue, const RegField& field) {
+    return field.bitOffset >= 32 ? 0 : (registerValue >> field.bitOffset) & FieldMaximum(field);
 }
 
-uint8_t InsertField(uint8_t registerValue, const RegField& field, uint32_t fieldValue) {
-    const uint8_t mask = FieldMask(field);
-    const uint32_t bits = (fieldValue & FieldMaximum(field)) << field.bitOffset;
-    return static_cast<uint8_t>((registerValue & ~mask) | (bits & mask));
+uint32_t InsertField(uint32_t registerValue, const RegField& field, uint32_t fieldValue) {
+    const uint32_t mask = FieldMask(field);
+    const uint32_t bits =
+        field.bitOffset >= 32 ? 0 : (fieldValue & FieldMaximum(field)) << field.bitOffset;
+    return (registerValue & ~mask) | (bits & mask);
 }
 
 const RegEnumValue* FindEnumValue(const RegField& field, uint32_t value) {
+    const RegEnumValue* fallback = nullptr;
     for (const RegEnumValue& e : field.values) {
-        if (e.value == value) {
+        if (e.isDefault) {
+            fallback = fallback != nullptr ? fallback : &e;
+        } else if ((value & e.mask) == (e.value & e.mask)) {
             return &e;
         }
     }
-    return nullptr;
+    return fallback;
+}
+
+std::string RegisterValueText(const RegDef& reg, uint32_t registerValue) {
+    return FormatText(RegisterBytes(reg) > 1 ? "%04X" : "%02X", registerValue);
 }
 
 std::string FieldValueText(const RegField& field, uint32_t value) {
@@ -36,10 +44,10 @@ std::string FieldValueText(const RegField& field, uint32_t value) {
     return FormatText("%X", value);
 }
 
-std::vector<std::string> FieldLines(const RegDef& reg, uint8_t registerValue) {
+std::vector<std::string> FieldLines(const RegDef& reg, uint32_t registerValue) {
     std::vector<std::string> lines;
     if (reg.fields.empty()) {
-        lines.push_back(FormatText("%s = %02X", reg.name.c_str(), registerValue));
+        lines.push_back(reg.name + " = " + RegisterValueText(reg, registerValue));
     }
     for (const RegField& field : reg.fields) {
         lines.push_back(field.name + " = " +
@@ -48,15 +56,9 @@ std::vector<std::string> FieldLines(const RegDef& reg, uint8_t registerValue) {
     return lines;
 }
 
-std::string FieldBitsText(const RegField& field) {
-    if (field.bitWidth == 1) {
-        return FormatText("[%d]", field.bitOffset);
-    }
-    return FormatText("[%d:%d]", field.bitOffset + field.bitWidth - 1, field.bitOffset);
-}
-
-std::string DescribeRegister(const RegDef& reg, uint8_t registerValue) {
-    std::string text = FormatText("%03X %s = %02X", reg.address, reg.name.c_str(), registerValue);
+std::string DescribeRegister(const RegDef& reg, uint32_t registerValue) {
+    std::string text = FormatText("%03X %s = ", reg.address, reg.name.c_str()) +
+                       RegisterValueText(reg, registerValue);
     if (!reg.description.empty()) {
         text += "\n" + reg.description;
     }

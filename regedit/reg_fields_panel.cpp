@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -20,6 +21,7 @@
 #include "regedit/reg_field_bits.h"
 #include "regedit/reg_grid.h"
 #include "regedit/reg_page_wnd.h"
+#include "ui/flow_layout.h"
 
 namespace {
 
@@ -39,6 +41,12 @@ QString FieldToolTip(const RegField& field) {
     return text;
 }
 
+// An enumerated value as its list shows it: "NAME (value)", the value in hexadecimal.
+QString EnumText(const RegEnumValue& e) {
+    return QStringLiteral("%1 (%2)").arg(QString::fromStdString(e.name),
+                                         QString::number(e.value, 16).toUpper());
+}
+
 }  // namespace
 
 RegFieldsPanel::RegFieldsPanel(QWidget* parent)
@@ -46,20 +54,21 @@ RegFieldsPanel::RegFieldsPanel(QWidget* parent)
       title_(new QLabel(this)),
       scroll_(new QScrollArea(this)),
       strip_(new QWidget),
-      stripLayout_(new QHBoxLayout(strip_)) {
+      stripLayout_(new FlowLayout(strip_)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(title_);
+    layout->addWidget(title_, 0, Qt::AlignTop);
+    title_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(scroll_, 1);
     stripLayout_->setContentsMargins(0, 0, 0, 0);
-    stripLayout_->setSpacing(6);
-    stripLayout_->addStretch(1);
     scroll_->setWidget(strip_);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The fields wrap onto rows; the page makes room for them, and a scroll bar is left only
+    // for more rows than the page can give room to.
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     // No tab stop of its own: Tab goes from the grid straight to the fields.
     scroll_->setFocusPolicy(Qt::NoFocus);
@@ -82,6 +91,16 @@ void RegFieldsPanel::SetRegisterMap(std::shared_ptr<const RegMap> map) {
 
 void RegFieldsPanel::WatchPage(RegPageWnd* page) {
     watched_.emplace_back(page);
+    // What the tooltip shows, for a screen reader reading the cell: the register's name and
+    // fields. The panel may go before the grid.
+    const QPointer<RegFieldsPanel> self(this);
+    const QPointer<RegPageWnd> watched(page);
+    page->grid()->SetCellDescriptions([self, watched](int row, int column) {
+        if (self == nullptr || watched == nullptr || column < 1) {
+            return QString();
+        }
+        return self->ToolTipText(watched, row * kBytesPerRow + column - 1);
+    });
     page->grid()->viewport()->installEventFilter(this);
     connect(page->grid()->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this, page](const QModelIndex& current) { OnCurrentCellChanged(page, current); });
@@ -113,7 +132,18 @@ const RegDef* RegFieldsPanel::RegisterAt(const RegPageWnd* page, int p) const {
     if (map_ == nullptr || page == nullptr || p < 0 || p >= page->count()) {
         return nullptr;
     }
-    return map_->Find(static_cast<uint32_t>(page->desc().start + p));
+    return map_->FindCovering(static_cast<uint32_t>(page->desc().start + p));
+}
+
+uint32_t RegFieldsPanel::RegisterValue(const RegPageWnd* page, const RegDef& reg) {
+    const int p = static_cast<int>(reg.address) - page->desc().start;
+    uint32_t value = 0;
+    for (int i = RegisterBytes(reg) - 1; i >= 0; --i) {
+        const int at = p + i;
+        const bool shown = at >= 0 && static_cast<size_t>(at) < page->values().size();
+        value = value << 8 | (shown ? page->values()[static_cast<size_t>(at)] : 0u);
+    }
+    return value;
 }
 
 QString RegFieldsPanel::ToolTipText(const RegPageWnd* page, int p) const {
@@ -121,7 +151,7 @@ QString RegFieldsPanel::ToolTipText(const RegPageWnd* page, int p) const {
     if (reg == nullptr || static_cast<size_t>(p) >= page->values().size()) {
         return QString();
     }
-    return QString::fromStdString(DescribeRegister(*reg, page->values()[static_cast<size_t>(p)]));
+    return QString::fromStdString(DescribeRegister(*reg, RegisterValue(page, *reg)));
 }
 
 QWidget* RegFieldsPanel::fieldEditor(const QString& name) const {
@@ -152,9 +182,9 @@ void RegFieldsPanel::OnCurrentCellChanged(RegPageWnd* page, const QModelIndex& c
 
 void RegFieldsPanel::Rebuild() {
     rows_.clear();
-    // Every label and editor; the stretch stays last.
-    while (stripLayout_->count() > 1) {
-        QLayoutItem* item = stripLayout_->takeAt(0);
+    title_->setMinimumHeight(0);
+    // Every field, with its label.
+    while (QLayoutItem* item = stripLayout_->takeAt(0)) {
         delete item->widget();
         delete item;
     }
@@ -163,12 +193,14 @@ void RegFieldsPanel::Rebuild() {
     if (shownPosition_ < 0 || map_ == nullptr) {
         title_->clear();
         title_->setToolTip(QString());
+        UpdateWantedHeight();
         return;
     }
     const int address = page_->desc().start + shownPosition_;
     if (shown_ == nullptr) {
         title_->setText(QString::asprintf("%03X", address));
         title_->setToolTip(QString());
+        UpdateWantedHeight();
         return;
     }
     title_->setText(QString::asprintf("%03X %s:", address, shown_->name.c_str()));
@@ -177,38 +209,45 @@ void RegFieldsPanel::Rebuild() {
         // A register that is one number: its description stands where the fields would.
         title_->setText(title_->text() + QLatin1Char(' ') +
                         QString::fromStdString(shown_->description));
+        UpdateWantedHeight();
         return;
     }
     const bool registerWritable = IsWritable(shown_->access);
-    int at = 0;
     QWidget* previous = page_->grid();
     for (const RegField& field : shown_->fields) {
         QWidget* editor = nullptr;
+        // What wraps as one: a field's label and its editor stay on one row.
+        QWidget* unit = nullptr;
         const RegField* f = &field;
         if (field.bitWidth == 1) {
             auto* box = new QCheckBox(QString::fromStdString(field.name), strip_);
+            unit = box;
             // toggled, not clicked: an assistive tool's toggle action emits only this one
             // (the panel's own updates block it).
             connect(box, &QCheckBox::toggled, this,
                     [this, f](bool checked) { WriteField(f, checked ? 1 : 0); });
             editor = box;
         } else {
-            auto* label = new QLabel(QString::fromStdString(field.name), strip_);
+            unit = new QWidget(strip_);
+            auto* pair = new QHBoxLayout(unit);
+            pair->setContentsMargins(0, 0, 0, 0);
+            pair->setSpacing(4);
+            auto* label = new QLabel(QString::fromStdString(field.name), unit);
             label->setToolTip(FieldToolTip(field));
-            stripLayout_->insertWidget(at++, label);
+            pair->addWidget(label);
             if (!field.values.empty()) {
-                auto* list = new QComboBox(strip_);
+                auto* list = new QComboBox(unit);
                 for (const RegEnumValue& e : field.values) {
-                    list->addItem(QString::fromStdString(e.name), e.value);
+                    list->addItem(EnumText(e), e.value);
                 }
                 connect(list, &QComboBox::activated, this, [this, f, list](int index) {
                     WriteField(f, list->itemData(index).toUInt());
                 });
                 editor = list;
             } else {
-                auto* number = new QSpinBox(strip_);
+                auto* number = new QSpinBox(unit);
                 number->setRange(0,
-                                 static_cast<int>(std::min<uint32_t>(FieldMaximum(field), 0xFF)));
+                                 static_cast<int>(std::min<uint32_t>(FieldMaximum(field), 0xFFFF)));
                 number->setDisplayIntegerBase(16);
                 number->setPrefix(QStringLiteral("0x"));
                 number->setKeyboardTracking(false);
@@ -216,40 +255,66 @@ void RegFieldsPanel::Rebuild() {
                     if (page_ == nullptr || shownPosition_ < 0) {
                         return;
                     }
-                    const uint8_t value = page_->values()[static_cast<size_t>(shownPosition_)];
+                    const uint32_t value = RegisterValue(page_, *shown_);
                     if (static_cast<uint32_t>(number->value()) != ExtractField(value, *f)) {
                         WriteField(f, static_cast<uint32_t>(number->value()));
                     }
                 });
-                // A value set with no one typing in the box (an assistive tool) is written
-                // at once; typing or stepping is written when the editing ends.
-                connect(number, &QSpinBox::valueChanged, this, [number] {
-                    if (!number->hasFocus()) {
-                        emit number->editingFinished();
-                    }
-                });
+                // A value set (an assistive tool's, a step of the arrows) is written at once,
+                // focused or not, as a click on a box is; typed digits come as a value only
+                // when the typing ends (no keyboard tracking).
+                connect(number, &QSpinBox::valueChanged, this,
+                        [number] { emit number->editingFinished(); });
                 editor = number;
             }
+            pair->addWidget(editor);
             label->setBuddy(editor);
         }
         editor->setObjectName(QString::fromStdString(field.name));
         editor->setAccessibleName(QString::fromStdString(field.name));
         editor->setToolTip(FieldToolTip(field));
         editor->setEnabled(registerWritable && IsWritable(field.access));
-        stripLayout_->insertWidget(at++, editor);
+        stripLayout_->addWidget(unit);
+        unit->show();
         rows_.push_back({f, editor});
         // Tab goes from the grid through the fields in their order.
         QWidget::setTabOrder(previous, editor);
         previous = editor;
     }
+    // The title level with the first row of fields: as tall as the tallest field, centred.
+    int rowHeight = 0;
+    for (int i = 0; i < stripLayout_->count(); ++i) {
+        rowHeight = std::max(rowHeight, stripLayout_->itemAt(i)->sizeHint().height());
+    }
+    title_->setMinimumHeight(rowHeight);
     ShowValues();
+    UpdateWantedHeight();
+}
+
+void RegFieldsPanel::UpdateWantedHeight() {
+    // The strip's width beside the title: the panel's less the title and the gap.
+    const int title = title_->text().isEmpty() ? 0 : title_->sizeHint().width() + 6;
+    const int strip = std::max(1, width() - title);
+    const int rows = stripLayout_->count() > 0 ? stripLayout_->heightForWidth(strip) : 0;
+    const int wanted = std::max(rows, title_->sizeHint().height());
+    if (wanted != wantedHeight_) {
+        wantedHeight_ = wanted;
+        emit heightWanted(wanted);
+    }
+}
+
+void RegFieldsPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) {
+        UpdateWantedHeight();
+    }
 }
 
 void RegFieldsPanel::ShowValues() {
     if (shown_ == nullptr || page_ == nullptr) {
         return;
     }
-    const uint8_t value = page_->values()[static_cast<size_t>(shownPosition_)];
+    const uint32_t value = RegisterValue(page_, *shown_);
     for (const FieldRow& row : rows_) {
         const uint32_t fieldValue = ExtractField(value, *row.field);
         const QSignalBlocker blocker(row.editor);
@@ -266,7 +331,7 @@ void RegFieldsPanel::ShowValues() {
             }
             int index = list->findData(fieldValue);
             if (index < 0) {
-                list->addItem(QString::asprintf("%X", fieldValue), fieldValue);
+                list->addItem(QString::asprintf("%X (no name)", fieldValue), fieldValue);
                 index = named;
             }
             list->setCurrentIndex(index);
@@ -282,11 +347,8 @@ void RegFieldsPanel::WriteField(const RegField* field, uint32_t value) {
     if (page_ == nullptr || shown_ == nullptr || shownPosition_ < 0) {
         return;
     }
-    // The other bits as the chip holds them now: the page's copy may be a second old.
-    page_->WriteBitsByUser(
-        shownPosition_,
-        [field, value](uint8_t current) { return InsertField(current, *field, value); },
-        field->name);
+    // The other bits as the chip holds them: read first, then written once.
+    page_->WriteFieldByUser(*shown_, *field, value);
     // A failed write leaves the values as they were: the editors show them again.
     ShowValues();
 }

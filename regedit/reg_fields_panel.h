@@ -8,7 +8,7 @@
 
 #include "regedit/reg_map.h"
 
-class QHBoxLayout;
+class FlowLayout;
 class QLabel;
 class QModelIndex;
 class QScrollArea;
@@ -19,7 +19,8 @@ class RegPageWnd;
 // (a check box for a one-bit field, a drop-down list for enumerated values, a number
 // otherwise), and tooltips over the grids' cells with a register's name and fields. Editing a
 // field reads its register from the chip, then writes it once, through the page's own write of
-// a typed cell, with only the field's bits changed from what the read returned. Hidden while there is no map; the grids are never changed.
+// a typed cell, with only the field's bits changed from what the read returned. Hidden while
+// there is no map; the grids are never changed.
 class RegFieldsPanel : public QWidget {
     Q_OBJECT
 
@@ -42,9 +43,16 @@ public:
     // The tooltip of page position p: the register's name and decoded fields; empty when the
     // map does not name it.
     QString ToolTipText(const RegPageWnd* page, int p) const;
+    // The height the listed fields take, wrapped onto rows at the panel's width.
+    int wantedHeight() const { return wantedHeight_; }
+
+signals:
+    // wantedHeight() changed: the page may make room for the rows.
+    void heightWanted(int height);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct FieldRow {
@@ -55,12 +63,16 @@ private:
     // The selected register of the page: its position, -1 for none.
     static int SelectedPosition(const RegPageWnd* page);
     const RegDef* RegisterAt(const RegPageWnd* page, int p) const;
+    // The register's value from the page's bytes (a word's two, low byte first).
+    static uint32_t RegisterValue(const RegPageWnd* page, const RegDef& reg);
     void OnCurrentCellChanged(RegPageWnd* page, const QModelIndex& current);
     void Rebuild();
     void ShowValues();
     void WriteField(const RegField* field, uint32_t value);
     // Under the page's lowest button, across the page.
     void Place();
+    // Measures the rows the fields take at the present width; tells when that changed.
+    void UpdateWantedHeight();
 
     std::shared_ptr<const RegMap> map_;
     QPointer<RegPageWnd> page_;
@@ -70,6 +82,7 @@ private:
     QLabel* title_;
     QScrollArea* scroll_;
     QWidget* strip_;
-    QHBoxLayout* stripLayout_;
+    FlowLayout* stripLayout_;
     std::vector<FieldRow> rows_;
+    int wantedHeight_ = 0;
 };

@@ -18,13 +18,6 @@ constexpr struct {
     {RegAccess::ReadWriteOnce, "read-writeOnce"},
 };
 
-std::string BitsOf(const RegField& f) {
-    if (f.bitWidth == 1) {
-        return FormatText("[%d]", f.bitOffset);
-    }
-    return FormatText("[%d:%d]", f.bitOffset + f.bitWidth - 1, f.bitOffset);
-}
-
 bool Fail(RegMapError* error, int line, std::string reason) {
     if (error != nullptr) {
         error->line = line;
@@ -38,13 +31,14 @@ bool CheckFields(RegDef& reg, RegMapError* error) {
         if (f.name.empty()) {
             return Fail(error, f.line, "a field of register " + reg.name + " has no <name>");
         }
-        if (f.bitWidth < 1 || f.bitOffset < 0 || f.bitOffset + f.bitWidth > RegMap::kRegisterBits) {
-            return Fail(
-                error, f.line,
-                FormatText("field %s bits %d..%d lie outside the 8-bit register %s", f.name.c_str(),
-                           f.bitOffset, f.bitOffset + f.bitWidth - 1, reg.name.c_str()));
+        if (f.bitWidth < 1 || f.bitOffset < 0 || f.bitOffset + f.bitWidth > reg.size) {
+            return Fail(error, f.line,
+                        FormatText("field %s bits %d..%d lie outside the %d-bit register %s",
+                                   f.name.c_str(), f.bitOffset, f.bitOffset + f.bitWidth - 1,
+                                   reg.size, reg.name.c_str()));
         }
         const uint32_t maximum = (1u << f.bitWidth) - 1;
+        int defaults = 0;
         for (size_t i = 0; i < f.values.size(); ++i) {
             const RegEnumValue& e = f.values[i];
             const int line = e.line != 0 ? e.line : f.line;
@@ -52,13 +46,22 @@ bool CheckFields(RegDef& reg, RegMapError* error) {
                 return Fail(error, line,
                             "an enumerated value of field " + f.name + " has no <name>");
             }
-            if (e.value > maximum) {
+            if (e.isDefault) {
+                if (++defaults > 1) {
+                    return Fail(error, line,
+                                "field " + f.name + " has a second <isDefault> value, " + e.name);
+                }
+                continue;
+            }
+            if ((e.value & e.mask) > maximum) {
                 return Fail(error, line,
                             FormatText("value %u (%s) does not fit the %d bit(s) of field %s",
                                        e.value, e.name.c_str(), f.bitWidth, f.name.c_str()));
             }
             for (size_t j = 0; j < i; ++j) {
-                if (f.values[j].value == e.value) {
+                const RegEnumValue& d = f.values[j];
+                if (!d.isDefault && (d.mask & maximum) == (e.mask & maximum) &&
+                    d.value == e.value) {
                     return Fail(
                         error, line,
                         FormatText("field %s names the value %u twice (%s and %s)", f.name.c_str(),
@@ -85,8 +88,9 @@ bool CheckFields(RegDef& reg, RegMapError* error) {
                 const RegField& later = f.line >= g.line ? f : g;
                 const RegField& earlier = f.line >= g.line ? g : f;
                 return Fail(error, later.line,
-                            "field " + later.name + " " + BitsOf(later) + " overlaps field " +
-                                earlier.name + " " + BitsOf(earlier) + " in register " + reg.name);
+                            "field " + later.name + " " + FieldBitsText(later) +
+                                " overlaps field " + earlier.name + " " + FieldBitsText(earlier) +
+                                " in register " + reg.name);
             }
         }
     }
@@ -99,25 +103,42 @@ bool RegMap::AddRegister(RegDef reg, RegMapError* error) {
     if (reg.name.empty()) {
         return Fail(error, reg.line, "a register has no <name>");
     }
-    if (reg.size != kRegisterBits) {
+    if (reg.size != kRegisterBits && reg.size != kWordBits) {
         return Fail(error, reg.line,
-                    FormatText("register %s has a size of %d bits; only 8-bit registers are read",
+                    FormatText("register %s has a size of %d bits; only 8- and 16-bit registers "
+                               "are read",
                                reg.name.c_str(), reg.size));
     }
-    if (reg.address > kLastAddress) {
+    const uint32_t last = reg.address + static_cast<uint32_t>(RegisterBytes(reg)) - 1;
+    if (reg.address > kLastAddress || last > kLastAddress) {
         return Fail(
             error, reg.line,
             FormatText("register %s at 0x%X lies past 0x1FF", reg.name.c_str(), reg.address));
     }
-    if (reg.resetValue && *reg.resetValue > 0xFF) {
+    if (reg.size == kWordBits && reg.address % 2 != 0) {
         return Fail(error, reg.line,
-                    FormatText("the reset value 0x%X of register %s does not fit 8 bits",
-                               *reg.resetValue, reg.name.c_str()));
+                    FormatText("the 16-bit register %s at 0x%03X is not at an even address",
+                               reg.name.c_str(), reg.address));
     }
-    if (const RegDef* other = Find(reg.address)) {
+    if (reg.resetValue && *reg.resetValue >> reg.size != 0) {
         return Fail(error, reg.line,
-                    FormatText("register %s at 0x%03X overlaps register %s (line %d)",
-                               reg.name.c_str(), reg.address, other->name.c_str(), other->line));
+                    FormatText("the reset value 0x%X of register %s does not fit %d bits",
+                               *reg.resetValue, reg.name.c_str(), reg.size));
+    }
+    for (uint32_t a = reg.address; a <= last; ++a) {
+        if (const RegDef* other = FindCovering(a)) {
+            return Fail(
+                error, reg.line,
+                FormatText("register %s at 0x%03X overlaps register %s (line %d)", reg.name.c_str(),
+                           reg.address, other->name.c_str(), other->line));
+        }
+    }
+    for (const RegDef& other : registers_) {
+        if (other.name == reg.name) {
+            return Fail(error, reg.line,
+                        FormatText("register name %s stands twice (lines %d and %d)",
+                                   reg.name.c_str(), other.line, reg.line));
+        }
     }
     if (!CheckFields(reg, error)) {
         return false;
@@ -133,6 +154,21 @@ const RegDef* RegMap::Find(uint32_t address) const {
     const auto at = std::lower_bound(registers_.begin(), registers_.end(), address,
                                      [](const RegDef& r, uint32_t a) { return r.address < a; });
     return at != registers_.end() && at->address == address ? &*at : nullptr;
+}
+
+const RegDef* RegMap::FindCovering(uint32_t address) const {
+    if (const RegDef* reg = Find(address)) {
+        return reg;
+    }
+    const RegDef* below = address > 0 ? Find(address - 1) : nullptr;
+    return below != nullptr && RegisterBytes(*below) > 1 ? below : nullptr;
+}
+
+std::string FieldBitsText(const RegField& field) {
+    if (field.bitWidth == 1) {
+        return FormatText("[%d]", field.bitOffset);
+    }
+    return FormatText("[%d:%d]", field.bitOffset + field.bitWidth - 1, field.bitOffset);
 }
 
 std::optional<RegAccess> ParseRegAccess(const std::string& text) {
@@ -206,6 +242,51 @@ bool ParseSvdNumber(const std::string& text, uint32_t* value) {
     return true;
 }
 
+bool ParseSvdEnumValue(const std::string& text, uint32_t* value, uint32_t* mask) {
+    const size_t at = text.compare(0, 1, "+") == 0 ? 1 : 0;
+    size_t digits = 0;
+    if (text.compare(at, 1, "#") == 0) {
+        digits = at + 1;
+    } else if (text.compare(at, 2, "0b") == 0 || text.compare(at, 2, "0B") == 0) {
+        digits = at + 2;
+    } else {
+        // Decimal or 0x hexadecimal, without the multipliers of other numbers.
+        *mask = 0xFFFFFFFFu;
+        const std::string number = text.substr(at);
+        const bool hex = number.compare(0, 2, "0x") == 0 || number.compare(0, 2, "0X") == 0;
+        const size_t first = hex ? 2 : 0;
+        if (number.size() == first) {
+            return false;
+        }
+        for (size_t i = first; i < number.size(); ++i) {
+            const int c = static_cast<unsigned char>(number[i]);
+            if (hex ? !std::isxdigit(c) : !std::isdigit(c)) {
+                return false;
+            }
+        }
+        return ParseSvdNumber(number, value);
+    }
+    // Binary, most significant bit first; an x is a bit of any value.
+    if (digits == text.size() || text.size() - digits > 32) {
+        return false;
+    }
+    uint32_t bits = 0;
+    uint32_t care = 0;
+    for (size_t i = digits; i < text.size(); ++i) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+        if (c != '0' && c != '1' && c != 'x') {
+            return false;
+        }
+        bits = bits << 1 | (c == '1' ? 1u : 0u);
+        care = care << 1 | (c == 'x' ? 0u : 1u);
+    }
+    // Bits above the ones written are 0, as for any number.
+    const size_t width = text.size() - digits;
+    *mask = width >= 32 ? care : care | ~((1u << width) - 1);
+    *value = bits;
+    return true;
+}
+
 bool ExpandDimIndex(uint32_t dim, const std::string& dimIndex, std::vector<std::string>* indices,
                     std::string* reason) {
     indices->clear();
@@ -230,7 +311,13 @@ bool ExpandDimIndex(uint32_t dim, const std::string& dimIndex, std::vector<std::
         uint32_t a = 0;
         uint32_t b = 0;
         if (ParseSvdNumber(first, &a) && ParseSvdNumber(last, &b) && a <= b) {
-            for (uint32_t i = a; i <= b && indices->size() <= dim; ++i) {
+            const uint64_t named = uint64_t{b} - a + 1;
+            if (named != dim) {
+                *reason = FormatText("<dimIndex> \"%s\" names %llu elements, <dim> is %u",
+                                     dimIndex.c_str(), static_cast<unsigned long long>(named), dim);
+                return false;
+            }
+            for (uint32_t i = a; indices->size() < dim; ++i) {
                 indices->push_back(std::to_string(i));
             }
         } else if (first.size() == 1 && last.size() == 1 && std::isupper(first[0]) &&

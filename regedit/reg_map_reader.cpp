@@ -17,20 +17,45 @@
 
 namespace {
 
-// What a register or a field takes from the level above it when it does not say.
+// What a register takes from the level above it when it does not say; the numbers' texts as
+// written, for the reasons a file is refused.
 struct Defaults {
-    int size = RegMap::kRegisterBits;
+    uint32_t size = RegMap::kRegisterBits;
+    std::string sizeText = "8";
     RegAccess access = RegAccess::ReadWrite;
     std::optional<uint32_t> resetValue;
+    std::string resetText;
 };
 
 // A <dim> element group as read.
 struct DimGroup {
     std::optional<uint32_t> dim;
+    std::string dimText;
     uint32_t increment = 0;
     bool haveIncrement = false;
     std::string index;
 };
+
+// A register as read, before its dim group is expanded.
+struct RegisterDraft {
+    RegDef reg;
+    Defaults properties;
+    DimGroup dim;
+    bool haveOffset = false;
+    std::vector<bool> accessGiven;  // per field: an <access> of its own
+};
+
+// A field as read: its position in whichever form the file gives it, with the texts.
+struct FieldDraft {
+    RegField field;
+    std::optional<uint32_t> offset, width, lsb, msb;
+    std::string offsetText, widthText, lsbText, msbText;
+    bool haveAccess = false;
+    DimGroup dim;
+};
+
+// The highest bit a field may name in any register read; a number past it is refused as written.
+constexpr uint32_t kLastBit = 31;
 
 class SvdParser {
 public:
@@ -51,7 +76,7 @@ public:
 
 private:
     int Line() const { return static_cast<int>(xml_.lineNumber()); }
-    bool Is(const char* name) const { return xml_.name() == QLatin1String(name); }
+    bool ElementIs(const char* name) const { return xml_.name() == QLatin1String(name); }
 
     bool Refuse(int line, std::string reason) {
         if (error_.reason.empty()) {
@@ -71,7 +96,8 @@ private:
         return true;
     }
 
-    bool Number(uint32_t* value) {
+    // A number element; its text as written in *written when asked for.
+    bool Number(uint32_t* value, std::string* written = nullptr) {
         const int line = Line();
         const std::string element = xml_.name().toString().toStdString();
         std::string text;
@@ -80,6 +106,9 @@ private:
         }
         if (!ParseSvdNumber(text, value)) {
             return Refuse(line, "<" + element + "> \"" + text + "\" is not a number");
+        }
+        if (written != nullptr) {
+            *written = text;
         }
         return true;
     }
@@ -103,19 +132,15 @@ private:
     // A child element of the register properties group; *taken false for any other element.
     bool Property(Defaults* defaults, bool* taken) {
         *taken = true;
-        uint32_t n = 0;
-        if (Is("size")) {
-            if (!Number(&n)) {
-                return false;
-            }
-            defaults->size = static_cast<int>(std::min<uint32_t>(n, 0x7FFFFFFF));
-            return true;
+        if (ElementIs("size")) {
+            return Number(&defaults->size, &defaults->sizeText);
         }
-        if (Is("access")) {
+        if (ElementIs("access")) {
             return Access(&defaults->access);
         }
-        if (Is("resetValue")) {
-            if (!Number(&n)) {
+        if (ElementIs("resetValue")) {
+            uint32_t n = 0;
+            if (!Number(&n, &defaults->resetText)) {
                 return false;
             }
             defaults->resetValue = n;
@@ -127,22 +152,22 @@ private:
 
     bool Dim(DimGroup* dim, bool* taken) {
         *taken = true;
-        uint32_t n = 0;
-        if (Is("dim")) {
-            if (!Number(&n)) {
+        if (ElementIs("dim")) {
+            uint32_t n = 0;
+            if (!Number(&n, &dim->dimText)) {
                 return false;
             }
             dim->dim = n;
             return true;
         }
-        if (Is("dimIncrement")) {
+        if (ElementIs("dimIncrement")) {
             if (!Number(&dim->increment)) {
                 return false;
             }
             dim->haveIncrement = true;
             return true;
         }
-        if (Is("dimIndex")) {
+        if (ElementIs("dimIndex")) {
             return Text(&dim->index);
         }
         *taken = false;
@@ -156,12 +181,20 @@ private:
         return true;
     }
 
+    std::string DerivedFrom() const {
+        return xml_.attributes().value(QLatin1String("derivedFrom")).toString().toStdString();
+    }
+
     // The names of a dim group's elements; one element named as written without a group.
     bool DimNames(const DimGroup& dim, const std::string& name, int line,
                   std::vector<std::string>* indices) {
         if (!dim.dim) {
             indices->assign(1, std::string());
             return true;
+        }
+        if (*dim.dim > RegMap::kLastAddress + 1) {
+            return Refuse(line,
+                          name + ": <dim> " + dim.dimText + " is more than the chip has registers");
         }
         std::string reason;
         if (!ExpandDimIndex(*dim.dim, dim.index, indices, &reason)) {
@@ -189,20 +222,20 @@ private:
             // The reader's own reason for a file that is empty or not XML.
             return xml_.hasError() ? false : Refuse(Line(), "the file holds no XML element");
         }
-        if (!Is("device")) {
+        if (!ElementIs("device")) {
             return Refuse(Line(), "the root element is <" + xml_.name().toString().toStdString() +
                                       ">, not <device>");
         }
         Defaults defaults;
         while (xml_.readNextStartElement()) {
             bool taken = false;
-            if (Is("name")) {
+            if (ElementIs("name")) {
                 if (!Text(&map_->device)) {
                     return false;
                 }
-            } else if (Is("peripherals")) {
+            } else if (ElementIs("peripherals")) {
                 while (xml_.readNextStartElement()) {
-                    if (Is("peripheral")) {
+                    if (ElementIs("peripheral")) {
                         if (!Peripheral(defaults)) {
                             return false;
                         }
@@ -229,26 +262,26 @@ private:
         }
         std::string name;
         uint32_t base = 0;
-        std::vector<std::pair<RegDef, DimGroup>> registers;
+        std::vector<RegisterDraft> registers;
         while (xml_.readNextStartElement()) {
             bool taken = false;
-            if (Is("name")) {
+            if (ElementIs("name")) {
                 if (!Text(&name)) {
                     return false;
                 }
-            } else if (Is("baseAddress")) {
+            } else if (ElementIs("baseAddress")) {
                 if (!Number(&base)) {
                     return false;
                 }
-            } else if (Is("registers")) {
+            } else if (ElementIs("registers")) {
                 while (xml_.readNextStartElement()) {
-                    if (Is("register")) {
-                        registers.emplace_back();
-                        if (!Register(defaults, &registers.back().first,
-                                      &registers.back().second)) {
+                    if (ElementIs("register")) {
+                        RegisterDraft draft;
+                        if (!Register(defaults, name, registers, &draft)) {
                             return false;
                         }
-                    } else if (Is("cluster")) {
+                        registers.push_back(std::move(draft));
+                    } else if (ElementIs("cluster")) {
                         return Refuse(Line(), "a <cluster> is not read");
                     } else {
                         xml_.skipCurrentElement();
@@ -264,63 +297,113 @@ private:
             return false;
         }
         // The registers once the base address is known, wherever in the peripheral it stands.
-        for (auto& [reg, dim] : registers) {
-            std::vector<std::string> indices;
-            if (!DimNames(dim, reg.name, reg.line, &indices)) {
+        for (const RegisterDraft& draft : registers) {
+            if (!AddRegisters(draft, name, base)) {
                 return false;
-            }
-            for (size_t i = 0; i < indices.size(); ++i) {
-                RegDef one = reg;
-                if (dim.dim) {
-                    one.name = Substitute(reg.name, indices[i]);
-                    one.description = Substitute(reg.description, indices[i]);
-                }
-                const uint64_t address = uint64_t{base} + reg.address + i * uint64_t{dim.increment};
-                one.address = static_cast<uint32_t>(std::min<uint64_t>(address, 0xFFFFFFFFu));
-                one.peripheral = name;
-                RegMapError problem;
-                if (!map_->AddRegister(std::move(one), &problem)) {
-                    return Refuse(problem.line, problem.reason);
-                }
             }
         }
         return true;
     }
 
-    bool Register(Defaults defaults, RegDef* reg, DimGroup* dim) {
-        reg->line = Line();
-        if (!NoDerivation("register")) {
+    // The register's elements (one, or its dim group's) into the map.
+    bool AddRegisters(const RegisterDraft& draft, const std::string& peripheral, uint32_t base) {
+        const RegDef& reg = draft.reg;
+        std::vector<std::string> indices;
+        if (!DimNames(draft.dim, reg.name, reg.line, &indices)) {
             return false;
         }
-        bool haveOffset = false;
-        std::vector<bool> accessGiven;  // per field: an <access> of its own
+        for (size_t i = 0; i < indices.size(); ++i) {
+            RegDef one = reg;
+            if (draft.dim.dim) {
+                one.name = Substitute(reg.name, indices[i]);
+                one.description = Substitute(reg.description, indices[i]);
+            }
+            const uint64_t address =
+                uint64_t{base} + reg.address + i * uint64_t{draft.dim.increment};
+            if (address > RegMap::kLastAddress) {
+                return Refuse(reg.line,
+                              FormatText("register %s at 0x%llX lies past 0x1FF", one.name.c_str(),
+                                         static_cast<unsigned long long>(address)));
+            }
+            one.address = static_cast<uint32_t>(address);
+            one.peripheral = peripheral;
+            RegMapError problem;
+            if (!map_->AddRegister(std::move(one), &problem)) {
+                return Refuse(problem.line, problem.reason);
+            }
+        }
+        return true;
+    }
+
+    // derivedFrom on a register: what it copies, from a register read before it, of the same
+    // peripheral by its name as written, or as "PERIPHERAL.REGISTER". Its dim group is not
+    // copied: the derived register is one register unless it has a <dim> of its own.
+    bool DeriveRegister(const std::string& from, const std::string& peripheral,
+                        const std::vector<RegisterDraft>& earlier, RegisterDraft* draft) {
+        for (const RegisterDraft& e : earlier) {
+            if (e.reg.name == from || peripheral + "." + e.reg.name == from) {
+                draft->reg = e.reg;
+                draft->properties = e.properties;
+                draft->haveOffset = e.haveOffset;
+                draft->accessGiven = e.accessGiven;
+                return true;
+            }
+        }
+        for (const RegDef& r : map_->registers()) {
+            if (r.peripheral + "." + r.name == from) {
+                draft->reg = r;
+                draft->properties.size = static_cast<uint32_t>(r.size);
+                draft->properties.sizeText = std::to_string(r.size);
+                draft->properties.access = r.access;
+                draft->properties.resetValue = r.resetValue;
+                draft->haveOffset = true;
+                draft->accessGiven.assign(r.fields.size(), true);
+                return true;
+            }
+        }
+        return Refuse(Line(), "derivedFrom \"" + from + "\" names no register read before it");
+    }
+
+    bool Register(const Defaults& defaults, const std::string& peripheral,
+                  const std::vector<RegisterDraft>& earlier, RegisterDraft* draft) {
+        const int line = Line();
+        draft->properties = defaults;
+        if (const std::string from = DerivedFrom(); !from.empty()) {
+            if (!DeriveRegister(from, peripheral, earlier, draft)) {
+                return false;
+            }
+        }
+        RegDef* reg = &draft->reg;
+        reg->line = line;
+        bool ownFields = false;
         while (xml_.readNextStartElement()) {
             bool taken = false;
-            if (Is("name")) {
+            if (ElementIs("name")) {
                 if (!Text(&reg->name)) {
                     return false;
                 }
-            } else if (Is("description")) {
+            } else if (ElementIs("description")) {
                 if (!Text(&reg->description)) {
                     return false;
                 }
-            } else if (Is("addressOffset")) {
+            } else if (ElementIs("addressOffset")) {
                 if (!Number(&reg->address)) {
                     return false;
                 }
-                haveOffset = true;
-            } else if (Is("fields")) {
-                while (xml_.readNextStartElement()) {
-                    if (Is("field")) {
-                        if (!Field(reg, &accessGiven)) {
-                            return false;
-                        }
-                    } else {
-                        xml_.skipCurrentElement();
-                    }
+                draft->haveOffset = true;
+            } else if (ElementIs("fields")) {
+                if (!ownFields) {
+                    // Fields of its own replace those of the register it derives from.
+                    reg->fields.clear();
+                    draft->accessGiven.clear();
+                    ownFields = true;
+                }
+                if (!Fields(draft)) {
+                    return false;
                 }
             } else {
-                if (!Property(&defaults, &taken) || (!taken && !Dim(dim, &taken))) {
+                if (!Property(&draft->properties, &taken) ||
+                    (!taken && !Dim(&draft->dim, &taken))) {
                     return false;
                 }
                 if (!taken) {
@@ -328,118 +411,218 @@ private:
                 }
             }
         }
-        if (xml_.hasError()) {
-            return false;
-        }
+        return !xml_.hasError() && FinishRegister(draft);
+    }
+
+    // The register's properties once all of it is read; refused as written in the file.
+    bool FinishRegister(RegisterDraft* draft) {
+        RegDef* reg = &draft->reg;
+        const Defaults& p = draft->properties;
         if (reg->name.empty()) {
             return Refuse(reg->line, "a register has no <name>");
         }
-        if (!haveOffset) {
+        if (!draft->haveOffset) {
             return Refuse(reg->line, "register " + reg->name + " has no <addressOffset>");
         }
-        reg->size = defaults.size;
-        reg->access = defaults.access;
-        reg->resetValue = defaults.resetValue;
+        if (p.size != RegMap::kRegisterBits && p.size != RegMap::kWordBits) {
+            return Refuse(reg->line, "register " + reg->name + " has a <size> of " + p.sizeText +
+                                         "; only 8- and 16-bit registers are read");
+        }
+        if (p.resetValue && *p.resetValue >> p.size != 0) {
+            return Refuse(reg->line, "the <resetValue> " + p.resetText + " of register " +
+                                         reg->name + " does not fit its " + p.sizeText + " bits");
+        }
+        reg->size = static_cast<int>(p.size);
+        reg->access = p.access;
+        reg->resetValue = p.resetValue;
         for (size_t i = 0; i < reg->fields.size(); ++i) {
-            if (!accessGiven[i]) {
+            if (!draft->accessGiven[i]) {
                 reg->fields[i].access = reg->access;
             }
         }
         return true;
     }
 
-    bool Field(RegDef* reg, std::vector<bool>* accessGiven) {
-        RegField field;
-        field.line = Line();
-        if (!NoDerivation("field")) {
-            return false;
-        }
-        std::optional<uint32_t> offset, width, lsb, msb;
-        bool haveAccess = false;
-        DimGroup dim;
+    bool Fields(RegisterDraft* draft) {
         while (xml_.readNextStartElement()) {
-            uint32_t n = 0;
-            bool taken = false;
-            if (Is("name")) {
-                if (!Text(&field.name)) {
-                    return false;
-                }
-            } else if (Is("description")) {
-                if (!Text(&field.description)) {
-                    return false;
-                }
-            } else if (Is("bitOffset") || Is("bitWidth") || Is("lsb") || Is("msb")) {
-                const bool isOffset = Is("bitOffset");
-                const bool isWidth = Is("bitWidth");
-                const bool isLsb = Is("lsb");
-                if (!Number(&n)) {
-                    return false;
-                }
-                (isOffset ? offset : isWidth ? width : isLsb ? lsb : msb) = n;
-            } else if (Is("bitRange")) {
-                const int line = Line();
-                std::string text;
-                if (!Text(&text)) {
-                    return false;
-                }
-                const size_t colon = text.find(':');
-                uint32_t high = 0;
-                uint32_t low = 0;
-                if (text.size() < 5 || text.front() != '[' || text.back() != ']' ||
-                    colon == std::string::npos ||
-                    !ParseSvdNumber(text.substr(1, colon - 1), &high) ||
-                    !ParseSvdNumber(text.substr(colon + 1, text.size() - colon - 2), &low)) {
-                    return Refuse(line, "<bitRange> \"" + text + "\" is not [msb:lsb]");
-                }
-                msb = high;
-                lsb = low;
-            } else if (Is("access")) {
-                if (!Access(&field.access)) {
-                    return false;
-                }
-                haveAccess = true;
-            } else if (Is("enumeratedValues")) {
-                if (!EnumeratedValues(&field)) {
-                    return false;
-                }
-            } else if (!Dim(&dim, &taken)) {
-                return false;
-            } else if (!taken) {
+            if (!ElementIs("field")) {
                 xml_.skipCurrentElement();
+            } else if (!Field(draft)) {
+                return false;
             }
         }
-        if (xml_.hasError()) {
+        return !xml_.hasError();
+    }
+
+    bool Field(RegisterDraft* reg) {
+        FieldDraft draft;
+        const int line = Line();
+        if (const std::string from = DerivedFrom();
+            !from.empty() && !DeriveField(from, *reg, &draft)) {
             return false;
         }
+        draft.field.line = line;
+        while (xml_.readNextStartElement()) {
+            if (!FieldElement(&draft)) {
+                return false;
+            }
+        }
+        return !xml_.hasError() && FieldPosition(&draft) && AddFields(draft, reg);
+    }
+
+    // derivedFrom on a field: a field of the same register read before it.
+    bool DeriveField(const std::string& from, const RegisterDraft& reg, FieldDraft* draft) {
+        for (size_t i = 0; i < reg.reg.fields.size(); ++i) {
+            const RegField& f = reg.reg.fields[i];
+            if (f.name == from) {
+                draft->field = f;
+                draft->haveAccess = reg.accessGiven[i];
+                draft->offset = static_cast<uint32_t>(f.bitOffset);
+                draft->width = static_cast<uint32_t>(f.bitWidth);
+                draft->offsetText = std::to_string(f.bitOffset);
+                draft->widthText = std::to_string(f.bitWidth);
+                return true;
+            }
+        }
+        return Refuse(Line(), "derivedFrom \"" + from + "\" names no field read before it in " +
+                                  (reg.reg.name.empty() ? "its register" : reg.reg.name));
+    }
+
+    // One child element of a <field>.
+    bool FieldElement(FieldDraft* draft) {
+        RegField& field = draft->field;
+        bool taken = false;
+        if (ElementIs("name")) {
+            return Text(&field.name);
+        }
+        if (ElementIs("description")) {
+            return Text(&field.description);
+        }
+        if (ElementIs("bitOffset") || ElementIs("bitWidth")) {
+            // One form of position replaces another, so a derived field can move.
+            draft->lsb.reset();
+            draft->msb.reset();
+            const bool isOffset = ElementIs("bitOffset");
+            uint32_t n = 0;
+            if (!Number(&n, isOffset ? &draft->offsetText : &draft->widthText)) {
+                return false;
+            }
+            (isOffset ? draft->offset : draft->width) = n;
+            return true;
+        }
+        if (ElementIs("lsb") || ElementIs("msb")) {
+            draft->offset.reset();
+            draft->width.reset();
+            const bool isLsb = ElementIs("lsb");
+            uint32_t n = 0;
+            if (!Number(&n, isLsb ? &draft->lsbText : &draft->msbText)) {
+                return false;
+            }
+            (isLsb ? draft->lsb : draft->msb) = n;
+            return true;
+        }
+        if (ElementIs("bitRange")) {
+            return BitRange(draft);
+        }
+        if (ElementIs("access")) {
+            draft->haveAccess = true;
+            return Access(&field.access);
+        }
+        if (ElementIs("enumeratedValues")) {
+            return EnumeratedValues(&field);
+        }
+        if (!Dim(&draft->dim, &taken)) {
+            return false;
+        }
+        if (!taken) {
+            xml_.skipCurrentElement();
+        }
+        return true;
+    }
+
+    bool BitRange(FieldDraft* draft) {
+        const int line = Line();
+        std::string text;
+        if (!Text(&text)) {
+            return false;
+        }
+        const size_t colon = text.find(':');
+        uint32_t high = 0;
+        uint32_t low = 0;
+        if (text.size() < 5 || text.front() != '[' || text.back() != ']' ||
+            colon == std::string::npos || !ParseSvdNumber(text.substr(1, colon - 1), &high) ||
+            !ParseSvdNumber(text.substr(colon + 1, text.size() - colon - 2), &low)) {
+            return Refuse(line, "<bitRange> \"" + text + "\" is not [msb:lsb]");
+        }
+        draft->offset.reset();
+        draft->width.reset();
+        draft->msb = high;
+        draft->lsb = low;
+        draft->msbText = text.substr(1, colon - 1);
+        draft->lsbText = text.substr(colon + 1, text.size() - colon - 2);
+        return true;
+    }
+
+    // The field's bit offset and width from the form it was given in; numbers past any
+    // register's bits refused as written.
+    bool FieldPosition(FieldDraft* draft) {
+        RegField& field = draft->field;
         const std::string name = field.name.empty() ? "a field" : "field " + field.name;
-        if (offset) {
-            field.bitOffset = static_cast<int>(std::min<uint32_t>(*offset, 1024));
-            field.bitWidth = static_cast<int>(std::min<uint32_t>(width.value_or(1), 1024));
-        } else if (lsb && msb) {
-            if (*msb < *lsb) {
+        const auto past = [&](const char* element, const std::string& text) {
+            return Refuse(field.line, name + ": <" + element + "> " + text + " lies past bit 31");
+        };
+        if (draft->offset) {
+            const uint32_t width = draft->width.value_or(1);
+            if (draft->width && width == 0) {
+                return Refuse(field.line, name + " has a <bitWidth> of " + draft->widthText);
+            }
+            if (*draft->offset > kLastBit) {
+                return past("bitOffset", draft->offsetText);
+            }
+            if (width > kLastBit + 1) {
+                return past("bitWidth", draft->widthText);
+            }
+            field.bitOffset = static_cast<int>(*draft->offset);
+            field.bitWidth = static_cast<int>(width);
+            return true;
+        }
+        if (draft->lsb && draft->msb) {
+            if (*draft->msb < *draft->lsb) {
                 return Refuse(field.line, name + " has its msb below its lsb");
             }
-            field.bitOffset = static_cast<int>(std::min<uint32_t>(*lsb, 1024));
-            field.bitWidth = static_cast<int>(std::min<uint32_t>(*msb - *lsb + 1, 1024));
-        } else {
-            return Refuse(field.line, name +
-                                          " has no bit position (<bitOffset>, <lsb> and <msb>, or "
-                                          "<bitRange>)");
+            if (*draft->msb > kLastBit) {
+                return past("msb", draft->msbText);
+            }
+            field.bitOffset = static_cast<int>(*draft->lsb);
+            field.bitWidth = static_cast<int>(*draft->msb - *draft->lsb + 1);
+            return true;
         }
+        return Refuse(field.line,
+                      name + " has no bit position (<bitOffset>, <lsb> and <msb>, or <bitRange>)");
+    }
+
+    // The field's elements (one, or its dim group's) into the register.
+    bool AddFields(const FieldDraft& draft, RegisterDraft* reg) {
+        const RegField& field = draft.field;
         std::vector<std::string> indices;
-        if (!DimNames(dim, field.name, field.line, &indices)) {
+        if (!DimNames(draft.dim, field.name, field.line, &indices)) {
             return false;
         }
         for (size_t i = 0; i < indices.size(); ++i) {
             RegField one = field;
-            if (dim.dim) {
+            if (draft.dim.dim) {
                 one.name = Substitute(field.name, indices[i]);
                 one.description = Substitute(field.description, indices[i]);
-                one.bitOffset = static_cast<int>(
-                    std::min<uint64_t>(field.bitOffset + i * uint64_t{dim.increment}, 1024));
+                const uint64_t offset = field.bitOffset + i * uint64_t{draft.dim.increment};
+                if (offset + static_cast<uint64_t>(field.bitWidth) > kLastBit + 1) {
+                    return Refuse(field.line, FormatText("field %s at bit %llu lies past bit 31",
+                                                         one.name.c_str(),
+                                                         static_cast<unsigned long long>(offset)));
+                }
+                one.bitOffset = static_cast<int>(offset);
             }
-            reg->fields.push_back(std::move(one));
-            accessGiven->push_back(haveAccess);
+            reg->reg.fields.push_back(std::move(one));
+            reg->accessGiven.push_back(draft.haveAccess);
         }
         return true;
     }
@@ -449,50 +632,60 @@ private:
             return false;
         }
         while (xml_.readNextStartElement()) {
-            if (!Is("enumeratedValue")) {
+            if (!ElementIs("enumeratedValue")) {
                 xml_.skipCurrentElement();
                 continue;
             }
             RegEnumValue value;
-            value.line = Line();
-            bool haveValue = false;
-            bool isDefault = false;
-            while (xml_.readNextStartElement()) {
-                if (Is("name")) {
-                    if (!Text(&value.name)) {
-                        return false;
-                    }
-                } else if (Is("description")) {
-                    if (!Text(&value.description)) {
-                        return false;
-                    }
-                } else if (Is("value")) {
-                    if (!Number(&value.value)) {
-                        return false;
-                    }
-                    haveValue = true;
-                } else if (Is("isDefault")) {
-                    std::string text;
-                    if (!Text(&text)) {
-                        return false;
-                    }
-                    isDefault = text == "true" || text == "1";
-                } else {
-                    xml_.skipCurrentElement();
-                }
-            }
-            if (xml_.hasError()) {
+            if (!EnumeratedValue(&value)) {
                 return false;
-            }
-            if (isDefault) {
-                continue;  // names every other value: nothing a single number decodes to
-            }
-            if (!haveValue) {
-                return Refuse(value.line, "enumerated value " + value.name + " has no <value>");
             }
             field->values.push_back(std::move(value));
         }
         return !xml_.hasError();
+    }
+
+    bool EnumeratedValue(RegEnumValue* value) {
+        value->line = Line();
+        bool haveValue = false;
+        while (xml_.readNextStartElement()) {
+            const int line = Line();
+            std::string text;
+            if (ElementIs("name")) {
+                if (!Text(&value->name)) {
+                    return false;
+                }
+            } else if (ElementIs("description")) {
+                if (!Text(&value->description)) {
+                    return false;
+                }
+            } else if (ElementIs("value")) {
+                if (!Text(&text)) {
+                    return false;
+                }
+                if (!ParseSvdEnumValue(text, &value->value, &value->mask)) {
+                    return Refuse(line, "<value> \"" + text + "\" is not a number");
+                }
+                haveValue = true;
+            } else if (ElementIs("isDefault")) {
+                if (!Text(&text)) {
+                    return false;
+                }
+                if (text != "true" && text != "1" && text != "false" && text != "0") {
+                    return Refuse(line, "<isDefault> \"" + text + "\" is not true or false");
+                }
+                value->isDefault = text == "true" || text == "1";
+            } else {
+                xml_.skipCurrentElement();
+            }
+        }
+        if (xml_.hasError()) {
+            return false;
+        }
+        if (!haveValue && !value->isDefault) {
+            return Refuse(value->line, "enumerated value " + value->name + " has no <value>");
+        }
+        return true;
     }
 
     QXmlStreamReader xml_;
@@ -565,12 +758,20 @@ std::vector<std::string> DefaultMapFolders() {
     return folders;
 }
 
-std::string FindRegisterMap(uint16_t chipId, const std::vector<std::string>& folders) {
+std::string FindRegisterMap(uint16_t chipId, const std::vector<std::string>& folders,
+                            std::vector<std::string>* passedOver) {
     const QString name = QString::fromStdString(RegisterMapFileName(chipId));
     for (const std::string& folder : folders) {
         const QFileInfo info(QDir(QString::fromLocal8Bit(folder.c_str())), name);
+        const std::string path =
+            QDir::toNativeSeparators(info.absoluteFilePath()).toLocal8Bit().toStdString();
         if (info.exists()) {
-            return QDir::toNativeSeparators(info.absoluteFilePath()).toLocal8Bit().toStdString();
+            return path;
+        }
+        if (info.isSymLink() && passedOver != nullptr) {
+            passedOver->push_back("Register map " + path + " is a link that leads nowhere (to " +
+                                  info.symLinkTarget().toLocal8Bit().toStdString() +
+                                  "); looking further");
         }
     }
     return std::string();
@@ -586,7 +787,11 @@ std::string MapRefusalText(const std::string& path, const RegMapError& error) {
 
 std::shared_ptr<const RegMap> LoadChipMap(uint16_t chipId, const std::vector<std::string>& folders,
                                           LogRoute* log) {
-    const std::string path = FindRegisterMap(chipId, folders);
+    std::vector<std::string> passedOver;
+    const std::string path = FindRegisterMap(chipId, folders, &passedOver);
+    for (const std::string& text : passedOver) {
+        LogErrorToMainWindow(log, text);
+    }
     if (path.empty()) {
         return nullptr;
     }

@@ -27,13 +27,17 @@ std::string RegisterMapFileName(uint16_t chipId);
 // the executable's folder (which a build tree holds too).
 std::vector<std::string> DefaultMapFolders();
 
-// The path of the chip's map in the first of folders that has one; empty when none has.
-std::string FindRegisterMap(uint16_t chipId, const std::vector<std::string>& folders);
+// The path of the chip's map in the first of folders that has one; empty when none has. A
+// link of the map's name that leads nowhere (its target missing, or a loop of links) is passed
+// over; passedOver, when given, gets a text for each such link.
+std::string FindRegisterMap(uint16_t chipId, const std::vector<std::string>& folders,
+                            std::vector<std::string>* passedOver = nullptr);
 
 // "Register map PATH refused, line N: REASON", the line left out for a file that did not open.
 std::string MapRefusalText(const std::string& path, const RegMapError& error);
 
-// Finds and reads the chip's map. A refused file is logged as an error line through log (the
-// caller goes on without names); nullptr then, and when there is no map.
+// Finds and reads the chip's map. A refused file, and a link passed over, is logged as an
+// error line through log (the caller goes on without names, or with the next map found);
+// nullptr when no map is read.
 std::shared_ptr<const RegMap> LoadChipMap(uint16_t chipId, const std::vector<std::string>& folders,
                                           LogRoute* log);

@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTabBar>
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "chip/chip_device.h"
 #include "files/replace_file.h"
@@ -51,13 +53,20 @@ std::string FullPath(const QString& path) {
 }
 
 // Replaces the file with the bytes only once all of them are written, so a failure leaves an
-// existing file as it was; tells the user what failed.
-bool SaveWhole(const QString& path, std::string_view bytes, const MessageCallback& messages) {
-    const FileWriteStatus status = ReplaceWholeFile(QFile::encodeName(path).toStdString(), bytes);
+// existing file as it was; a name that was free when chosen is never replaced, but numbered
+// past a file saved meanwhile. Tells the user what failed, and logs why; *saved gets the name
+// taken, as the log shows it.
+bool SaveWhole(const QString& path, std::string_view bytes, const MessageCallback& messages,
+               LogRoute* log, std::string* saved) {
+    std::vector<FileToWrite> files{{QFile::encodeName(path).toStdString(), bytes}};
+    std::string reason;
+    const FileWriteStatus status = SaveChosenFiles(&files, nullptr, &reason);
     if (status != FileWriteStatus::Ok) {
+        LogErrorToMainWindow(log, reason);
         messages(FileWriteStatusText(status));
         return false;
     }
+    *saved = FullPath(QFile::decodeName(QByteArray::fromStdString(files[0].path)));
     return true;
 }
 
@@ -99,7 +108,40 @@ RegMemPage::RegMemPage(ChipDevice& chip, LogRoute* log, MessageCallback messages
         fieldsPanel_->WatchPage(page);
     }
     fieldsPanel_->ShowPage(currentRegPage());
-    fieldsPanel_->SetRegisterMap(LoadChipMap(chip_.chipId, DefaultMapFolders(), log_));
+    connect(fieldsPanel_, &RegFieldsPanel::heightWanted, this, &RegMemPage::MakeFieldRoom);
+    map_ = LoadChipMap(chip_.chipId, DefaultMapFolders(), log_);
+    fieldsPanel_->SetRegisterMap(map_);
+}
+
+void RegMemPage::MakeFieldRoom() {
+    std::vector<QWidget*> below;  // the buttons under the register pages
+    int bottom = 0;
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child != pageTabs_ && child != fieldsPanel_ && !child->isWindow() &&
+            child->y() > pageTabs_->geometry().bottom()) {
+            below.push_back(child);
+            bottom = std::max(bottom, child->geometry().bottom() + 1);
+        }
+    }
+    if (below.empty()) {
+        return;
+    }
+    // The strip under the buttons with no room made (the panel stands 2 pixels below them and
+    // ends 2 above the page's edge); the pages keep at least half their height.
+    const int strip = height() - (bottom + fieldRoom_) - 4;
+    const int pages = pageTabs_->height() + fieldRoom_;
+    const int room = std::clamp(
+        !fieldsPanel_->isHidden() ? fieldsPanel_->wantedHeight() - strip : 0, 0, pages / 2);
+    const int move = room - fieldRoom_;
+    if (move == 0) {
+        return;
+    }
+    fieldRoom_ = room;
+    pageTabs_->resize(pageTabs_->width(), pageTabs_->height() - move);
+    for (QWidget* child : below) {
+        child->move(child->x(), child->y() - move);
+    }
+    pageTabs_->LayoutPages(nullptr, true);
 }
 
 RegMemPage::~RegMemPage() {
@@ -154,8 +196,12 @@ void RegMemPage::TakeDefaultLayout() {
 void RegMemPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (places_.HasDefaults()) {
-        places_.Apply(size());
+        places_.Apply(size());  // where no room for the fields is made
+        fieldRoom_ = 0;
         pageTabs_->LayoutPages(nullptr, true);
+    }
+    if (fieldsPanel_ != nullptr) {
+        MakeFieldRoom();
     }
 }
 
@@ -199,12 +245,13 @@ void RegMemPage::saveAllRegs() {
         messages_(chip_.GetErrorText());
         return;
     }
+    std::string saved;
     if (!SaveWhole(chosen,
                    std::string_view(reinterpret_cast<const char*>(image.data()), kRegImageSize),
-                   messages_)) {
+                   messages_, log_, &saved)) {
         return;
     }
-    LogToMainWindow(log_, "Save all reg OK to " + FullPath(chosen));
+    LogToMainWindow(log_, "Save all reg OK to " + saved);
     messages_("Save all reg OK.");
 }
 
@@ -262,10 +309,11 @@ void RegMemPage::ExportWrites() {
     }
     const std::string text = journal_.ExportLoadReg(
         FormatText("Register writes of PV%04X at I2C 0x%02X", chipId, chip_.SlaveAddress()));
-    if (!SaveWhole(chosen, text, messages_)) {
+    std::string saved;
+    if (!SaveWhole(chosen, text, messages_, log_, &saved)) {
         return;
     }
-    LogToMainWindow(log_, "Export writes OK to " + FullPath(chosen));
+    LogToMainWindow(log_, "Export writes OK to " + saved);
     messages_("Export writes OK.");
 }
 

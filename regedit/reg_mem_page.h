@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@ class ChipDevice;
 class LogRoute;
 class QPushButton;
 class RegFieldsPanel;
+class RegMap;
 class RegPageWnd;
 class TabPageHost;
 
@@ -60,6 +62,8 @@ public:
     RegCompareDlg* compareView() const { return compareView_; }
     // The register and field names of the chip's map, under the buttons.
     RegFieldsPanel* fieldsPanel() const { return fieldsPanel_; }
+    // The chip's register map, read when the page was built; nullptr when it has none.
+    const std::shared_ptr<const RegMap>& registerMap() const { return map_; }
 
     // The 1,000 ms timer's work: refreshes the current register page while this page is
     // visible (its tab is the chip window's current one and the window is shown).
@@ -109,4 +113,11 @@ private:
     QPointer<RegCompareDlg> compareView_;
     GrowingPlaces places_;
     RegFieldsPanel* fieldsPanel_ = nullptr;
+    // How far the register pages' bottom edge and the buttons are moved up, so the fields
+    // panel under the buttons has the room its rows take.
+    int fieldRoom_ = 0;
+    // Moves the pages' edge and the buttons for the panel's wanted height (from where the
+    // layout put them, that is with no room made).
+    void MakeFieldRoom();
+    std::shared_ptr<const RegMap> map_;
 };

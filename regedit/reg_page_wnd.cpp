@@ -6,6 +6,7 @@
 #include "chip/chip_device.h"
 #include "link/format_text.h"
 #include "regedit/reg_grid.h"
+#include "regedit/user_write.h"
 #include "regedit/write_journal.h"
 #include "ui/dialog_keys.h"
 #include "ui/dialog_units.h"
@@ -74,8 +75,9 @@ void RegPageWnd::refreshPage() {
     // Read aside: after a failed read values_ still holds what the chip was last seen to hold.
     std::vector<uint8_t> read(static_cast<size_t>(n));
     if (chip_.ReadRegisters(start_, read.data(), n) == 0) {
+        // Once a second while the chip does not answer: counted, not repeated in full.
         const std::string reason = chip_.GetErrorText();
-        LogErrorToMainWindow(log_, reason, chip_.GetErrorIsDevice());
+        LogRepeatableErrorToMainWindow(log_, reason, chip_.GetErrorIsDevice());
         return;
     }
     std::copy(read.begin(), read.end(), values_.begin());
@@ -127,50 +129,47 @@ void RegPageWnd::WriteByUser(int p, uint8_t value, unsigned oldValue) {
     if (p < 0 || p >= std::min(count_, kMaxShown)) {
         return;
     }
-    const int row = p / kBytesPerRow;
-    const int column = p % kBytesPerRow;
-    const uint16_t address = static_cast<uint16_t>(start_ + p);
-    LogToMainWindow(log_, FormatText("0x%X <-- 0x%02X by user", static_cast<unsigned>(address),
-                                     static_cast<unsigned>(value)));
-    uint8_t readBack = 0;
-    const bool written = chip_.WriteRegister(address, value) != 0;
-    if (written && journal_ != nullptr) {
-        journal_->Record(address, value, WriteOrigin::User);
-    }
-    if (written && onRegisterWrite_) {
-        onRegisterWrite_();
-    }
-    if (!written || chip_.ReadRegisters(address, &readBack, 1) == 0) {
-        const std::string reason = chip_.GetErrorText();
-        LogErrorToMainWindow(log_, reason, chip_.GetErrorIsDevice());
+    uint32_t readBack = 0;
+    if (!WriteRegisterByUser(writeRoute(), static_cast<uint16_t>(start_ + p), 1, value,
+                             &readBack)) {
         // The chip was not seen to take the typed value: show what it was last seen to hold,
         // in the colour the cell had.
-        grid_->setCellByte(row, column, values_[static_cast<size_t>(p)]);
+        grid_->setCellByte(p / kBytesPerRow, p % kBytesPerRow, values_[static_cast<size_t>(p)]);
         return;
     }
-    grid_->setCellByte(row, column, readBack);
-    values_[static_cast<size_t>(p)] = readBack;
-    if (readBack != oldValue) {
-        grid_->setCellTextColour(row, column, RegGrid::kChangedColour, true);
-    }
-    emit valuesChanged();
+    ShowWritten(p, 1, readBack, oldValue);
 }
 
-void RegPageWnd::WriteBitsByUser(int p, const std::function<uint8_t(uint8_t)>& change,
-                                 const std::string& what) {
-    if (p < 0 || p >= std::min(count_, kMaxShown)) {
+void RegPageWnd::WriteFieldByUser(const RegDef& reg, const RegField& field, uint32_t value) {
+    const int p = static_cast<int>(reg.address) - start_;
+    const int bytes = RegisterBytes(reg);
+    if (p < 0 || p + bytes > std::min(count_, kMaxShown)) {
         return;
     }
-    const uint16_t address = static_cast<uint16_t>(start_ + p);
-    uint8_t current = 0;
-    if (chip_.ReadRegisters(address, &current, 1) == 0) {
-        LogErrorToMainWindow(log_, FormatText("%s of 0x%X not written: reading the register "
-                                              "failed: ",
-                                              what.c_str(), static_cast<unsigned>(address)) +
-                                       chip_.GetErrorText());
-        return;
+    uint32_t read = 0;
+    uint32_t readBack = 0;
+    if (WriteFieldReadFirst(writeRoute(), reg, field, value, &read, &readBack)) {
+        ShowWritten(p, bytes, readBack, read);
     }
-    WriteByUser(p, change(current), values_[static_cast<size_t>(p)]);
+}
+
+UserWriteRoute RegPageWnd::writeRoute() const {
+    return {&chip_, log_, journal_, onRegisterWrite_};
+}
+
+void RegPageWnd::ShowWritten(int p, int bytes, uint32_t readBack, uint32_t oldValue) {
+    for (int i = 0; i < bytes; ++i) {
+        const int at = p + i;
+        const uint8_t byte = static_cast<uint8_t>(readBack >> (8 * i) & 0xFF);
+        const int row = at / kBytesPerRow;
+        const int column = at % kBytesPerRow;
+        grid_->setCellByte(row, column, byte);
+        values_[static_cast<size_t>(at)] = byte;
+        if (byte != (oldValue >> (8 * i) & 0xFF)) {
+            grid_->setCellTextColour(row, column, RegGrid::kChangedColour, true);
+        }
+    }
+    emit valuesChanged();
 }
 
 void RegPageWnd::HoldCompareMarks(const std::vector<int>& positions) {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "regedit/message_callback.h"
+#include "regedit/reg_map.h"
 #include "regedit/reg_page_table.h"
+#include "regedit/user_write.h"
 
 class ChipDevice;
 class LogRoute;
@@ -39,11 +41,10 @@ public:
     // line, the write with the pair rule, the journal, the hook, the value read back in the
     // cell, red when it differs from oldValue.
     void WriteByUser(int p, uint8_t value, unsigned oldValue);
-    // Changes some bits of position p: reads the register from the chip, then writes
-    // change(value read) with WriteByUser, so the other bits are the chip's own, not the last
-    // refresh's. A failed read writes nothing and logs what was not written and why.
-    void WriteBitsByUser(int p, const std::function<uint8_t(uint8_t)>& change,
-                         const std::string& what);
+
+    // A field edited by name: the register read from the chip first, then written once with
+    // only the field's bits changed, through the same path; the bytes read back shown.
+    void WriteFieldByUser(const RegDef& reg, const RegField& field, uint32_t value);
 
     // Called after each register write of an edit that the chip took.
     void SetOnRegisterWrite(std::function<void()> hook) { onRegisterWrite_ = std::move(hook); }
@@ -71,6 +72,10 @@ protected:
 
 private:
     void OnEditCommitted(int row, int listColumn);
+    UserWriteRoute writeRoute() const;
+    // The bytes of a register written from page position p, read back: cells, values, red
+    // where they differ from oldValue.
+    void ShowWritten(int p, int bytes, uint32_t readBack, uint32_t oldValue);
     void ClearCompareMarks();
 
     ChipDevice& chip_;

@@ -48,9 +48,11 @@ void LoadRegisterFile(const std::string& path, ChipDevice& chip, LogRoute* log,
                       WriteJournal* journal) {
     LogToMainWindow(log, "    Load regs from " + path);
     RegImage image{};
-    const DumpFileStatus status = ReadDumpFile(path, image);
+    std::string reason;
+    const DumpFileStatus status = ReadDumpFile(path, image, &reason);
     if (status != DumpFileStatus::Ok) {
         LogErrorToMainWindow(log, DumpFileStatusText(status, DumpFileReport::StartupLog, path));
+        LogErrorToMainWindow(log, reason);
         return;
     }
     if (WriteImageToChip(chip, image, journal, WriteOrigin::Startup) == 0) {

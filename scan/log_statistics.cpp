@@ -153,9 +153,11 @@ const char* const kStatisticsHeaders[kStatisticsColumns] = {
 };
 
 std::vector<std::string> LogStatisticsCells(const PortLogStats& stats) {
+    // A mean that rounds to nothing reads 0.0, never "-0.0".
+    const double mean = std::fabs(stats.mean) < 0.05 ? 0.0 : stats.mean;
     return {FormatText("%d", stats.port),
             FormatText("%d", stats.samples),
-            FormatText("%.1f", stats.mean),
+            FormatText("%.1f", mean),
             NoiseCell(stats),
             SnrCell(stats),
             FormatText("%d", stats.maxDelta)};

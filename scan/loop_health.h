@@ -18,6 +18,9 @@ public:
 
     // Start was pressed at nowMs: the first tick is due one period later; counts start at 0.
     void Start(int64_t nowMs, int periodMs);
+    // The timer was started afresh at nowMs (its phase may differ from the old one's): the next
+    // tick is due one period later; the counts go on.
+    void Resync(int64_t nowMs) { due_ = nowMs + periodMs_; }
     // A tick began at nowMs; readOk is false when its reads failed. True when a second has
     // passed since Start or since the last time it said so: the line is due again.
     bool Tick(int64_t nowMs, bool readOk);

@@ -185,6 +185,12 @@ ReviewLogStatus ReviewLogReader::Read(std::string_view text) {
             continue;
         }
         SplitFields(content, &fields);
+        // Every line is written whole with its line end: one without was cut, whatever its
+        // fields (a cut inside the last number leaves a number).
+        if (haveHeader_ && lastLine_) {
+            Skip(line, "cut short");
+            continue;
+        }
         if (haveHeader_) {
             const std::string why = ReadData(fields);
             if (why.empty()) {
@@ -222,8 +228,14 @@ ReviewLogStatus ReviewLogReader::Read(std::string_view text) {
     }
     if (log_.kind_ == ReviewLogKind::ScanLog) {
         log_.markers_.Add(0, MARKER_START);
+        // A run without a sample of its own (a header the file ends with, or one straight
+        // after another) marks nothing.
+        int marked = 0;
         for (int start : runStarts_) {
-            log_.markers_.Add(start, MARKER_START);
+            if (start > marked && start < log_.Count()) {
+                log_.markers_.Add(start, MARKER_START);
+                marked = start;
+            }
         }
     }
     bool present[ReviewLog::kWidth] = {};
@@ -238,7 +250,8 @@ ReviewLogStatus ReviewLogReader::Read(std::string_view text) {
             log_.ports_.push_back(port);
         }
     }
-    return ReviewLogStatus::Ok;
+    // Lines without a value of any port (no row ticked) leave nothing to review.
+    return log_.ports_.empty() ? ReviewLogStatus::NoSamples : ReviewLogStatus::Ok;
 }
 
 bool ReviewLogReader::ReadHeader(const std::vector<std::string_view>& fields, bool any) {
@@ -308,10 +321,10 @@ std::string ReviewLogReader::FieldCountProblem(std::size_t have, std::size_t wan
             return "cut short";
         }
         return want - have == 1 ? std::string("1 field missing")
-                                : FormatText("%zu fields missing", want - have);
+                                : FormatText("%d fields missing", static_cast<int>(want - have));
     }
     return have - want == 1 ? std::string("1 field too many")
-                            : FormatText("%zu fields too many", have - want);
+                            : FormatText("%d fields too many", static_cast<int>(have - want));
 }
 
 void ReviewLogReader::NewSample() {
@@ -337,8 +350,8 @@ std::string ReviewLogReader::ReadScanData(const std::vector<std::string_view>& f
     for (std::size_t g = 0; g < 4; ++g) {
         const std::size_t first = 3 + g * (n + 2);
         if (!Blank(fields[first - 2]) || !Blank(fields[first - 1])) {
-            return FormatText("bad value in field %zu",
-                              Blank(fields[first - 2]) ? first : first - 1);
+            return FormatText("bad value in field %d",
+                              static_cast<int>(Blank(fields[first - 2]) ? first : first - 1));
         }
         for (std::size_t i = 0; i < n; ++i) {
             const std::string_view field = fields[first + i];
@@ -353,13 +366,13 @@ std::string ReviewLogReader::ReadScanData(const std::vector<std::string_view>& f
             if (!ok) {
                 return lastLine_ && first + i + 1 == fields.size()
                            ? std::string("cut short")
-                           : FormatText("bad value in field %zu", first + i + 1);
+                           : FormatText("bad value in field %d", static_cast<int>(first + i + 1));
             }
         }
     }
     for (std::size_t i = fields.size() - 3; i < fields.size(); ++i) {
         if (!Blank(fields[i])) {
-            return FormatText("bad value in field %zu", i + 1);
+            return FormatText("bad value in field %d", static_cast<int>(i + 1));
         }
     }
     const int k = log_.Count();
@@ -403,7 +416,7 @@ std::string ReviewLogReader::ReadHistoryData(const std::vector<std::string_view>
         if (!Blank(field) && (!ParseInt(field, &values[i]) || values[i] == CHART_NO_VALUE)) {
             return lastLine_ && i + 3 == fields.size()
                        ? std::string("cut short")
-                       : FormatText("bad value in field %zu", i + 3);
+                       : FormatText("bad value in field %d", static_cast<int>(i + 3));
         }
     }
     const int k = log_.Count();
@@ -499,7 +512,8 @@ std::string SkippedLinesNote(const ReviewLog& log) {
     if (skipped.empty()) {
         return std::string();
     }
-    std::string note = FormatText("Skipped %zu of %d lines: ", skipped.size(), log.lines());
+    std::string note =
+        FormatText("Skipped %d of %d lines: ", static_cast<int>(skipped.size()), log.lines());
     const std::size_t shown = std::min<std::size_t>(skipped.size(), kSkippedShown);
     for (std::size_t i = 0; i < shown; ++i) {
         if (i > 0) {
@@ -508,7 +522,7 @@ std::string SkippedLinesNote(const ReviewLog& log) {
         note += FormatText("line %d %s", skipped[i].line, skipped[i].why.c_str());
     }
     if (skipped.size() > shown) {
-        note += FormatText("; and %zu more", skipped.size() - shown);
+        note += FormatText("; and %d more", static_cast<int>(skipped.size() - shown));
     }
     return note;
 }

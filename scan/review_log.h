@@ -30,7 +30,7 @@ enum class ReviewLogStatus {
     Unreadable,  // missing, unreadable or no regular file
     NotText,     // binary bytes: no log at all
     NotALog,     // no line is the header of either kind
-    NoSamples,   // a header, but no line of values under it
+    NoSamples,   // a header, but no line with a value of a port under it
 };
 
 // "Cannot be read", "Not a log: binary data", "Not a log: no scan log or chart history header",

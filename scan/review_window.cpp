@@ -11,9 +11,11 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 #include "files/replace_file.h"
 #include "link/format_text.h"
@@ -35,6 +37,7 @@ constexpr int kFirstStatColumn = 2;  // "samples": the stats' cells from their s
 const QColor kBetter(0xC8, 0xF0, 0xC8);
 const QColor kWorse(0xF8, 0xC8, 0xC8);
 const QColor kStretchBand(0x30, 0x60, 0xFF, 36);
+constexpr int kDash = 3;  // samples of a dash of the second log, and of the gap after it
 
 QString KindText(ReviewLogKind kind) {
     return kind == ReviewLogKind::ScanLog ? QStringLiteral("Scan log")
@@ -131,7 +134,10 @@ ReviewWindow::ReviewWindow(ReviewLog log, const QString& path, int maxScaleIndex
     for (int row = 0; row < list_->GetRowCount(); ++row) {
         list_->SetRowCheck(row, true);
     }
-    list_->setMinimumWidth(list_->horizontalHeader()->length() + 24);
+    // Every column in view: the list is as wide as its columns and a vertical scroll bar.
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setFixedWidth(list_->horizontalHeader()->length() + 2 * list_->frameWidth() +
+                         list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
     middle->addWidget(list_);
     layout->addLayout(middle, 1);
 
@@ -152,6 +158,8 @@ ReviewWindow::ReviewWindow(ReviewLog log, const QString& path, int maxScaleIndex
     bottom->addWidget(from_);
     bottom->addWidget(LabelFor(QStringLiteral("to:"), to_, this));
     bottom->addWidget(to_);
+    to_->setAccessibleName(QStringLiteral("Stretch to"));
+    to_->setAccessibleName(QStringLiteral("Stretch to"));
     for (QPushButton* button : {wholeFile_, measure_}) {
         button->setAutoDefault(false);
         bottom->addWidget(button);
@@ -483,26 +491,27 @@ void ReviewWindow::DrawOverlay(QPainter& painter) {
     // Sample j of the second log stands in the column of the first log's sample j + offset.
     const int firstColumn = std::max(0, alignOffset_ - scroll);
     const int lastColumn = std::min(w, second_->Count() + alignOffset_ - scroll);
+    // Dashes of three segments on, three off, counted in the second log's samples so that they
+    // move with its data; drawn as plain segments, which costs a tenth of a dashed pen.
     painter.setRenderHint(QPainter::Antialiasing, false);
+    std::vector<QLine> lines;
     for (int port : TickedPorts()) {
-        QPen pen(QColor::fromRgb(chart_->SeriesColor(port)), 1, Qt::DashLine);
-        painter.setPen(pen);
-        QPolygon run;
-        auto flush = [&painter, &run] {
-            if (run.size() > 1) {
-                painter.drawPolyline(run);
-            }
-            run.clear();
-        };
-        for (int x = firstColumn; x < lastColumn; ++x) {
-            const int32_t value = second_->Signal(scroll + x - alignOffset_)[port];
-            if (value == CHART_NO_VALUE) {
-                flush();
+        lines.clear();
+        for (int x = std::max(firstColumn, 1); x < lastColumn; ++x) {
+            const int j = scroll + x - alignOffset_;
+            if (j < 1 || j / kDash % 2 != 0) {
                 continue;
             }
-            run << QPoint(plot.left() + x, plot.top() + scale.Row(value));
+            const int32_t before = second_->Signal(j - 1)[port];
+            const int32_t value = second_->Signal(j)[port];
+            if (before == CHART_NO_VALUE || value == CHART_NO_VALUE) {
+                continue;
+            }
+            lines.emplace_back(plot.left() + x - 1, plot.top() + scale.Row(before), plot.left() + x,
+                               plot.top() + scale.Row(value));
         }
-        flush();
+        painter.setPen(QPen(QColor::fromRgb(chart_->SeriesColor(port)), 1));
+        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
     }
 }
 
@@ -512,11 +521,6 @@ void ReviewWindow::OnMeasure() {
         new ReviewMeasureDialog(stats_, text, SnrMeasureDialog::Windows{}.passLimit, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     measureDialog_ = dialog;
-    connect(dialog, &QObject::destroyed, this, [this, dialog] {
-        if (measureDialog_ == dialog) {
-            measureDialog_ = nullptr;
-        }
-    });
     dialog->show();
 }
 

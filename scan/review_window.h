@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -130,7 +131,7 @@ private:
     QLabel* info_ = nullptr;
     QLabel* note_ = nullptr;
     QLabel* stretchLine_ = nullptr;
-    QWidget* measureDialog_ = nullptr;
+    QPointer<QWidget> measureDialog_;  // cleared by Qt when the dialog goes
 };
 
 // Reads the log at path and opens it in a review window (deleted when closed) under parent;

@@ -134,6 +134,8 @@ private:
     void CopyToWindow();
     // Only columns x .. x + count - 1 of the plot changed in the back buffer.
     void CopyColumnsToWindow(int x, int count);
+    // The back buffer moved a columns to the left, its new columns and its labels drawn.
+    void ScrollWindowLeft(int a);
     void DrawMarkers(QPainter& painter);
     void MakeMarkerLooks();
     void DrawReadout(QPainter& painter);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "files/file_names.h"
+#include "files/regular_file_reader.h"
 #include "link/format_text.h"
 
 #ifdef _WIN32
@@ -48,10 +49,13 @@ std::FILE* OpenForAppending(const std::string& path, std::string* why) {
         return nullptr;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        *why = S_ISFIFO(info.st_mode)  ? "is a FIFO"
-               : S_ISDIR(info.st_mode) ? "is a folder"
-                                       : "is no regular file";
+    if (::fstat(fd, &info) != 0) {
+        *why = std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    if (const char* what = NotRegularText(info.st_mode)) {
+        *why = what;
         ::close(fd);
         return nullptr;
     }

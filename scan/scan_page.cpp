@@ -23,11 +23,11 @@
 #include "scan/chart_history_csv.h"
 #include "scan/chart_picture.h"
 #include "scan/chart_scroll_bar.h"
+#include "scan/review_window.h"
 #include "scan/scan_chart.h"
 #include "scan/scan_csv_lines.h"
 #include "scan/scan_page_rules.h"
 #include "scan/scan_phases.h"
-#include "scan/review_window.h"
 #include "scan/snr_measure_dialog.h"
 #include "scan/snr_table.h"
 #include "ui/config_list_ctrl.h"
@@ -433,16 +433,9 @@ void ScanPage::OnStart(bool on) {
     readFailures_.Reset();
     scanFresh_ = false;  // until this run's first good tick
     AddMarker(MARKER_START);
-    // Another window scanning: this one's ticks go half a period from its ticks. The first
-    // period is longer by the delay; the ticks then bring the timer to the period (Retime).
-    const int64_t now = tickClock_();
-    const int delay = ScanPhases::Shared().Join(this, now, kScanPeriodMs);
-    loopHealth_.Start(now + delay, kScanPeriodMs);
+    loopHealth_.Start(StartTimerInPhase(tickClock_()) - kScanPeriodMs, kScanPeriodMs);
     loopHealthLine_->clear();  // until this run's first second
     measure_->setEnabled(true);
-    scanTimer_->Start(kScanPeriodMs + delay);
-    retiming_ = delay > 0;
-    retimeDueMs_ = now + delay + kScanPeriodMs;
     if (logging) {
         csv_.BeginRun();
         // The titles of the ports the data lines carry: the ticked ones.
@@ -450,6 +443,24 @@ void ScanPage::OnStart(bool on) {
         WriteCsvLine(CsvHeaderLine(csvPorts_));
         logTimer_->Start(periodMs);
     }
+}
+
+int64_t ScanPage::StartTimerInPhase(int64_t now) {
+    // Another window scanning: this one's ticks go half a period from its ticks. The first
+    // period is longer by the delay; the ticks then bring the timer to the period (Retime).
+    const int delay = ScanPhases::Shared().Join(this, now, kScanPeriodMs);
+    scanTimer_->Start(kScanPeriodMs + delay);
+    retiming_ = delay > 0;
+    retimeDueMs_ = now + delay + kScanPeriodMs;
+    return retimeDueMs_;
+}
+
+void ScanPage::RestartTimerAfterReconnect() {
+    if (!scanTimer_->IsActive()) {
+        return;
+    }
+    ScanPhases::Shared().Leave(this);
+    loopHealth_.Resync(StartTimerInPhase(tickClock_()) - kScanPeriodMs);
 }
 
 void ScanPage::OnLogToFile(bool on) {

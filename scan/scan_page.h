@@ -90,6 +90,12 @@ public:
     // chart and in the log while the scan runs.
     void MarkRegisterWrite(const std::string& origin);
 
+    // The adapter was opened anew (a Reconnect of this window or of another on the same
+    // adapter), after a stall that may have brought the scanning windows' timers together: a
+    // running scan takes a phase apart from the others again, on a timer started now, and its
+    // late ticks are counted from that timer's schedule.
+    void RestartTimerAfterReconnect();
+
     // The two timers' work, also called directly by tests.
     void OnScanTick();
     void OnLogTick();
@@ -124,6 +130,9 @@ protected:
 
 private:
     void OnStart(bool on);
+    // Starts the scan timer in a phase apart from the other scanning windows' ticks; the
+    // first tick's time, for the loop's health.
+    int64_t StartTimerInPhase(int64_t nowMs);
     void Retime(int64_t nowMs);
     void OnLogToFile(bool on);
     void OnSelectEnabled(bool on);

@@ -10,7 +10,8 @@ class QListWidget;
 
 // The "Msg" page of a chip window: time-stamped lines in the order added, failures marked with
 // "*** ". Lines are never removed; the list does not follow new lines, so a user reading back
-// is not pulled away.
+// is not pulled away. The continuation lines of an entry stand under its text, not its time;
+// a periodic job's repeated line is counted rather than repeated (FoldRepeat).
 class LogPage : public QWidget {
     Q_OBJECT
 
@@ -24,6 +25,12 @@ public:
     // trailing line feed stays part of the line; the list shows the line without it).
     void AddLine(const std::string& text);
     void AddErrorLine(const std::string& text);
+    // The text added last, added again with nothing logged between: counted in a line
+    // "(repeated N times)" under it (a line stamped with the latest repeat's time) instead of
+    // standing twice; true then. False, and nothing added, for any other text.
+    bool FoldRepeat(const std::string& text);
+    // FoldRepeat, or else AddLine.
+    void AddRepeatableLine(const std::string& text);
 
     // The lines as added, time stamps included.
     QStringList Lines() const;
@@ -38,4 +45,9 @@ protected:
 private:
     QListWidget* list_;
     std::function<std::time_t()> clock_;
+    // The text of the last line added, the list's length after it (and after its repeat
+    // line), and how often it came again since.
+    std::string lastText_;
+    int lastEnd_ = -1;
+    int repeats_ = 0;
 };

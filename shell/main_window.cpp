@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include "link/format_text.h"
 #include "link/ftd2xx_binding.h"
 #include "regedit/reg_mem_page.h"
+#include "regedit/registers_page.h"
 #include "regedit/startup_reg_loader.h"
 #include "scan/scan_page.h"
 #include "shell/app_icon.h"
@@ -36,6 +38,9 @@ constexpr ControlSpec kControls[] = {
     // Beside "Cancel", in the strip under the tab control that holds nothing else.
     {MainWindow::kReconnectId, ControlKind::PushButton, "Reconnect", 328, 312, 50, 14},
 };
+
+// The chip ID's two bytes, read to see whether a chip answers.
+constexpr int kChipIdRegister = 0xFD;
 
 // The keys of the window's size, beside those of its position.
 std::string SizeKey(int slot, const char* suffix) {
@@ -133,6 +138,16 @@ void MainWindow::InitWindow() {
     scanPage_ = new ScanPage(chip_, this, StoreSettings(), messages_, host_);
     host_->AddPage(scanPage_, QStringLiteral("SNR"));
 
+    // The registers by name, for a chip with a register map; its edits take the path of
+    // "Reg/Mem"'s, into the same journal, marked on the scan's chart.
+    if (regMemPage_->registerMap() != nullptr) {
+        UserWriteRoute route{&chip_, this, &regMemPage_->journal(),
+                             [this] { scanPage_->MarkRegisterWrite("edit"); }};
+        registersPage_ = new RegistersPage(chip_, regMemPage_->registerMap(), std::move(route),
+                                           messages_, host_);
+        host_->AddPage(registersPage_, QStringLiteral("Registers"));
+    }
+
     host_->LayoutPages(nullptr, true);
     // Everything as the default layout has it: the room a larger window gives goes from here.
     places_.Add(host_, GrowingPlaces::kFills);
@@ -166,6 +181,13 @@ void MainWindow::DeviceFailed() {
     }
 }
 
+void MainWindow::AddRepeatableLine(const std::string& text) {
+    // A repeat is only counted; anything else is a line like any other.
+    if (logPage_ == nullptr || !logPage_->FoldRepeat(text)) {
+        AddLine(text);
+    }
+}
+
 void MainWindow::Reconnect() {
     chip_.Close();
     // Another window's connection may keep an adapter open that is gone; it is opened again
@@ -173,7 +195,8 @@ void MainWindow::Reconnect() {
     const uint8_t slave = static_cast<uint8_t>(slaveAddress_ & 0xFF);
     if (I2cRecoverAdapter() == 0 || chip_.Open(FAMILY_PV914X, slave) == 0) {
         const std::string reason = chip_.GetErrorText();
-        std::string text = FormatText("Failed to open PV for I2C addr 0x%X\n\n%s%s",
+        // The message box's blank line between the two parts would be an empty log line.
+        std::string text = FormatText("Failed to open PV for I2C addr 0x%X\n%s%s",
                                       static_cast<unsigned>(slaveAddress_), reason.c_str(),
                                       TakeAdapterSearchAdvice().c_str());
         const bool device = chip_.GetErrorIsDevice();
@@ -186,6 +209,27 @@ void MainWindow::Reconnect() {
     }
     ReportFoundDevice();
     reconnect_->setEnabled(false);
+    // Every chip window on the adapter: this one and the others the reopened adapter serves.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<MainWindow*>(widget);
+            window != nullptr && window->hasWindow_) {
+            window->AfterAdapterReopened(window == this);
+        }
+    }
+}
+
+void MainWindow::AfterAdapterReopened(bool self) {
+    scanPage_->RestartTimerAfterReconnect();
+    if (self || reconnect_ == nullptr || !reconnect_->isEnabled() || chip_.conn == nullptr) {
+        return;
+    }
+    // Its chip's ID read through the reopened adapter: answered, there is nothing to reconnect.
+    uint8_t id[2] = {};
+    if (chip_.ReadRegisters(kChipIdRegister, id, 2) != 0) {
+        reconnect_->setEnabled(false);
+    } else {
+        chip_.GetErrorText();  // the failure stays offered as before; its text is not shown
+    }
 }
 
 void MainWindow::ReportFoundDevice() {

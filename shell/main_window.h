@@ -15,6 +15,7 @@ class IniFile;
 class LogPage;
 class QPushButton;
 class RegMemPage;
+class RegistersPage;
 class ScanPage;
 class TabPageHost;
 
@@ -47,6 +48,8 @@ public:
     LogPage* logPage() const { return logPage_; }
     RegMemPage* regMemPage() const { return regMemPage_; }
     ScanPage* scanPage() const { return scanPage_; }
+    // The "Registers" page; nullptr for a chip without a register map.
+    RegistersPage* registersPage() const { return registersPage_; }
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* reconnectButton() const { return reconnect_; }
 
@@ -59,6 +62,7 @@ public:
     // A line on this window's "Msg" page; nothing before the page exists.
     void AddLine(const std::string& text) override;
     void DeviceFailed() override;
+    void AddRepeatableLine(const std::string& text) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -73,12 +77,17 @@ private:
     // The size (and whether maximised) saved with the position; the default size is the least.
     void RestoreSize();
     void ReportFoundDevice();
+    // A Reconnect (of this window, self, or of another) opened the shared adapter anew: the
+    // scan takes a fresh phase, and another window whose chip answers again is no longer
+    // offered a Reconnect.
+    void AfterAdapterReopened(bool self);
 
     TabPageHost* host_ = nullptr;
     QIcon icon_;
     LogPage* logPage_ = nullptr;
     RegMemPage* regMemPage_ = nullptr;
     ScanPage* scanPage_ = nullptr;
+    RegistersPage* registersPage_ = nullptr;
     int slot_;
     int32_t slaveAddress_ = -1;
     ChipDevice chip_;

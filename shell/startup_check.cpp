@@ -8,6 +8,7 @@
 #include "files/ini_file.h"
 #include "link/adapter_hints.h"
 #include "link/format_text.h"
+#include "ui/unsigned_conversion.h"
 
 std::string FormIniPath(const std::string& workingDirectory) {
     constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
@@ -53,23 +54,71 @@ int ReadRestingWait(const IniFile& ini) {
     return value == "rest" ? 1 : -1;
 }
 
+namespace {
+
+// Empty when the slot's value is absent (or reads as -1, as the all-ones value does) or gives
+// an address a chip can have; else what to show. A text without a hexadecimal digit would read
+// as 0, and a value whose low byte (what goes to the chip) is 0 is the general-call address,
+// which every chip on the bus answers: both are refused with the key and the text.
+std::string SlotAddressProblem(const IniFile& ini, int slot) {
+    const int32_t address = ReadSlotAddress(ini, slot);
+    if (address == -1) {
+        return std::string();
+    }
+    const std::string key = SlotKeyName(slot);
+    // What GetInt converts: the first 64 characters.
+    std::string text = ini.GetString(kCommonSection, key.c_str(), "");
+    const bool longer = text.size() > 64;
+    text.resize(std::min<size_t>(text.size(), 64));
+    const char* end = nullptr;
+    ConvertUnsigned32(text.c_str(), 16, &end);
+    const bool digits = end != text.c_str();
+    if (longer) {
+        text += "...";
+    }
+    if (!digits) {
+        return FormatText("%s=%s in INI is not a hexadecimal I2C address.", key.c_str(),
+                          text.c_str());
+    }
+    if ((address & 0xFF) == 0) {
+        return FormatText("%s=%s in INI is the general-call address 0x00, no chip's.", key.c_str(),
+                          text.c_str());
+    }
+    return std::string();
+}
+
+}  // namespace
+
 bool CheckIniFile(const IniFile& ini, std::string* reason) {
     if (!FileExists(ini.GetPath())) {
         *reason = ini.GetPath() + " not found.";
         return false;
     }
-    if (ReadRestingWait(ini) < 0) {
-        *reason = FormatText("%s=%s in INI is neither busy nor rest.", kReplyWaitKey,
-                             ini.GetString(kCommonSection, kReplyWaitKey, "").c_str());
+    // Read as an empty file, one that cannot be read would name no chip: said with why.
+    std::string unreadable;
+    if (!ini.CanRead(&unreadable)) {
+        *reason = "No i2c_adr0 or i2c_adr1 found in INI.\n" + unreadable;
         return false;
     }
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (ReadSlotAddress(ini, slot) != -1) {
-            return true;
-        }
+    // One read for every key looked at here.
+    const IniFile text = ini.Snapshot();
+    if (ReadRestingWait(text) < 0) {
+        *reason = FormatText("%s=%s in INI is neither busy nor rest.", kReplyWaitKey,
+                             text.GetString(kCommonSection, kReplyWaitKey, "").c_str());
+        return false;
     }
-    *reason = "No i2c_adr0 or i2c_adr1 found in INI.";
-    return false;
+    bool named = false;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        *reason = SlotAddressProblem(text, slot);
+        if (!reason->empty()) {
+            return false;
+        }
+        named = named || ReadSlotAddress(text, slot) != -1;
+    }
+    if (!named) {
+        *reason = "No i2c_adr0 or i2c_adr1 found in INI.";
+    }
+    return named;
 }
 
 std::string BenchFolderNeededText(const InstalledAids& aids) {

@@ -11,8 +11,14 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
+volatile sig_atomic_t g_endAtOnce = 0;
 
-void OnSignal(int) {
+void OnSignal(int number) {
+    if (g_endAtOnce != 0) {
+        ::signal(number, SIG_DFL);
+        ::raise(number);
+        return;
+    }
     const char byte = 1;
     // Nothing to do when the pipe is full: one byte waiting is enough.
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
@@ -52,9 +58,19 @@ TerminationSignal::~TerminationSignal() {
     g_pipe[0] = g_pipe[1] = -1;
 }
 
+EndAtOnceWhileReading::EndAtOnceWhileReading() {
+    g_endAtOnce = 1;
+}
+
+EndAtOnceWhileReading::~EndAtOnceWhileReading() {
+    g_endAtOnce = 0;
+}
+
 #else
 
 TerminationSignal::TerminationSignal(QObject* parent) : QObject(parent) {}
 TerminationSignal::~TerminationSignal() = default;
+EndAtOnceWhileReading::EndAtOnceWhileReading() = default;
+EndAtOnceWhileReading::~EndAtOnceWhileReading() = default;
 
 #endif

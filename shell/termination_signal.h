@@ -20,3 +20,14 @@ signals:
 private:
     QSocketNotifier* notifier_ = nullptr;
 };
+
+// While one lives, SIGTERM and SIGINT end the program at once, as without a handler: the
+// start-up's reads of PVTool.ini before any window exists (seconds on a file of millions of
+// lines) leave nothing to save and would otherwise hold the request until they end.
+class EndAtOnceWhileReading {
+public:
+    EndAtOnceWhileReading();
+    ~EndAtOnceWhileReading();
+    EndAtOnceWhileReading(const EndAtOnceWhileReading&) = delete;
+    EndAtOnceWhileReading& operator=(const EndAtOnceWhileReading&) = delete;
+};

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/ini_file.h"
 #include "link/adapter_hints.h"
 #include "link/my_ft_spi.h"
 #include "shell/main_window.h"
 #include "shell/settings_store.h"
 #include "shell/startup_check.h"
+#include "shell/termination_signal.h"
 
 namespace {
 
@@ -65,11 +67,25 @@ bool ToolApp::InitInstance() {
     }
 
     std::string problem;
-    if (!CheckIniFile(ini_, &problem)) {
+    bool named = false;
+    int resting = 0;
+    bool configured[kSlotCount] = {};
+    {
+        // Nothing is shown and no window exists yet: a request to end is not held up. The
+        // keys of this moment come from one read of the file.
+        const EndAtOnceWhileReading reading;
+        named = CheckIniFile(ini_, &problem);
+        const IniFile text = named ? ini_.Snapshot() : IniFile();
+        resting = named ? ReadRestingWait(text) : 0;
+        for (int slot = 0; slot < kSlotCount && named; ++slot) {
+            configured[slot] = ReadSlotAddress(text, slot) != -1;
+        }
+    }
+    if (!named) {
         messages_(problem);
         return false;
     }
-    CMyFtSpi::SetRestingWait(ReadRestingWait(ini_));
+    CMyFtSpi::SetRestingWait(resting);
 
     owner_ = new OwnerWindow;
     QObject::connect(owner_, &OwnerWindow::Ended, qApp, &QCoreApplication::quit,
@@ -77,7 +93,7 @@ bool ToolApp::InitInstance() {
 
     int opened = 0;
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (ReadSlotAddress(ini_, slot) == -1) {
+        if (!configured[slot]) {
             continue;
         }
         if (ending_) {

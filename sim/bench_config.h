@@ -14,6 +14,8 @@ struct AdapterDesc {
     unsigned type = FT_DEVICE_2232H;
     bool busy = false;
     double usbLatencyUs = 125;  // added to the bus time before a stream's replies reach the host
+    // From one pin-setting command's change to the next: 0.5 us, as measured on an FT2232H.
+    double pinCommandUs = 0.5;
 };
 
 struct ChipDesc {
@@ -38,6 +40,8 @@ public:
     std::vector<AdapterDesc> adapters;
     std::vector<ChipDesc> chips;
     std::vector<FaultDesc> faults;
+    // The version the libftdi1 face reports, major × 100 + minor ([Libftdi1] version = 1.5).
+    long libftdi1Version = 105;
 
     static const char* defaultText();
     static BenchConfig defaults();

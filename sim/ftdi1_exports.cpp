@@ -123,14 +123,12 @@ void ftdi_free(ftdi_context* ftdi) {
     delete ftdi;
 }
 
-// libftdi1 1.5 as Debian builds it; the library_version fault makes it another (major × 100 +
-// minor).
+// libftdi1 1.5 as Debian builds it, or the version of the bench's [Libftdi1] section; the
+// library_version fault makes it another (major × 100 + minor).
 ftdi_version_info ftdi_get_library_version(void) {
     SimBench& bench = counted("ftdi_get_library_version");
-    const long version = bench.adapterFault(Fault::LibraryVersion);
-    if (version == 0) {
-        return {1, 5, 0, "1.5", "unknown"};
-    }
+    const long fault = bench.adapterFault(Fault::LibraryVersion);
+    const long version = fault != 0 ? fault : bench.libftdi1Version();
     static std::string text;
     text = std::to_string(version / 100) + "." + std::to_string(version % 100);
     return {static_cast<int>(version / 100), static_cast<int>(version % 100), 0, text.c_str(),

@@ -9,44 +9,68 @@
 namespace {
 constexpr std::uint8_t SdaPins = adbus::Tdi | adbus::Tdo;
 
-// Minimum SCL low and high times (us) of the speed mode a clock of this frequency belongs to.
+// Minimum SCL low and high times and START set-up time (us) of the speed mode a clock of this
+// frequency belongs to.
 struct PhaseMinimum {
     double maxKHz;
     double lowUs;
     double highUs;
+    double startSetupUs;
 };
-constexpr PhaseMinimum PhaseMinima[] = {{100, 4.7, 4.0}, {400, 1.3, 0.6}, {1000, 0.5, 0.26}};
+constexpr PhaseMinimum PhaseMinima[] = {
+    {100, 4.7, 4.0, 4.7}, {400, 1.3, 0.6, 0.6}, {1000, 0.5, 0.26, 0.26}};
 // Rounding of the engine's sums of command-byte times.
 constexpr double TimeSlackUs = 1e-6;
+
+// The speed mode of the SCL rate on the wire: one clocked bit per period.
+const PhaseMinimum& modeOf(double kHz) {
+    for (const PhaseMinimum& m : PhaseMinima) {
+        if (kHz <= m.maxKHz + TimeSlackUs) {
+            return m;
+        }
+    }
+    return PhaseMinima[std::size(PhaseMinima) - 1];
+}
 }  // namespace
 
-void I2cBus::timeIs(double nowUs, double tckPeriodUs) {
+void I2cBus::timeIs(double nowUs, double bitPeriodUs) {
     nowUs_ = nowUs;
-    tckPeriodUs_ = tckPeriodUs;
+    bitPeriodUs_ = bitPeriodUs;
+}
+
+void I2cBus::streamStarts() {
+    lastEdgeUs_ = -1;
+    sclRoseUs_ = -1;
+}
+
+void I2cBus::judge(const char* what, double us, double minimum) {
+    if (us + TimeSlackUs < minimum) {
+        char text[128];
+        const double kHz = 1000.0 / bitPeriodUs_;
+        std::snprintf(text, sizeof text, "%s %.3f us, below %.2f us at %.0f kHz", what, us, minimum,
+                      kHz);
+        records_.timingViolation(text);
+    }
 }
 
 void I2cBus::checkPhase(bool endedHigh) {
     const double lastEdge = lastEdgeUs_;
     lastEdgeUs_ = nowUs_;
-    if (lastEdge < 0 || tckPeriodUs_ <= 0) {
+    if (lastEdge < 0 || bitPeriodUs_ <= 0) {
         return;
     }
-    const double kHz = 1000.0 / tckPeriodUs_;
-    const PhaseMinimum* mode = &PhaseMinima[std::size(PhaseMinima) - 1];
-    for (const PhaseMinimum& m : PhaseMinima) {
-        if (kHz <= m.maxKHz + TimeSlackUs) {
-            mode = &m;
-            break;
-        }
+    const PhaseMinimum& mode = modeOf(1000.0 / bitPeriodUs_);
+    judge(endedHigh ? "SCL high for" : "SCL low for", nowUs_ - lastEdge,
+          endedHigh ? mode.highUs : mode.lowUs);
+}
+
+// A START straight after a clock (a repeated START, or one ending a bus clear) needs SCL high
+// for its set-up time first; after a STOP the bus-free time rules instead, which is not judged.
+void I2cBus::checkStartSetup() {
+    if (sclRoseUs_ < 0 || bitPeriodUs_ <= 0) {
+        return;
     }
-    const double minimum = endedHigh ? mode->highUs : mode->lowUs;
-    const double phase = nowUs_ - lastEdge;
-    if (phase + TimeSlackUs < minimum) {
-        char text[128];
-        std::snprintf(text, sizeof text, "SCL %s for %.3f us, below %.2f us at %.0f kHz",
-                      endedHigh ? "high" : "low", phase, minimum, kHz);
-        records_.timingViolation(text);
-    }
+    judge("START set-up", nowUs_ - sclRoseUs_, modeOf(1000.0 / bitPeriodUs_).startSetupUs);
 }
 
 bool I2cBus::lineScl() const {
@@ -101,6 +125,7 @@ void I2cBus::applyScl(bool level) {
     checkPhase(!level);
     scl_ = level;
     if (level) {
+        sclRoseUs_ = nowUs_;
         sclRise();
     } else {
         sclFall();
@@ -118,8 +143,10 @@ void I2cBus::applySda(bool level) {
     if (scl_) {
         if (level) {
             riseOutside_ = false;  // a STOP set-up on an idle bus, not a clocked bit
+            sclRoseUs_ = -1;
             stop();
         } else {
+            checkStartSetup();
             start();
         }
         sda_ = lineSda();

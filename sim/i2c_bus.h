@@ -20,10 +20,11 @@
 // normal hand-over.
 //
 // SCL timing: every SCL phase, from one edge to the next within one stream, is compared with
-// the I2C-bus specification's minimum low and high times for the clock the engine has set
-// (UM10204 table 10: standard mode up to 100 kHz 4.7 / 4.0 us, fast mode up to 400 kHz 1.3 /
-// 0.6 us, fast mode plus 0.5 / 0.26 us); a shorter one is recorded as a timing violation,
-// apart from the protocol violations.
+// the I2C-bus specification's minimum low and high times for the SCL rate the engine clocks
+// bits at (UM10204 table 10: standard mode up to 100 kHz 4.7 / 4.0 us, fast mode up to 400 kHz
+// 1.3 / 0.6 us, fast mode plus 0.5 / 0.26 us), and a START that follows an SCL rise with no
+// STOP between with the START set-up time (4.7, 0.6, 0.26 us); a shorter one is recorded as a
+// timing violation, apart from the protocol violations.
 class I2cBus : public PinWiring {
 public:
     explicit I2cBus(SimRecords& records) : records_(records) {}
@@ -32,8 +33,8 @@ public:
 
     void pinsChanged(std::uint8_t value, std::uint8_t dir) override;
     std::uint8_t sense(std::uint8_t value, std::uint8_t dir) const override;
-    void timeIs(double nowUs, double tckPeriodUs) override;
-    void streamStarts() override { lastEdgeUs_ = -1; }
+    void timeIs(double nowUs, double bitPeriodUs) override;
+    void streamStarts() override;
 
     bool scl() const { return scl_; }
     bool sda() const { return sda_; }
@@ -52,6 +53,8 @@ private:
     void checkContention();
     bool readFrame() const { return readMode_ && !addressFrame_; }
     void checkPhase(bool endedHigh);
+    void checkStartSetup();
+    void judge(const char* what, double us, double minimum);
 
     SimRecords& records_;
     std::vector<I2cTarget*> targets_;
@@ -71,8 +74,9 @@ private:
     bool riseOutside_ = false;  // SCL rose outside a transaction with the master driving SDA
     bool contentionSeen_ = false;
     double nowUs_ = 0;
-    double tckPeriodUs_ = 0;
+    double bitPeriodUs_ = 0;
     double lastEdgeUs_ = -1;  // negative: the last SCL edge was in another stream
+    double sclRoseUs_ = -1;   // the last SCL rise of this stream with no STOP since; or -1
 };
 
 #endif

@@ -2,8 +2,9 @@
 // libftdi1, pyusb or libsigrok to drive. The channels, faults, trace and records are the
 // bench's, so a claimed interface traces "open <index> <description>" as FT_Open does. Each
 // call is counted under its own name, and besides under "usb_bulk_out", "usb_bulk_in",
-// "sio_<request>", and "usb_handle_open" and "usb_handle_close" for each handle opened and
-// closed. The control requests are in usb_requests.cpp, the transfers in usb_transfers.cpp.
+// "usb_latency_timer", "sio_<request>", and "usb_handle_open" and "usb_handle_close" for each
+// handle opened and closed. The control requests are in usb_requests.cpp, the transfers in
+// usb_transfers.cpp.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
@@ -17,7 +18,8 @@ using namespace usbface;
 
 namespace {
 
-// The descriptor bytes after the configuration's own nine as libusb's structs.
+// The configuration descriptor as the device sends it, in libusb's structs: one setting per
+// interface, no extra bytes.
 libusb_config_descriptor* parseConfiguration(const std::vector<unsigned char>& bytes) {
     auto* desc = new libusb_config_descriptor{};
     desc->bLength = bytes[0];
@@ -54,6 +56,23 @@ libusb_config_descriptor* parseConfiguration(const std::vector<unsigned char>& b
 int live(SimBench& bench, libusb_device_handle* handle) {
     if (!handle) {
         return LIBUSB_ERROR_INVALID_PARAM;
+    }
+    return gone(bench, handle->dev) ? LIBUSB_ERROR_NO_DEVICE : LIBUSB_SUCCESS;
+}
+
+// An endpoint's wMaxPacketSize, or the error for a device or endpoint that is not there.
+int maxPacketSize(libusb_device* dev, unsigned char endpoint) {
+    if (!dev) {
+        return LIBUSB_ERROR_INVALID_PARAM;
+    }
+    return endpointInterface(dev, endpoint) < 0 ? static_cast<int>(LIBUSB_ERROR_NOT_FOUND)
+                                                : dev->usb.bulkPacketSize();
+}
+
+// An interface of a device that is still there: LIBUSB_SUCCESS, or the error that says why not.
+int interfaceThere(SimBench& bench, libusb_device_handle* handle, int interfaceNumber) {
+    if (!handle || interfaceNumber < 0 || interfaceNumber >= interfaceCount(handle->dev)) {
+        return LIBUSB_ERROR_NOT_FOUND;
     }
     return gone(bench, handle->dev) ? LIBUSB_ERROR_NO_DEVICE : LIBUSB_SUCCESS;
 }
@@ -212,7 +231,7 @@ void LIBUSB_CALL libusb_close(libusb_device_handle* handle) {
     if (handle->dev->generation == bench.generation()) {
         for (std::size_t i = 0; i < handle->claimed.size(); ++i) {
             if (handle->claimed[i]) {
-                bench.close(handle->claimed[i]);
+                bench.close(handle->claimed[i], false);
                 if (handle->autoDetach) {
                     state().detached.erase(handle->dev->channels[i]);
                 }
@@ -256,11 +275,9 @@ int LIBUSB_CALL libusb_set_configuration(libusb_device_handle* handle, int confi
 
 int LIBUSB_CALL libusb_kernel_driver_active(libusb_device_handle* handle, int interfaceNumber) {
     SimBench& bench = enter("libusb_kernel_driver_active");
-    if (!handle || interfaceNumber < 0 || interfaceNumber >= interfaceCount(handle->dev)) {
-        return LIBUSB_ERROR_NOT_FOUND;
-    }
-    if (gone(bench, handle->dev)) {
-        return LIBUSB_ERROR_NO_DEVICE;
+    if (const int status = interfaceThere(bench, handle, interfaceNumber);
+        status != LIBUSB_SUCCESS) {
+        return status;
     }
     const SimDevice* channel = handle->dev->channels[static_cast<std::size_t>(interfaceNumber)];
     return channel && kernelDriverBound(bench, channel) ? 1 : 0;
@@ -268,11 +285,9 @@ int LIBUSB_CALL libusb_kernel_driver_active(libusb_device_handle* handle, int in
 
 int LIBUSB_CALL libusb_detach_kernel_driver(libusb_device_handle* handle, int interfaceNumber) {
     SimBench& bench = enter("libusb_detach_kernel_driver");
-    if (!handle || interfaceNumber < 0 || interfaceNumber >= interfaceCount(handle->dev)) {
-        return LIBUSB_ERROR_NOT_FOUND;
-    }
-    if (gone(bench, handle->dev)) {
-        return LIBUSB_ERROR_NO_DEVICE;
+    if (const int status = interfaceThere(bench, handle, interfaceNumber);
+        status != LIBUSB_SUCCESS) {
+        return status;
     }
     const SimDevice* channel = handle->dev->channels[static_cast<std::size_t>(interfaceNumber)];
     if (!channel || !kernelDriverBound(bench, channel)) {
@@ -284,11 +299,9 @@ int LIBUSB_CALL libusb_detach_kernel_driver(libusb_device_handle* handle, int in
 
 int LIBUSB_CALL libusb_attach_kernel_driver(libusb_device_handle* handle, int interfaceNumber) {
     SimBench& bench = enter("libusb_attach_kernel_driver");
-    if (!handle || interfaceNumber < 0 || interfaceNumber >= interfaceCount(handle->dev)) {
-        return LIBUSB_ERROR_NOT_FOUND;
-    }
-    if (gone(bench, handle->dev)) {
-        return LIBUSB_ERROR_NO_DEVICE;
+    if (const int status = interfaceThere(bench, handle, interfaceNumber);
+        status != LIBUSB_SUCCESS) {
+        return status;
     }
     if (handle->claimed[static_cast<std::size_t>(interfaceNumber)]) {
         return LIBUSB_ERROR_BUSY;
@@ -309,11 +322,9 @@ int LIBUSB_CALL libusb_set_auto_detach_kernel_driver(libusb_device_handle* handl
 // Claiming an interface is what opens the channel on the bench.
 int LIBUSB_CALL libusb_claim_interface(libusb_device_handle* handle, int interfaceNumber) {
     SimBench& bench = enter("libusb_claim_interface");
-    if (!handle || interfaceNumber < 0 || interfaceNumber >= interfaceCount(handle->dev)) {
-        return LIBUSB_ERROR_NOT_FOUND;
-    }
-    if (gone(bench, handle->dev)) {
-        return LIBUSB_ERROR_NO_DEVICE;
+    if (const int status = interfaceThere(bench, handle, interfaceNumber);
+        status != LIBUSB_SUCCESS) {
+        return status;
     }
     const auto number = static_cast<std::size_t>(interfaceNumber);
     if (handle->claimed[number]) {
@@ -331,7 +342,7 @@ int LIBUSB_CALL libusb_claim_interface(libusb_device_handle* handle, int interfa
         state().detached.insert(channel);
     }
     FT_HANDLE opened = nullptr;
-    if (bench.open(index, &opened) != FT_OK) {
+    if (bench.open(index, &opened, false) != FT_OK) {
         return LIBUSB_ERROR_BUSY;  // busy, or opened through another handle
     }
     handle->claimed[number] = opened;
@@ -349,7 +360,7 @@ int LIBUSB_CALL libusb_release_interface(libusb_device_handle* handle, int inter
     }
     const bool wasGone = gone(bench, handle->dev);
     if (handle->dev->generation == bench.generation()) {
-        bench.close(handle->claimed[number]);
+        bench.close(handle->claimed[number], false);
     }
     handle->claimed[number] = nullptr;
     if (handle->autoDetach) {
@@ -430,8 +441,7 @@ int LIBUSB_CALL libusb_reset_device(libusb_device_handle* handle) {
         if (channel) {
             channel->engine.reset();
             channel->dropReplies();
-            channel->latencyTimerMs =
-                SimDevice{AdapterDesc{}, bench.records(), bench.clock()}.latencyTimerMs;
+            channel->latencyTimerMs = SimDevice::PowerUpLatencyTimerMs;
         }
     }
     return LIBUSB_SUCCESS;
@@ -439,21 +449,13 @@ int LIBUSB_CALL libusb_reset_device(libusb_device_handle* handle) {
 
 int LIBUSB_CALL libusb_get_max_packet_size(libusb_device* dev, unsigned char endpoint) {
     enter("libusb_get_max_packet_size");
-    if (!dev) {
-        return LIBUSB_ERROR_INVALID_PARAM;
-    }
-    return endpointInterface(dev, endpoint) < 0 ? static_cast<int>(LIBUSB_ERROR_NOT_FOUND)
-                                                : dev->usb.bulkPacketSize();
+    return maxPacketSize(dev, endpoint);
 }
 
 // For a bulk endpoint libusb gives its wMaxPacketSize.
 int LIBUSB_CALL libusb_get_max_iso_packet_size(libusb_device* dev, unsigned char endpoint) {
     enter("libusb_get_max_iso_packet_size");
-    if (!dev) {
-        return LIBUSB_ERROR_INVALID_PARAM;
-    }
-    return endpointInterface(dev, endpoint) < 0 ? static_cast<int>(LIBUSB_ERROR_NOT_FOUND)
-                                                : dev->usb.bulkPacketSize();
+    return maxPacketSize(dev, endpoint);
 }
 
 int LIBUSB_CALL libusb_get_device_speed(libusb_device* dev) {

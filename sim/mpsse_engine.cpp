@@ -10,7 +10,16 @@ namespace {
 constexpr double CommandByteUs = 1.0 / an108::FastClockMHz;
 }  // namespace
 
-MpsseEngine::MpsseEngine(bool hChip, PinWiring* wiring) : hChip_(hChip), wiring_(wiring) {}
+MpsseEngine::MpsseEngine(bool hChip, PinWiring* wiring)
+    : hChip_(hChip), wiring_(wiring), pinCommandUs_(minimumPinCommandUs()) {}
+
+double MpsseEngine::minimumPinCommandUs() {
+    return 3 * CommandByteUs;
+}
+
+void MpsseEngine::setPinCommandUs(double us) {
+    pinCommandUs_ = std::max(us, minimumPinCommandUs());
+}
 
 void MpsseEngine::reset() {
     mpsse_ = false;
@@ -20,6 +29,7 @@ void MpsseEngine::reset() {
     threePhase_ = false;
     adaptive_ = false;
     loopback_ = false;
+    driveZeroLow_ = 0;
     stage_ = Stage::Opcode;
     headerHave_ = headerNeed_ = 0;
     dataLeft_ = 0;
@@ -28,7 +38,7 @@ void MpsseEngine::reset() {
     lowDir_ = 0;
     if (wiring_) {
         wiring_->streamStarts();
-        wiring_->pinsChanged(lowValue_, lowDir_);
+        wiring_->pinsChanged(lowValue_, drivenLow());
     }
 }
 
@@ -40,6 +50,10 @@ void MpsseEngine::setMpsse(bool on) {
 double MpsseEngine::tckPeriodUs() const {
     const double baseMHz = (hChip_ && !divideBy5_) ? an108::FastClockMHz : an108::SlowClockMHz;
     return (1.0 + divisor_) * 2.0 / baseMHz;
+}
+
+double MpsseEngine::bitPeriodUs() const {
+    return tckPeriodUs() * (threePhase_ ? 1.5 : 1.0);
 }
 
 double MpsseEngine::execute(const std::uint8_t* data, std::size_t length) {
@@ -115,6 +129,8 @@ int MpsseEngine::headerLength(std::uint8_t op) const {
         case an108::SetBitsHigh:
         case an108::SetClockDivisor:
             return 2;
+        case an108::DriveZero:
+            return hChip_ ? 2 : -1;
         case an108::GetBitsLow:
         case an108::GetBitsHigh:
         case an108::LoopbackOn:
@@ -214,11 +230,17 @@ void MpsseEngine::headerDone() {
     }
     switch (op) {
         case an108::SetBitsLow:
+            busUs_ += pinCommandUs_ - 3 * CommandByteUs;
             setLow(header_[0], header_[1]);
             break;
         case an108::SetBitsHigh:
+            busUs_ += pinCommandUs_ - 3 * CommandByteUs;
             highValue_ = header_[0];
             highDir_ = header_[1];
+            break;
+        case an108::DriveZero:
+            driveZeroLow_ = header_[0];  // nothing is wired to the high byte
+            setLow(lowValue_, lowDir_);
             break;
         case an108::SetClockDivisor:
             divisor_ = static_cast<std::uint16_t>(header_[0] | (header_[1] << 8));
@@ -260,9 +282,10 @@ std::uint8_t MpsseEngine::clock(int bits, std::uint8_t out, std::uint8_t flags, 
     const bool doOut = (flags & an108::DoWrite) != 0;
     const bool doIn = (flags & an108::DoRead) != 0;
     const bool lsb = (flags & an108::LsbFirst) != 0;
-    // Each edge comes half a bit time after the one before (the previous bit's second edge or
-    // the end of the command before), so every phase the clock makes lasts that long.
-    const double half = tckPeriodUs() * (threePhase_ ? 1.5 : 1.0) / 2;
+    // Each edge comes half a TCK period after the one before (the previous bit's second edge or
+    // the end of the command before). Three-phase clocking adds a third half period after the
+    // second edge, holding the data with the clock back at its idle level.
+    const double half = tckPeriodUs() / 2;
     auto withTdi = [this](bool level) {
         return static_cast<std::uint8_t>(level ? (lowValue_ | adbus::Tdi)
                                                : (lowValue_ & ~adbus::Tdi));
@@ -288,6 +311,9 @@ std::uint8_t MpsseEngine::clock(int bits, std::uint8_t out, std::uint8_t flags, 
         }
         busUs_ += half;
         setLow(lowValue_ ^ adbus::Tck, lowDir_);
+        if (threePhase_) {
+            busUs_ += half;
+        }
         if (doIn) {
             in = lsb ? static_cast<std::uint8_t>((in >> 1) | (sample ? 0x80 : 0))
                      : static_cast<std::uint8_t>((in << 1) | (sample ? 1 : 0));
@@ -296,27 +322,32 @@ std::uint8_t MpsseEngine::clock(int bits, std::uint8_t out, std::uint8_t flags, 
     return in;
 }
 
+std::uint8_t MpsseEngine::drivenLow() const {
+    return static_cast<std::uint8_t>(lowDir_ & ~(driveZeroLow_ & lowValue_));
+}
+
 void MpsseEngine::setLow(std::uint8_t value, std::uint8_t dir) {
-    if (value == lowValue_ && dir == lowDir_) {
-        return;
-    }
+    const std::uint8_t oldValue = lowValue_, oldDriven = drivenLow();
     lowValue_ = value;
     lowDir_ = dir;
+    if (value == oldValue && drivenLow() == oldDriven) {
+        return;
+    }
     if (wiring_) {
-        wiring_->timeIs(busUs_, tckPeriodUs());
-        wiring_->pinsChanged(value, dir);
+        wiring_->timeIs(busUs_, bitPeriodUs());
+        wiring_->pinsChanged(value, drivenLow());
     }
 }
 
 std::uint8_t MpsseEngine::lowPinLevels() const {
-    return wiring_ ? wiring_->sense(lowValue_, lowDir_) : lowValue_;
+    return wiring_ ? wiring_->sense(lowValue_, drivenLow()) : lowValue_;
 }
 
 bool MpsseEngine::senseTdo() const {
     if (loopback_) {
         return (lowValue_ & adbus::Tdi) != 0;
     }
-    const std::uint8_t levels = wiring_ ? wiring_->sense(lowValue_, lowDir_) : 0xFF;
+    const std::uint8_t levels = wiring_ ? wiring_->sense(lowValue_, drivenLow()) : 0xFF;
     return (levels & adbus::Tdo) != 0;
 }
 

@@ -9,11 +9,17 @@
 
 // The command processor of one adapter channel in MPSSE mode. Bytes are executed one at a time
 // as they arrive, so a command may be split across writes. Replies queue until read. Bus time
-// counts one TCK period per clocked bit and one 60 MHz engine cycle per command byte.
+// counts one TCK period per clocked bit (1.5 with three-phase clocking), one 60 MHz engine
+// cycle per command byte, and for a pin command (0x80, 0x82) the time it takes as a whole.
 class MpsseEngine {
 public:
     // hChip: FT2232H/FT4232H/FT232H, with the 60 MHz clock and the H-only opcodes.
     MpsseEngine(bool hChip, PinWiring* wiring);
+
+    // The time a pin-setting command takes, from one pin change to the next (at least its three
+    // bytes' engine cycles).
+    void setPinCommandUs(double us);
+    static double minimumPinCommandUs();
 
     // Power-up / bit-mode reset: pins inputs, divide-by-5 on, divisor 0, parser idle.
     void reset();
@@ -45,6 +51,8 @@ public:
     std::uint8_t lowPinLevels() const;
     std::uint8_t lowDir() const { return lowDir_; }
     double tckPeriodUs() const;
+    // One clocked bit on the wire: a TCK period, 1.5 with three-phase clocking.
+    double bitPeriodUs() const;
 
     void setJunkState(std::uint32_t state) { junk_ = state ? state : 1; }
 
@@ -60,6 +68,8 @@ private:
 
     std::uint8_t clock(int bits, std::uint8_t out, std::uint8_t flags, std::uint8_t in);
     void setLow(std::uint8_t value, std::uint8_t dir);
+    // The directions the pins see: a drive-zero pin let go where its latch is 1.
+    std::uint8_t drivenLow() const;
     bool senseTdo() const;
     std::uint8_t nextJunk();
     void reply(std::uint8_t b) { replies_.push_back(b); }
@@ -74,6 +84,8 @@ private:
     bool threePhase_ = false;
     bool adaptive_ = false;  // no effect: nothing returns RTCK on this bench
     bool loopback_ = false;
+    std::uint8_t driveZeroLow_ = 0;  // low pins in drive-zero mode
+    double pinCommandUs_ = 0;
 
     Stage stage_ = Stage::Opcode;
     std::uint8_t op_ = 0;

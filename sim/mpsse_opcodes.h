@@ -34,6 +34,8 @@ constexpr std::uint8_t ClockBits = 0x8E;   // length (bits - 1), no data
 constexpr std::uint8_t ClockBytes = 0x8F;  // length low, high (bytes - 1), no data
 constexpr std::uint8_t AdaptiveOn = 0x96;
 constexpr std::uint8_t AdaptiveOff = 0x97;
+// Pins of the mask (low byte, high byte) drive only a 0 and let go of a 1: open drain.
+constexpr std::uint8_t DriveZero = 0x9E;
 
 // The engine answers an opcode it does not know with this byte followed by the opcode.
 constexpr std::uint8_t BadCommand = 0xFA;

@@ -12,8 +12,8 @@ public:
     // Level of each low pin as the adapter senses it (outputs read back their latch).
     virtual std::uint8_t sense(std::uint8_t value, std::uint8_t dir) const = 0;
     // The engine's own time (microseconds, counted from the start of the current stream) and
-    // its TCK period, told before each change of the pins.
-    virtual void timeIs(double /*nowUs*/, double /*tckPeriodUs*/) {}
+    // the period it clocks bits at, told before each change of the pins.
+    virtual void timeIs(double /*nowUs*/, double /*bitPeriodUs*/) {}
     // A new stream (or a reset): the time between it and the last pin change is the host's, not
     // the engine's.
     virtual void streamStarts() {}

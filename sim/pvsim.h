@@ -106,6 +106,10 @@ void pvsim_reply_timing(int on);
 /* The USB latency of every adapter in microseconds until the next reset or configure.
  * Returns 1, or 0 for a negative value (nothing changed). */
 int pvsim_usb_latency_us(long us);
+/* The time of every adapter's pin-setting command (0x80, 0x82) in nanoseconds until the next
+ * reset or configure: 500 by default, as measured on an FT2232H; 50 (the command's three
+ * engine cycles) is the least. Returns 1, or 0 for less (nothing changed). */
+int pvsim_pin_command_ns(long ns);
 
 /* Simulated time and the scan model. Time follows the steady clock until frozen; frozen, it
  * moves only by pvsim_advance_ms. pvsim_seed starts the random sequence afresh, so noise and

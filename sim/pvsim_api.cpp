@@ -116,6 +116,9 @@ double pvsim_write_cpu_us(void) {
 void pvsim_reply_timing(int on) {
     bench().setReplyTiming(on != 0);
 }
+int pvsim_pin_command_ns(long ns) {
+    return bench().setPinCommandUs(static_cast<double>(ns) / 1000.0) ? 1 : 0;
+}
 int pvsim_usb_latency_us(long us) {
     return bench().setUsbLatency(static_cast<double>(us)) ? 1 : 0;
 }

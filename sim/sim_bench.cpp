@@ -168,6 +168,16 @@ bool SimBench::setUsbLatency(double us) {
     return true;
 }
 
+bool SimBench::setPinCommandUs(double us) {
+    if (us < MpsseEngine::minimumPinCommandUs() - 1e-9) {
+        return false;
+    }
+    for (auto& dev : devices_) {
+        dev->engine.setPinCommandUs(us);
+    }
+    return true;
+}
+
 ChipModel* SimBench::chip(int slave) {
     for (auto& dev : devices_) {
         for (auto& c : dev->chips) {
@@ -337,7 +347,7 @@ FT_STATUS SimBench::listDevices(PVOID arg1, PVOID arg2, DWORD flags) {
     return FT_INVALID_PARAMETER;
 }
 
-FT_STATUS SimBench::open(int index, FT_HANDLE* handle) {
+FT_STATUS SimBench::open(int index, FT_HANDLE* handle, bool resetChannel) {
     if (!handle) {
         return FT_INVALID_PARAMETER;
     }
@@ -354,8 +364,10 @@ FT_STATUS SimBench::open(int index, FT_HANDLE* handle) {
     }
     dev->open = true;
     dev->bitModeCalls = 0;
-    dev->engine.reset();
-    dev->dropReplies();
+    if (resetChannel) {
+        dev->engine.reset();
+        dev->dropReplies();
+    }
     const std::uintptr_t id = nextHandle_++;
     handles_[id] = dev;
     *handle = reinterpret_cast<FT_HANDLE>(id);
@@ -363,7 +375,7 @@ FT_STATUS SimBench::open(int index, FT_HANDLE* handle) {
     return FT_OK;
 }
 
-FT_STATUS SimBench::close(FT_HANDLE handle) {
+FT_STATUS SimBench::close(FT_HANDLE handle, bool resetChannel) {
     if (staleHandles_.erase(reinterpret_cast<std::uintptr_t>(handle)) > 0) {
         records_.traceLine("close");
         return FT_OK;  // the old device's handle, freed; the device that came back stays as it is
@@ -374,8 +386,10 @@ FT_STATUS SimBench::close(FT_HANDLE handle) {
     }
     handles_.erase(reinterpret_cast<std::uintptr_t>(handle));
     dev->open = false;
-    dev->engine.reset();
-    dev->dropReplies();
+    if (resetChannel) {
+        dev->engine.reset();
+        dev->dropReplies();
+    }
     records_.traceLine("close");
     return FT_OK;
 }

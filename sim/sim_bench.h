@@ -23,8 +23,10 @@ public:
 
     // D2XX entry points.
     FT_STATUS listDevices(PVOID arg1, PVOID arg2, DWORD flags);
-    FT_STATUS open(int index, FT_HANDLE* handle);
-    FT_STATUS close(FT_HANDLE handle);
+    // resetChannel false: the channel keeps its engine and queue, as a USB interface claimed or
+    // released does (the claim is the host's business, the chip never sees it).
+    FT_STATUS open(int index, FT_HANDLE* handle, bool resetChannel = true);
+    FT_STATUS close(FT_HANDLE handle, bool resetChannel = true);
     FT_STATUS deviceInfo(FT_HANDLE handle, FT_DEVICE* type, LPDWORD id, PCHAR serial,
                          PCHAR description);
     FT_STATUS setLatencyTimer(FT_HANDLE handle);
@@ -46,12 +48,17 @@ public:
     void setReplyTiming(bool on);
     // Every adapter's USB latency until the bench is built again; false for a negative one.
     bool setUsbLatency(double us);
+    // Every adapter's pin-command time until the bench is built again; false below the
+    // command's own engine cycles.
+    bool setPinCommandUs(double us);
     ChipModel* chip(int slave);
     int lowPins(int adapterIndex) const;
     void setRandomStart(std::uint32_t value);
 
     SimRecords& records() { return records_; }
     long adapterFault(Fault fault) const { return faults_[fault]; }
+    // The libftdi1 version of the bench's description (major × 100 + minor).
+    long libftdi1Version() const { return config_.libftdi1Version; }
     SimClock& clock() { return clock_; }
     bool replyTiming() const { return replyTiming_; }
 

@@ -10,6 +10,7 @@ SimDevice::SimDevice(const AdapterDesc& desc, SimRecords& records, const SimCloc
       usbLatencyUs(desc.usbLatencyUs),
       bus(records),
       engine(isHChip(type), &bus) {
+    engine.setPinCommandUs(desc.pinCommandUs);
     engine.reset();
 }
 

@@ -46,7 +46,8 @@ public:
     double usbLatencyUs;
     // The latency timer the host sets (libusb face): how long a bulk IN waits for a packet's
     // worth of replies, in ms.
-    int latencyTimerMs = 16;
+    static constexpr int PowerUpLatencyTimerMs = 16;
+    int latencyTimerMs = PowerUpLatencyTimerMs;
     // Simulated time of the host's last write or queue poll while replies were on their way
     // (negative: none were), from which the next poll counts as waiting.
     double waitingSinceMs = -1;

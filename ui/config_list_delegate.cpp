@@ -93,8 +93,49 @@ void ConfigListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     if (painter->font() != option.font) {
         painter->setFont(option.font);
     }
-    painter->drawText(textRect, static_cast<int>(ToQtAlignment(model_->Alignment(column))),
-                      FittedText(text, option, textRect.width()));
+    DrawCellText(painter, textRect, static_cast<int>(ToQtAlignment(model_->Alignment(column))),
+                 FittedText(text, option, textRect.width()), option.font);
+}
+
+void ConfigListDelegate::DrawCellText(QPainter* painter, const QRect& rect, int alignment,
+                                      const QString& text, const QFont& font) const {
+    if (painter->layoutDirection() != Qt::LeftToRight || text.contains(QChar::LineSeparator)) {
+        painter->drawText(rect, alignment, text);
+        return;
+    }
+    if (!(staticTextFont_ == font)) {
+        staticTexts_.clear();
+        staticTextFont_ = font;
+    }
+    auto known = staticTexts_.constFind(text);
+    if (known == staticTexts_.constEnd()) {
+        if (staticTexts_.size() >= kMaxTextWidths) {
+            staticTexts_.clear();
+        }
+        QStaticText laidOut(text);
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.prepare(QTransform(), font);
+        known = staticTexts_.insert(text, {laidOut, QFontMetricsF(font).horizontalAdvance(text)});
+    }
+    const qreal width = known->width;
+    const qreal height = known->text.size().height();
+    if (width > rect.width() || height > rect.height()) {
+        painter->drawText(rect, alignment, text);
+        return;
+    }
+    // Placed in the rectangle as drawText places its one line.
+    QPointF at = rect.topLeft();
+    if (alignment & Qt::AlignRight) {
+        at.rx() += rect.width() - width;
+    } else if (alignment & Qt::AlignHCenter) {
+        at.rx() += (rect.width() - width) / 2;
+    }
+    if (alignment & Qt::AlignBottom) {
+        at.ry() += rect.height() - height;
+    } else if (alignment & Qt::AlignVCenter) {
+        at.ry() += (rect.height() - height) / 2;
+    }
+    painter->drawStaticText(at, known->text);
 }
 
 QString ConfigListDelegate::FittedText(const QString& text, const QStyleOptionViewItem& option,

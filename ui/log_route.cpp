@@ -12,3 +12,13 @@ void LogErrorToMainWindow(LogRoute* route, const std::string& text, bool deviceF
         route->DeviceFailed();
     }
 }
+
+void LogRepeatableErrorToMainWindow(LogRoute* route, const std::string& text,
+                                    bool deviceFailure) {
+    if (route != nullptr) {
+        route->AddRepeatableLine(kErrorMark + text);
+        if (deviceFailure) {
+            route->DeviceFailed();
+        }
+    }
+}

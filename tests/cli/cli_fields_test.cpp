@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
+
+#include "link/format_text.h"
 
 #include "tests/cli/cli_bench.h"
 
@@ -79,6 +83,92 @@ TEST_F(CliBench, FieldsFailsWithTheReasonForABadMapOrARegisterItDoesNotName) {
     EXPECT_EQ(unnamed.out, "");
     EXPECT_EQ(unnamed.err.rfind("Register C0 is not in the register map ", 0), 0u) << unnamed.err;
     EXPECT_NE(unnamed.err.find("PV9146.svd\n"), std::string::npos) << unnamed.err;
+}
+
+// --- regs -----------------------------------------------------------------------------------
+
+// The USB writes of the last run: the open's, then one per exchange.
+long Exchanges(const std::string& trace) {
+    long writes = 0;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        writes += line.rfind("w ", 0) == 0 ? 1 : 0;
+    }
+    return writes;
+}
+
+uint16_t ChipWord(int reg) {
+    return static_cast<uint16_t>(ChipRegister(reg) | ChipRegister(reg + 1) << 8);
+}
+
+TEST_F(CliBench, RegsPrintsTheRegistersAFilterKeepsWithTheirValues) {
+    ASSERT_EQ(Run({"id", "2C"}).status, 0);
+    const long open = Exchanges(Trace());
+
+    const CliResult delta = Run({"regs", "2C", "DELTA"});
+    EXPECT_EQ(delta.status, 0) << delta.err;
+    std::string expected;
+    for (int port = 0; port < 21; ++port) {
+        const int reg = 0x54 + 2 * port;
+        expected += FormatText("%03X DELTA%d = 0x%04X (%u)\n", reg, port, ChipWord(reg),
+                               static_cast<unsigned>(ChipWord(reg)));
+    }
+    EXPECT_EQ(delta.out, expected);
+    EXPECT_EQ(Exchanges(Trace()), open + 1) << "the 21 words are one run: one exchange";
+
+    // Every register: one exchange per run of adjacent registers (000..07D, 09D..0A3, 0BA,
+    // 0FD..0FE).
+    const CliResult all = Run({"regs", "2C"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(Exchanges(Trace()), open + 4);
+    EXPECT_NE(all.out.find("\n0A0 SCAN_CTRL = 0x01: SCAN_EN = ENABLED (1), LP_EN = DISABLED (0)\n"),
+              std::string::npos)
+        << all.out;
+    EXPECT_NE(all.out.find("\n0FE CHIP_ID_L = 0x42: MODEL = PV9142 (2), FAMILY_L = 0x4 (4)\n"),
+              std::string::npos)
+        << all.out;
+    EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 73);
+    // Letter case ignored; a field's name keeps its register.
+    EXPECT_EQ(Run({"regs", "2C", "lp_en"}).out,
+              "0A0 SCAN_CTRL = 0x01: SCAN_EN = ENABLED (1), LP_EN = DISABLED (0)\n");
+    EXPECT_EQ(Run({"regs", "2C", "NOTHING"}).out, "");
+}
+
+TEST_F(CliBench, RegsWritesTheSameAsCsvThroughTheSafeWriter) {
+    const fs::path csv = Path("regs.csv");
+    WriteFile(csv, "old\n");
+    const CliResult r = Run({"regs", "2C", "LP_EN", "--csv", csv.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFile(csv),
+              "name,address,value,reset,fields\n"
+              "SCAN_CTRL,0x0A0,0x01,,\"SCAN_EN = ENABLED (1), LP_EN = DISABLED (0)\"\n");
+    const CliResult word = Run({"regs", "2C", "DELTA3", "--csv=" + csv.string()});
+    EXPECT_EQ(word.status, 0) << word.err;
+    EXPECT_EQ(ReadFile(csv), FormatText("name,address,value,reset,fields\nDELTA3,0x05A,0x%04X,,\n",
+                                        ChipWord(0x5A)));
+    // A folder in the file's place: refused, with the file's name.
+    fs::create_directories(Path("folder.csv"));
+    const CliResult bad = Run({"regs", "2C", "--csv", Path("folder.csv").string()});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find(Path("folder.csv").string()), std::string::npos) << bad.err;
+}
+
+TEST_F(CliBench, RegsRefusesWhatItDoesNotTake) {
+    const struct {
+        std::vector<std::string> args;
+        const char* problem;
+    } cases[] = {
+        {{"regs", "2C", "A", "B"}, "unknown argument \"B\""},
+        {{"regs", "2C", "--csv"}, "--csv needs a file name"},
+        {{"regs", "2C", "--seconds", "1"}, "unknown argument \"--seconds\""},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << c.problem;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("pvtool-cli regs: ") + c.problem);
+        EXPECT_EQ(Trace(), "") << c.problem;
+    }
 }
 
 #else

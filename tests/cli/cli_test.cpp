@@ -12,6 +12,7 @@
 #include "scan/log_statistics.h"
 #include "scan/review_log.h"
 #include "scan/scan_csv_lines.h"
+#include "scan/scan_csv_log.h"
 #include "tests/cli/cli_bench.h"
 #include "tests/link/adapter_advice.h"
 
@@ -266,9 +267,15 @@ TEST_P(CliFailure, SaysWhyOnStderrAndExits1) {
     WriteFile(Path("badvalue.ini"), "[LoadReg]\n9B=7\n9A=1FF\n");
     ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
     fs::create_directory(Path("folder"));
+    WriteFile(Path("sparse.ini"), "[LoadReg]\n9A=1\n");
+    fs::resize_file(Path("sparse.ini"), uint64_t{1} << 40);  // a terabyte on no disk
     const CliResult r = Run(c.args);
     EXPECT_EQ(r.status, 1);
     std::string err = c.err;
+    for (size_t at = err.find("@/"); at != std::string::npos; at = err.find("@/", at)) {
+        err.replace(at, 2, Path("").string());
+        at += Path("").string().size();
+    }
     // "%" stands for the advice after a search that found the library but no device.
     if (const size_t at = err.find('%'); at != std::string::npos) {
         err.replace(
@@ -292,7 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "[Adapter0]\ndescription = FT2232H MiniModule B\n",
                     {"read", "2C", "0"},
                     "Failed to open PV for I2C addr 0x2C\n\n"
-                    "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n"},
+                    "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n"
+                    "No adapter found: is it plugged in?\n"},
         // nothing at 0x30 acknowledges its address
         FailureCase{"NoAcknowledge",
                     nullptr,
@@ -306,18 +314,41 @@ INSTANTIATE_TEST_SUITE_P(
                     {"id", "2C"},
                     "Failed to open PV for I2C addr 0x2C\n\n"
                     "Bad chip ID. 0x9350 read, but 0x914X expected.\n"},
-        FailureCase{
-            "ShortDumpFile", nullptr, {"load", "2C", "short.pvreg"}, "Invalid file length.\n"},
-        FailureCase{"MissingDumpFile", nullptr, {"load", "2C", "none.pvreg"}, "Open file failed\n"},
+        FailureCase{"ShortDumpFile",
+                    nullptr,
+                    {"load", "2C", "short.pvreg"},
+                    "Invalid file length.\n@/short.pvreg: is 256 bytes, not 512\n"},
+        FailureCase{"MissingDumpFile",
+                    nullptr,
+                    {"load", "2C", "none.pvreg"},
+                    "Open file failed\n@/none.pvreg: No such file or directory\n"},
         FailureCase{"DumpIntoAMissingFolder",
                     nullptr,
                     {"dump", "2C", "no/such/folder/x.pvreg"},
-                    "Create file failed\n"},
-        FailureCase{"MissingIniFile", nullptr, {"loadreg", "2C", "none.ini"}, "Open file failed\n"},
+                    "Create file failed\n@/no/such/folder/x.pvreg: No such file or directory\n"},
+        FailureCase{"MissingIniFile",
+                    nullptr,
+                    {"loadreg", "2C", "none.ini"},
+                    "Open file failed\n@/none.ini: No such file or directory\n"},
         // Opened for reading, a FIFO would wait for a writer that never comes.
-        FailureCase{"IniThatIsAFifo", nullptr, {"loadreg", "2C", "fifo"}, "Open file failed\n"},
-        FailureCase{"IniThatIsAFolder", nullptr, {"loadreg", "2C", "folder"}, "Open file failed\n"},
-        FailureCase{"DumpThatIsAFifo", nullptr, {"load", "2C", "fifo"}, "Open file failed\n"},
+        FailureCase{"IniThatIsAFifo",
+                    nullptr,
+                    {"loadreg", "2C", "fifo"},
+                    "Open file failed\n@/fifo: is a FIFO\n"},
+        FailureCase{"IniThatIsAFolder",
+                    nullptr,
+                    {"loadreg", "2C", "folder"},
+                    "Open file failed\n@/folder: is a folder\n"},
+        // Refused for its length before a byte is read: no time, no memory, no abort.
+        FailureCase{"IniOfATerabyte",
+                    nullptr,
+                    {"loadreg", "2C", "sparse.ini"},
+                    "Open file failed\n@/sparse.ini: is 1099511627776 bytes, more than the limit "
+                    "of 67108864\n"},
+        FailureCase{"DumpThatIsAFifo",
+                    nullptr,
+                    {"load", "2C", "fifo"},
+                    "Open file failed\n@/fifo: is a FIFO\n"},
         FailureCase{"IniWithoutLoadReg",
                     nullptr,
                     {"loadreg", "2C", "nosection.ini"},
@@ -329,7 +360,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ScanLogThatCannotBeCreated",
                     nullptr,
                     {"scan", "2C", "--seconds", "0.02", "--csv", "no/such/folder/x.csv"},
-                    "Failed to create no/such/folder/x.csv\n"}),
+                    "Failed to create no/such/folder/x.csv\nno/such/folder/x.csv: No such file or "
+                    "directory\n"},
+        // A FIFO would hold the open until a reader came.
+        FailureCase{"ScanLogThatIsAFifo",
+                    nullptr,
+                    {"scan", "2C", "--seconds", "0.02", "--csv", "fifo"},
+                    "Failed to create fifo\nfifo: is a FIFO\n"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // A file the chip cannot be loaded from is refused before the adapter is opened.
@@ -500,12 +537,13 @@ TEST_F(CliBench, DumpRefusesAReadOnlyFileAndWritesThroughALink) {
 
     const CliResult locked = Run({"dump", "2C", "locked.pvreg"});
     EXPECT_EQ(locked.status, 1);
-    EXPECT_EQ(locked.err, "Create file failed\n");
+    EXPECT_EQ(locked.err,
+              "Create file failed\n" + Path("locked.pvreg").string() + ": is read-only\n");
     EXPECT_EQ(ReadFile(Path("locked.pvreg")), "old");
     // Opened for writing, a FIFO would wait for a reader.
     const CliResult fifo = Run({"dump", "2C", "fifo.pvreg"});
     EXPECT_EQ(fifo.status, 1);
-    EXPECT_EQ(fifo.err, "Create file failed\n");
+    EXPECT_EQ(fifo.err, "Create file failed\n" + Path("fifo.pvreg").string() + ": is a FIFO\n");
     EXPECT_EQ(fs::status(Path("fifo.pvreg")).type(), fs::file_type::fifo);
 
     const CliResult linked = Run({"dump", "2C", "link.pvreg"});
@@ -669,6 +707,23 @@ TEST_F(CliBench, ScanAppendsThePagesLinesToTheCsvFile) {
         ExpectScanPageDataLine(lines[header + 1], enabled.size());
         ExpectScanPageDataLine(lines[header + 2], enabled.size());
     }
+}
+
+// A window's log of the same second holds the name: the CLI takes the next one and says so, so
+// the two logs never share a file.
+TEST_F(CliBench, ScanGivesWayToALogThatHoldsTheFile) {
+    ScanCsvLog window;
+    ASSERT_TRUE(window.OpenUnshared(Path("0307_142501.csv").string()));
+    ASSERT_EQ(window.path(), Path("0307_142501.csv").string());
+    const CliResult r = Run(
+        {"scan", "2C", "--csv", Path("0307_142501.csv").string(), "--period=20", "--seconds=0.04"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Path("0307_142501.csv").string() + " is in use by another log: logging to " +
+                         Path("0307_142501_2.csv").string() + "\n");
+    EXPECT_EQ(ReadFile(Path("0307_142501.csv")), "") << "the window's file stays its own";
+    const std::vector<std::string> lines = Lines(ReadFile(Path("0307_142501_2.csv")));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("  Time , ,", 0), 0u) << lines[0];
 }
 
 TEST_F(CliBench, ScanShorterThanAPeriodWritesTheHeaderOnly) {

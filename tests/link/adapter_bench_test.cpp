@@ -266,10 +266,21 @@ class AdapterSearchFails : public LinkBench, public testing::WithParamInterface<
 
 TEST_P(AdapterSearchFails, NothingToUse) {
     Arrange(GetParam());
+    TakeAdapterSearchAdvice();
     CMyFtSpi adapter;
     EXPECT_EQ(adapter.Open(), 0);
     EXPECT_EQ(adapter.IsOpen(), 0);
     EXPECT_EQ(TakeErrorText(), GetParam().text);
+    // Every device opened and none to use: not there, rather than held by another program.
+    const std::string name = GetParam().name;
+    const std::string advice = TakeAdapterSearchAdvice();
+    if (name == "Unaccepted" || name == "OnlyChannelB") {
+        // Through libftdi1 the module's other channel is listed too, and cannot be opened:
+        // held by another program, for all the search can tell.
+        EXPECT_EQ(advice, kBackend.libftdi1 ? "" : "No adapter found: is it plugged in?\n");
+    } else if (GetParam().text == std::string(kNotOurs)) {
+        EXPECT_EQ(advice, "") << "another program may hold it";
+    }
     // Whatever was opened to look at it was closed again.
     int opens = 0;
     int closes = 0;

@@ -256,6 +256,28 @@ TEST_F(LibraryChoice, LibFtdi1OfAnotherVersionIsRefused) {
     EXPECT_EQ(adapter.Open(), 1) << TakeErrorText();
 }
 
+// The bench describes the libftdi1 it stands for ([Libftdi1] version), 1.5 when it does not say.
+TEST_F(LibraryChoice, LibFtdi1VersionIsTheBenchs) {
+    if (BindsTheMachinesLibrary()) {
+        GTEST_SKIP() << "the machine's own libftdi1 gives its own version";
+    }
+    const std::string module =
+        "[Adapter0]\ndescription = FT2232H MiniModule A\nserial = PV01A1B2A\ntype = 6\n";
+    for (const char* version : {"1.4", "1.6"}) {
+        SCOPED_TRACE(version);
+        ASSERT_EQ(pvsim_configure((module + "[Libftdi1]\nversion = " + version + "\n").c_str()), 1);
+        SetAdapterLibraryChoice(AdapterLibraryChoice::Either);
+        CMyFtSpi adapter;
+        EXPECT_EQ(adapter.Open(), 0);
+        EXPECT_EQ(TakeErrorText(), LoadFailure(vendor_) + "libftdi1.so.2 is libftdi1 " + version +
+                                       "; only libftdi1 1.5 is supported\n" +
+                                       "ERROR: No USB to SPI/I2C device(s) found\n");
+    }
+    ASSERT_EQ(pvsim_configure(module.c_str()), 1);
+    CMyFtSpi adapter;
+    EXPECT_EQ(adapter.Open(), 1) << TakeErrorText();
+}
+
 // Debian's libftdi1-2, where installed, is the version the backend was written for: what it
 // says is whatever it finds on this machine's USB, never the version refusal.
 TEST_F(LibraryChoice, DebiansLibFtdi1PassesTheVersionCheck) {

@@ -220,6 +220,9 @@ TEST_F(I2cBench, RestingWaitRestsBetweenLooksOnly) {
     Connection conn(kChip);
     ASSERT_TRUE(conn) << TakeErrorText();
     pvsim_reply_timing(1);
+    // The link sizes its first rest by the clocked bits; pin commands at their least cost
+    // leave the engine's bus time a few tens of microseconds above those.
+    ASSERT_EQ(pvsim_pin_command_ns(50), 1);
     LinkClock::SetTickSource(BenchTick);
     std::vector<std::string> streams[2];
     for (int resting = 0; resting < 2; ++resting) {

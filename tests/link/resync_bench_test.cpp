@@ -237,7 +237,26 @@ std::string Recovery(uint8_t value, uint8_t dir, bool hChip = true) {
     const std::string stop = Hex({0x80, sclHigh, static_cast<uint8_t>(d | 0x03), 0x13, 0x00, 0x00,
                                   0x80, sclHigh, static_cast<uint8_t>(d | 0x02)}) +
                              pulses(1, 0x00) + Hex({0x80, sclHigh, d}) + drivenHigh;
-    return Hex({0x80, sclHigh, d}) + pulses(1, 0xFF) + drivenHigh + stop + pulses(9, 0xFF) + stop;
+    // SCL let go for a clock period before each STOP: with the lines released before the
+    // first, after the ninth clock before the second.
+    const std::string wait = Hex({0x80, sclHigh, d}) + pulses(1, 0xFF);
+    return wait + drivenHigh + stop + pulses(9, 0xFF) + wait + stop;
+}
+
+// A written stream's hex less the loopback-off bytes (0x85) that fill the end of a 64-byte USB
+// packet so that no command straddles it: the commands, wherever the packets fall.
+std::string WithoutPacketFill(const std::string& hex) {
+    constexpr size_t kPacketHex = 2 * 64;
+    std::string out;
+    for (size_t at = 0; at < hex.size(); at += kPacketHex) {
+        std::string packet = hex.substr(at, kPacketHex);
+        while (at + kPacketHex < hex.size() && packet.size() >= 2 &&
+               packet.compare(packet.size() - 2, 2, "85") == 0) {
+            packet.resize(packet.size() - 2);
+        }
+        out += packet;
+    }
+    return out;
 }
 
 // The zeros that finish a cut command, in front of every resync stream.
@@ -302,8 +321,10 @@ TEST_P(ResyncStream, IsWhatTheEngineAccepts) {
     ASSERT_EQ(lines.size(), 4u);
     const std::string probe = ProbeOf(lines[0]);
     ASSERT_FALSE(probe.empty()) << lines[0];
-    EXPECT_EQ(lines[0], "w " + kFinishCut + c.setup + Recovery(value, dir, c.hChip) +
-                            Hex({0x80, value, dir}) + probe + "87");
+    ASSERT_EQ(lines[0].rfind("w ", 0), 0u);
+    EXPECT_EQ(WithoutPacketFill(lines[0].substr(2)), kFinishCut + c.setup +
+                                                         Recovery(value, dir, c.hChip) +
+                                                         Hex({0x80, value, dir}) + probe + "87");
     // Each zero is an unknown opcode between commands; then the probe's echo.
     EXPECT_EQ(lines[1], "r fa00fa00fa00fa" + probe.substr(0, 2) + "fa" + probe.substr(2));
     EXPECT_EQ(lines[2], "w " + healthy);
@@ -351,8 +372,9 @@ TEST_F(ResyncBench, ClockSetterResyncsFirstToo) {
     // The resync restores the clock last asked for (400 kHz), then 200 kHz is sent.
     const std::vector<std::string> w = WrittenStreams();
     ASSERT_EQ(w.size(), 2u);
-    EXPECT_EQ(w[0], kFinishCut + Hex({0x82, 0x00, 0x00, 0x8A, 0x97, 0x8D, 0x86, 74, 0x00}) +
-                        Recovery(value, dir) + Hex({0x80, value, dir}) + ProbeOf(w[0]) + "87");
+    EXPECT_EQ(WithoutPacketFill(w[0]),
+              kFinishCut + Hex({0x82, 0x00, 0x00, 0x8A, 0x97, 0x8D, 0x86, 74, 0x00}) +
+                  Recovery(value, dir) + Hex({0x80, value, dir}) + ProbeOf(w[0]) + "87");
     EXPECT_EQ(w[1], Hex({0x86, 0x95, 0x00}));
     EXPECT_EQ(ReadsUntilInStep(conn), 0);
 }
@@ -476,23 +498,30 @@ TEST_F(ResyncBench, EveryResyncHasAProbeOfItsOwn) {
 
 // The resync's clocks run at the bus clock: no SCL phase on the bus is shorter than the I2C-bus
 // minimum for it. (At 400 kHz a clock of even phases is 1.25 us low, below fast mode's 1.3.)
+// The START that begins the STOP after the bus clear is set up long enough after the ninth
+// clock however long a pin command takes: at the least an adapter's engine allows (three
+// 60 MHz cycles), at 0.5 us as measured on an FT2232H, and above.
 class ResyncTiming : public ResyncBench, public testing::WithParamInterface<int> {};
 
 TEST_P(ResyncTiming, EveryPhaseMeetsTheMinimumOfTheBusClock) {
     const int kHz = GetParam();
-    Connection conn(kChip);
-    ASSERT_TRUE(conn) << TakeErrorText();
-    ASSERT_EQ(I2cSetClock(conn.get(), kHz), 1) << TakeErrorText();
-    PutOutOfStep(conn);
-    pvsim_clear_records();
-    // The clock change sends no bus traffic of its own: what the bus sees is the resync.
-    ASSERT_EQ(I2cSetClock(conn.get(), kHz), 1) << TakeErrorText();
-    EXPECT_EQ(pvsim_timing_violation_count(), 0) << pvsim_timing_violation(0);
-    EXPECT_STREQ(pvsim_bus_log(), "S P S P");
-    ExpectNoViolation();
-    // Nine clocks and one in each STOP: 11 bit times at least.
-    EXPECT_GE(pvsim_bus_time_us(), 11 * 1000.0 / kHz);
-    EXPECT_EQ(ReadsUntilInStep(conn), 0);
+    for (const long pinCommandNs : {50L, 500L, 650L}) {
+        SCOPED_TRACE(pinCommandNs);
+        ASSERT_EQ(pvsim_pin_command_ns(pinCommandNs), 1);
+        Connection conn(kChip);
+        ASSERT_TRUE(conn) << TakeErrorText();
+        ASSERT_EQ(I2cSetClock(conn.get(), kHz), 1) << TakeErrorText();
+        PutOutOfStep(conn);
+        pvsim_clear_records();
+        // The clock change sends no bus traffic of its own: what the bus sees is the resync.
+        ASSERT_EQ(I2cSetClock(conn.get(), kHz), 1) << TakeErrorText();
+        EXPECT_EQ(pvsim_timing_violation_count(), 0) << pvsim_timing_violation(0);
+        EXPECT_STREQ(pvsim_bus_log(), "S P S P");
+        ExpectNoViolation();
+        // Nine clocks and one in each STOP: 11 bit times at least.
+        EXPECT_GE(pvsim_bus_time_us(), 11 * 1000.0 / kHz);
+        EXPECT_EQ(ReadsUntilInStep(conn), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, ResyncTiming, testing::Values(20, 100, 200));

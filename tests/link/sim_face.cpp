@@ -115,6 +115,7 @@ Function* Bound(const char* name) {
     X(int, pvsim_low_pins, (int adapter_index), (adapter_index))                             \
     X(void, pvsim_reply_timing, (int on), (on))                                              \
     X(int, pvsim_usb_latency_us, (long us), (us))                                            \
+    X(int, pvsim_pin_command_ns, (long ns), (ns))                                            \
     X(void, pvsim_freeze_time, (int frozen), (frozen))                                       \
     X(void, pvsim_advance_ms, (long ms), (ms))                                               \
     X(void, pvsim_seed, (unsigned start), (start))                                           \

@@ -10,12 +10,15 @@
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
 #include <QToolTip>
 #include <filesystem>
+#include <set>
 
 #include "link/format_text.h"
 #include "regedit/reg_fields_panel.h"
@@ -200,7 +203,7 @@ TEST_F(RegFieldsTest, TheSelectedRegisterIsListedAndUnnamedOnesStayHex) {
     ClickCell(ctrl, 0x7E);
     auto* model = qobject_cast<QComboBox*>(panel_->fieldEditor("MODEL"));
     ASSERT_NE(model, nullptr);
-    EXPECT_EQ(model->currentText(), "PV9142");
+    EXPECT_EQ(model->currentText(), "PV9142 (2)");
     EXPECT_FALSE(model->isEnabled());
     EXPECT_EQ(panel_->fieldEditor("SCAN_EN"), nullptr);
     // A named register without fields: its description where the fields would stand.
@@ -235,9 +238,12 @@ TEST_F(RegFieldsTest, TheCellUnderThePointerShowsItsRegistersNameAndFields) {
               "Button off");
     EXPECT_EQ(HoverText(ctrl, 0x40), "") << "an unnamed register has no tooltip";
     RegPageWnd* result = Select(0);
-    EXPECT_EQ(HoverText(result, 0x55),
-              "055 DELTA0_H = " + QString::asprintf("%02X", ChipRegister(0x55)) +
-                  "\nDelta of port 0, high byte");
+    // Either byte of a word shows the word whole.
+    const QString delta0 =
+        "054 DELTA0 = " + QString::asprintf("%02X%02X", ChipRegister(0x55), ChipRegister(0x54)) +
+        "\nDelta of port 0";
+    EXPECT_EQ(HoverText(result, 0x54), delta0);
+    EXPECT_EQ(HoverText(result, 0x55), delta0);
 }
 
 TEST_F(RegFieldsTest, TheSelectedCellShowsItsTooltipWhenTheKeyboardMovesThere) {
@@ -263,7 +269,7 @@ TEST_F(RegFieldsTest, EachKindOfFieldWritesItsRegisterOnceWithTheOtherBitsAsLast
     auto* level = qobject_cast<QSpinBox*>(panel_->fieldEditor("LEVEL"));
     ASSERT_TRUE(en && mode && level);
     EXPECT_TRUE(en->isChecked());
-    EXPECT_EQ(mode->currentText(), "SLOW");
+    EXPECT_EQ(mode->currentText(), "SLOW (1)");
     EXPECT_EQ(level->value(), 9);
     EXPECT_EQ(level->text(), "0x9");
 
@@ -303,18 +309,18 @@ TEST_F(RegFieldsTest, EachKindOfFieldWritesItsRegisterOnceWithTheOtherBitsAsLast
         EXPECT_EQ(page_->journal().entries().size(), ++journal) << c.what;
         EXPECT_EQ(gpio->grid()->GetCellText(11, 1), QString::asprintf("%02X", c.written));
     }
-    EXPECT_EQ(mode->currentText(), "FAST");
+    EXPECT_EQ(mode->currentText(), "FAST (2)");
     EXPECT_EQ(level->value(), 3);
     EXPECT_FALSE(en->isChecked());
 
     // A value the list does not name shows as its number while the field holds it.
     SetChipRegister(0x1B0, 0x06);
     page_->OnRefreshTimer();
-    EXPECT_EQ(mode->currentText(), "3");
+    EXPECT_EQ(mode->currentText(), "3 (no name)");
     EXPECT_EQ(mode->count(), 4);
     SetChipRegister(0x1B0, 0x00);
     page_->OnRefreshTimer();
-    EXPECT_EQ(mode->currentText(), "OFF");
+    EXPECT_EQ(mode->currentText(), "OFF (0)");
     EXPECT_EQ(mode->count(), 3);
 
     // The same number again writes nothing.
@@ -369,6 +375,22 @@ TEST_F(RegFieldsTest, AFailedReadOrWriteIsLoggedAndTheEditorShowsTheLastValueAga
         EXPECT_EQ(ChipRegister(0xA0), 0x01);
         EXPECT_TRUE(page_->journal().empty());
     }
+}
+
+// The other bits as the chip holds them at the edit, not as the last refresh saw them.
+TEST_F(RegFieldsTest, AFieldEditReadsTheRegisterFirstAndChangesOnlyItsBits) {
+    Build();
+    RegPageWnd* ctrl = Select(kScanCtrl);
+    ClickCell(ctrl, 0x20);
+    auto* scanEnable = qobject_cast<QCheckBox*>(panel_->fieldEditor("SCAN_EN"));
+    ASSERT_NE(scanEnable, nullptr);
+    ASSERT_TRUE(scanEnable->isChecked());
+    SetChipRegister(0xA0, 0x09);  // low-power mode switched on behind the page's back
+    log_.lines.clear();
+    scanEnable->click();
+    EXPECT_EQ(ChipRegister(0xA0), 0x08) << "bit 0 cleared, bit 3 as the chip held it";
+    ASSERT_FALSE(log_.lines.empty());
+    EXPECT_EQ(log_.lines[0], "0xA0 <-- 0x08 by user");
 }
 
 TEST_F(RegFieldsTest, ARefusedMapIsLoggedAndThePageWorksWithoutIt) {
@@ -453,4 +475,112 @@ TEST_F(RegFieldsTest, TheFieldsAreReachedByTheKeyboardNamedAndPressedThroughAcce
     EXPECT_EQ(writes[0].bytes, std::vector<uint8_t>{0x92});
     EXPECT_EQ(writes[1].reg, 0x1B0);
     EXPECT_EQ(writes[1].bytes, std::vector<uint8_t>{0x52});
+}
+
+// A register of eight fields with long names: they wrap onto rows, each whole inside the panel
+// with no scroll bar, and the page moves its buttons and the register pages' bottom edge up to
+// give the rows their room; a register of few fields gives it back.
+TEST_F(RegFieldsTest, ManyFieldsWrapOntoRowsAndThePageMakesRoomForThem) {
+    auto map = std::make_shared<RegMap>();
+    RegDef reg;
+    reg.name = "GPIO_DRIVE_CONFIGURATION";
+    reg.address = 0x1B0;
+    for (int bit = 0; bit < 8; ++bit) {
+        reg.fields.push_back(RegField{FormatText("OUTPUT_DRIVE_STRENGTH_PIN%d", bit),
+                                      "",
+                                      bit,
+                                      1,
+                                      RegAccess::ReadWrite,
+                                      {},
+                                      0});
+    }
+    RegMapError error;
+    ASSERT_TRUE(map->AddRegister(reg, &error)) << error.reason;
+    RegDef one;
+    one.name = "GPIO_IN";
+    one.address = 0x1B1;
+    one.fields = {RegField{"PIN", "", 0, 1, RegAccess::ReadWrite, {}, 0}};
+    ASSERT_TRUE(map->AddRegister(one, &error)) << error.reason;
+    Build(nullptr);
+    panel_->SetRegisterMap(map);
+    RegPageWnd* gpio = Select(kGpio);
+    const QRect tabs = page_->pageTabs()->geometry();
+    QPushButton* button = page_->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).front();
+    const QRect buttonBefore = button->geometry();
+
+    ClickCell(gpio, 0xB0);
+    QApplication::processEvents();
+    std::set<int> rows;
+    for (const RegField& field : reg.fields) {
+        QWidget* editor = panel_->fieldEditor(QString::fromStdString(field.name));
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->isVisible());
+        const QRect at(editor->mapTo(page_, QPoint(0, 0)), editor->size());
+        EXPECT_TRUE(panel_->geometry().contains(at)) << field.name;
+        rows.insert(at.y());
+    }
+    EXPECT_GT(rows.size(), 1u) << "wrapped";
+    for (QScrollBar* bar : panel_->findChildren<QScrollBar*>()) {
+        EXPECT_FALSE(bar->isVisible());
+    }
+    EXPECT_LT(button->y(), buttonBefore.y()) << "room made under the buttons";
+    EXPECT_EQ(page_->pageTabs()->geometry().bottom() - tabs.bottom(),
+              button->y() - buttonBefore.y());
+    EXPECT_GT(panel_->y(), button->geometry().bottom());
+    EXPECT_LE(panel_->geometry().bottom(), page_->height());
+
+    // A register of one field: the buttons and the pages back where they were.
+    ClickCell(gpio, 0xB1);
+    EXPECT_EQ(button->geometry(), buttonBefore);
+    EXPECT_EQ(page_->pageTabs()->geometry(), tabs);
+}
+
+// A number set through the accessibility interface while its box has the keyboard focus is
+// written at once, as a click on a box is; typing in it is written when the typing ends.
+TEST_F(RegFieldsTest, ANumberSetThroughAccessibilityWhileFocusedIsWrittenAtOnce) {
+    Build(nullptr);
+    panel_->SetRegisterMap(GpioMap());
+    SetChipRegister(0x1B0, 0x93);  // LEVEL 9
+    ClickCell(Select(kGpio), 0xB0);
+    auto* level = qobject_cast<QSpinBox*>(panel_->fieldEditor("LEVEL"));
+    ASSERT_NE(level, nullptr);
+    level->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(level->hasFocus());
+    pvsim_clear_records();
+    QAccessibleInterface* number = QAccessible::queryAccessibleInterface(level);
+    ASSERT_NE(number->valueInterface(), nullptr);
+    number->valueInterface()->setCurrentValue(5);
+    std::vector<BusAccess> writes = Writes();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].bytes, std::vector<uint8_t>{0x53});
+    // Typed digits: nothing until Enter.
+    pvsim_clear_records();
+    level->selectAll();
+    QTest::keyClicks(level, "7");
+    EXPECT_TRUE(Writes().empty());
+    QTest::keyClick(level, Qt::Key_Return);
+    writes = Writes();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].bytes, std::vector<uint8_t>{0x73});
+}
+
+// A screen reader reading a grid cell hears the register's name and fields, as the pointer's
+// tooltip shows them, beside the value; a register the map does not name has no description.
+TEST_F(RegFieldsTest, AGridCellDescribesItsRegisterToAScreenReader) {
+    Build();
+    RegPageWnd* ctrl = Select(kScanCtrl);
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(ctrl->grid());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(grid->tableInterface(), nullptr);
+    QAccessibleInterface* cell = grid->tableInterface()->cellAt(2, 1);  // 0x0A0
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), "01");
+    const QString description = cell->text(QAccessible::Description);
+    EXPECT_EQ(description, HoverText(ctrl, 0x20));
+    EXPECT_TRUE(description.contains("SCAN_CTRL")) << description.toStdString();
+    EXPECT_TRUE(description.contains("SCAN_EN")) << description.toStdString();
+    QAccessibleInterface* unnamed = grid->tableInterface()->cellAt(4, 5);  // 0x0C4
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_TRUE(unnamed->text(QAccessible::Description).isEmpty());
 }

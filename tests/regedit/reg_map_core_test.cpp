@@ -96,11 +96,22 @@ TEST(RegMap, KeepsRegistersInAddressOrderAndFieldsInBitOrder) {
     EXPECT_EQ(map.Find(0x0A1), nullptr);
 }
 
-TEST(RegMap, RefusesWhatNo8BitRegisterMapHolds) {
+TEST(RegMap, RefusesWhatNoMapOfTheChipHolds) {
     RegDef wide = Register("WIDE", 0x10, {}, 4);
-    wide.size = 16;
+    wide.size = 32;
+    RegDef odd = Register("ODD", 0x11, {}, 4);
+    odd.size = 16;
+    RegDef lastWord = Register("LAST", 0x1FF, {}, 4);  // its high byte would be 0x200
+    lastWord.size = 16;
     RegDef reset = Register("RESET", 0x10, {}, 5);
     reset.resetValue = 0x100;
+    RegDef wordReset = Register("WRESET", 0x10, {}, 5);
+    wordReset.size = 16;
+    wordReset.resetValue = 0x10000;
+    RegDef wordField = Register("W", 0x10, {Field("TOP", 12, 5, 7)}, 3);
+    wordField.size = 16;
+    RegField defaults = Field("MODE", 0, 2, 8);
+    defaults.values = {{"A", "", 0, 9, 0xFFFFFFFFu, true}, {"B", "", 0, 10, 0xFFFFFFFFu, true}};
     RegField wideEnum = Field("MODE", 1, 2, 8);
     wideEnum.values = {{"ON", "", 1, 9}, {"MAX", "", 4, 10}};
     RegField twice = Field("MODE", 0, 2, 8);
@@ -113,12 +124,24 @@ TEST(RegMap, RefusesWhatNo8BitRegisterMapHolds) {
     } cases[] = {
         {"PastTheLastRegister", Register("R", 0x200, {}, 3), 3,
          "register R at 0x200 lies past 0x1FF"},
-        {"NotEightBits", wide, 4,
-         "register WIDE has a size of 16 bits; only 8-bit registers are read"},
+        {"NeitherEightNorSixteenBits", wide, 4,
+         "register WIDE has a size of 32 bits; only 8- and 16-bit registers are read"},
+        {"WordAtAnOddAddress", odd, 4,
+         "the 16-bit register ODD at 0x011 is not at an even address"},
+        {"WordWhoseHighBytePasses0x1FF", lastWord, 4, "register LAST at 0x1FF lies past 0x1FF"},
         {"ResetValueTooWide", reset, 5,
          "the reset value 0x100 of register RESET does not fit 8 bits"},
+        {"WordResetValueTooWide", wordReset, 5,
+         "the reset value 0x10000 of register WRESET does not fit 16 bits"},
         {"SameAddressAsAnother", Register("TWIN", 0x0A0, {}, 6), 6,
          "register TWIN at 0x0A0 overlaps register CTRL (line 2)"},
+        // the later of the two lines is where the file is refused
+        {"SameNameAsAnother", Register("CTRL", 0x0A1, {}, 6), 6,
+         "register name CTRL stands twice (lines 2 and 6)"},
+        {"FieldPastBit15OfAWord", wordField, 7,
+         "field TOP bits 12..16 lie outside the 16-bit register W"},
+        {"TwoDefaults", Register("R", 0x10, {defaults}, 3), 10,
+         "field MODE has a second <isDefault> value, B"},
         {"FieldPastBit7", Register("R", 0x10, {Field("F", 6, 3, 7)}, 3), 7,
          "field F bits 6..8 lie outside the 8-bit register R"},
         {"FieldOfNoBits", Register("R", 0x10, {Field("F", 2, 0, 7)}, 3), 7,
@@ -176,6 +199,88 @@ TEST(SvdText, NumbersAsTheFormatWritesThem) {
     }
 }
 
+TEST(SvdText, EnumeratedValuesWithTheirDontCareBits) {
+    const struct {
+        const char* text;
+        bool ok;
+        uint32_t value, mask;
+    } cases[] = {
+        {"5", true, 5, 0xFFFFFFFF},
+        {"0x1f", true, 0x1F, 0xFFFFFFFF},
+        {"0b101", true, 5, 0xFFFFFFFF},
+        {"#101", true, 5, 0xFFFFFFFF},
+        {"+0b1", true, 1, 0xFFFFFFFF},
+        // x: a bit of any value; the bits above those written are 0
+        {"#01xx", true, 0x4, 0xFFFFFFFC},
+        {"0bX1", true, 0x1, 0xFFFFFFFD},
+        {"0b", false, 0, 0},
+        {"#", false, 0, 0},
+        {"0b102", false, 0, 0},
+        {"4k", false, 0, 0},  // no multiplier in an enumerated value
+        {"0x1x", false, 0, 0},
+        {"x1", false, 0, 0},
+        {"0b111111111111111111111111111111111", false, 0, 0},  // 33 bits
+    };
+    for (const auto& c : cases) {
+        uint32_t value = 0;
+        uint32_t mask = 0;
+        EXPECT_EQ(ParseSvdEnumValue(c.text, &value, &mask), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.text;
+            EXPECT_EQ(mask, c.mask) << c.text;
+        }
+    }
+}
+
+TEST(RegFieldBits, DontCareAndDefaultValuesDecodeAsTheFormatMeansThem) {
+    RegField mode = Field("MODE", 0, 4);
+    mode.values = {{"LOW", "", 0x4, 0, 0xFFFFFFFC},  // #01xx
+                   {"EIGHT", "", 8, 0},
+                   {"OTHER", "", 0, 0, 0xFFFFFFFF, true}};
+    const struct {
+        uint32_t value;
+        const char* text;
+    } cases[] = {
+        {0x4, "LOW"}, {0x5, "LOW"}, {0x7, "LOW"}, {0x8, "EIGHT"}, {0x3, "OTHER"}, {0xC, "OTHER"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FieldValueText(mode, c.value), c.text) << c.value;
+    }
+    RegField plain = Field("P", 0, 2);
+    plain.values = {{"ONE", "", 1, 0}};
+    EXPECT_EQ(FindEnumValue(plain, 2), nullptr) << "no default: the number";
+}
+
+TEST(RegFieldBits, AWordsFieldsReachItsHighByte) {
+    RegField top = Field("TOP", 12, 4);
+    EXPECT_EQ(FieldMask(top), 0xF000u);
+    EXPECT_EQ(ExtractField(0xA5C3, top), 0xAu);
+    EXPECT_EQ(InsertField(0xA5C3, top, 0x3), 0x35C3u);
+    RegDef word = Register("DELTA0", 0x54);
+    word.size = 16;
+    EXPECT_EQ(FieldLines(word, 170), std::vector<std::string>{"DELTA0 = 00AA"});
+    word.fields = {top};
+    EXPECT_EQ(DescribeRegister(word, 0x12C), "054 DELTA0 = 012C\n[15:12] TOP = 0");
+}
+
+TEST(RegMap, AWordIsFoundByEitherOfItsBytes) {
+    RegMap map;
+    RegMapError error;
+    RegDef word = Register("DELTA0", 0x54);
+    word.size = 16;
+    ASSERT_TRUE(map.AddRegister(word, &error)) << error.reason;
+    ASSERT_TRUE(map.AddRegister(Register("NEXT", 0x56), &error)) << error.reason;
+    EXPECT_EQ(map.Find(0x54)->name, "DELTA0");
+    EXPECT_EQ(map.Find(0x55), nullptr) << "no register starts at the high byte";
+    EXPECT_EQ(map.FindCovering(0x55)->name, "DELTA0");
+    EXPECT_EQ(map.FindCovering(0x56)->name, "NEXT");
+    EXPECT_EQ(map.FindCovering(0x57), nullptr) << "an 8-bit register covers its own byte only";
+    EXPECT_EQ(map.FindCovering(0x53), nullptr);
+    // A byte register on the word's high byte.
+    EXPECT_FALSE(map.AddRegister(Register("HIGH", 0x55, {}, 9), &error));
+    EXPECT_EQ(error.reason, "register HIGH at 0x055 overlaps register DELTA0 (line 0)");
+}
+
 TEST(SvdText, AccessAsTheFormatSpellsIt) {
     EXPECT_EQ(ParseRegAccess("read-only"), RegAccess::ReadOnly);
     EXPECT_EQ(ParseRegAccess("read-writeOnce"), RegAccess::ReadWriteOnce);
@@ -197,6 +302,11 @@ TEST(SvdText, DimNames) {
         {2, "lo,hi", {"lo", "hi"}, ""},
         {0, "", {}, "<dim> is 0"},
         {2, "0-2", {}, "<dimIndex> \"0-2\" names 3 elements, <dim> is 2"},
+        // counted in full, not up to the first name past dim
+        {2,
+         "0-4294967295",
+         {},
+         "<dimIndex> \"0-4294967295\" names 4294967296 elements, <dim> is 2"},
         {2, "a,,b", {}, "<dimIndex> \"a,,b\" has an empty name"},
         {2, "2-1", {}, "<dimIndex> \"2-1\" is not a range"},
         {1000, "", {}, "<dim> 1000 is more than the chip has registers"},

@@ -117,6 +117,70 @@ TEST_F(MapFiles, FieldPositionsInEachOfTheirForms) {
     EXPECT_EQ(map.Find(0x091), nullptr);
 }
 
+// The forms the format has beyond the plainest: words, default and don't-care enumerated
+// values, binary values, derivation of registers and fields, dim groups of fields.
+TEST_F(MapFiles, EveryFormOfTheFormatIsDecoded) {
+    const std::string text = Device(
+        "<register><name>WORD</name><size>16</size><addressOffset>0x10</addressOffset>\n"
+        "<resetValue>0x012C</resetValue><fields>\n"
+        "<field><name>LOW</name><bitRange>[7:0]</bitRange></field>\n"
+        "<field><name>MODE</name><bitOffset>12</bitOffset><bitWidth>4</bitWidth>\n"
+        "<enumeratedValues>\n"
+        "<enumeratedValue><name>ONE</name><value>0b1</value></enumeratedValue>\n"
+        "<enumeratedValue><name>LOW4</name><value>#01xx</value></enumeratedValue>\n"
+        "<enumeratedValue><name>OTHER</name><isDefault>true</isDefault></enumeratedValue>\n"
+        "</enumeratedValues></field></fields></register>\n"
+        // a copy of WORD two bytes on, with a description of its own
+        "<register derivedFrom=\"WORD\"><name>COPY</name><addressOffset>0x12</addressOffset>\n"
+        "<description>Copied</description></register>\n"
+        "<register><name>FLAGS</name><addressOffset>0x14</addressOffset><fields>\n"
+        "<field><name>A</name><bitOffset>0</bitOffset><access>read-only</access>\n"
+        "<enumeratedValues><enumeratedValue><name>SET</name><value>1</value>\n"
+        "</enumeratedValue></enumeratedValues></field>\n"
+        // B is A one bit up; C%s are four one-bit fields from bit 4
+        "<field derivedFrom=\"A\"><name>B</name><bitOffset>1</bitOffset></field>\n"
+        "<field><dim>4</dim><dimIncrement>1</dimIncrement><name>C%s</name>\n"
+        "<bitOffset>4</bitOffset></field></fields></register>\n"
+        // a register of another peripheral by its full name
+        "<register derivedFrom=\"CTRL.FLAGS\"><name>FLAGS2</name>"
+        "<addressOffset>0x15</addressOffset></register>\n");
+    RegMap map;
+    RegMapError error;
+    ASSERT_TRUE(ReadRegisterMap(Write("forms.svd", text), &map, &error))
+        << error.line << ": " << error.reason;
+    const RegDef* word = map.Find(0x090);
+    ASSERT_NE(word, nullptr);
+    EXPECT_EQ(word->size, 16);
+    EXPECT_EQ(word->resetValue, 0x012Cu);
+    EXPECT_EQ(map.FindCovering(0x091), word);
+    const struct {
+        uint32_t value;
+        const char* mode;
+    } modes[] = {{0x1000, "ONE"}, {0x4000, "LOW4"}, {0x7000, "LOW4"}, {0x9000, "OTHER"}};
+    for (const auto& m : modes) {
+        EXPECT_EQ(FieldLines(*word, m.value)[1], std::string("MODE = ") + m.mode) << m.value;
+    }
+    const RegDef* copy = map.Find(0x092);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->name, "COPY");
+    EXPECT_EQ(copy->description, "Copied");
+    EXPECT_EQ(copy->size, 16);
+    EXPECT_EQ(copy->resetValue, 0x012Cu);
+    EXPECT_EQ(FieldLines(*copy, 0x4000), FieldLines(*word, 0x4000));
+    const RegDef* flags = map.Find(0x094);
+    ASSERT_NE(flags, nullptr);
+    ASSERT_EQ(flags->fields.size(), 6u);
+    EXPECT_EQ(flags->fields[1].name, "B");
+    EXPECT_EQ(flags->fields[1].bitOffset, 1);
+    EXPECT_EQ(flags->fields[1].access, RegAccess::ReadOnly);
+    EXPECT_EQ(FieldValueText(flags->fields[1], 1), "SET");
+    EXPECT_EQ(flags->fields[5].name, "C3");
+    EXPECT_EQ(flags->fields[5].bitOffset, 7);
+    const RegDef* flags2 = map.Find(0x095);
+    ASSERT_NE(flags2, nullptr);
+    EXPECT_EQ(flags2->fields.size(), 6u);
+}
+
 struct BadFile {
     const char* name;
     std::string text;
@@ -207,15 +271,69 @@ INSTANTIATE_TEST_SUITE_P(
                 7, "<bitRange> \"3:1\" is not [msb:lsb]"},
         // a size set for the whole peripheral reaches its registers
         BadFile{"WrongSize",
-                "<device><peripherals><peripheral><name>P</name><size>16</size>\n"
+                "<device><peripherals><peripheral><name>P</name><size>32</size>\n"
                 "<baseAddress>0</baseAddress><registers>\n"
                 "<register><name>WORD</name><addressOffset>0</addressOffset></register>\n"
                 "</registers></peripheral></peripherals></device>\n",
-                3, "register WORD has a size of 16 bits; only 8-bit registers are read"},
+                3, "register WORD has a <size> of 32; only 8- and 16-bit registers are read"},
+        // numbers quoted as the file writes them, never as a clamped or derived figure
         BadFile{"SizeOnTheRegister",
-                Device("<register><name>R</name><size>32</size><addressOffset>0</addressOffset>"
-                       "\n</register>\n"),
-                6, "register R has a size of 32 bits; only 8-bit registers are read"},
+                Device("<register><name>R</name><size>0xFFFFFFFF</size><addressOffset>0"
+                       "</addressOffset>\n</register>\n"),
+                6, "register R has a <size> of 0xFFFFFFFF; only 8- and 16-bit registers are read"},
+        BadFile{"WidthZero",
+                Device("<register><name>R</name><addressOffset>0</addressOffset><fields>\n"
+                       "<field><name>F</name><bitOffset>2</bitOffset><bitWidth>0</bitWidth>"
+                       "</field>\n</fields></register>\n"),
+                7, "field F has a <bitWidth> of 0"},
+        BadFile{"OffsetPastEveryRegister",
+                Device("<register><name>R</name><addressOffset>0</addressOffset><fields>\n"
+                       "<field><name>F</name><bitOffset>0xFFFFFFFF</bitOffset></field>\n"
+                       "</fields></register>\n"),
+                7, "field F: <bitOffset> 0xFFFFFFFF lies past bit 31"},
+        BadFile{"HugeDimIndex",
+                Device("<register><dim>2</dim><dimIncrement>1</dimIncrement>\n"
+                       "<dimIndex>0-4294967295</dimIndex><name>R%s</name>"
+                       "<addressOffset>0</addressOffset></register>\n"),
+                6, "R%s: <dimIndex> \"0-4294967295\" names 4294967296 elements, <dim> is 2"},
+        BadFile{"HugeDim",
+                Device("<register><dim>0xFFFFFFFF</dim><dimIncrement>1</dimIncrement>\n"
+                       "<name>R%s</name><addressOffset>0</addressOffset></register>\n"),
+                6, "R%s: <dim> 0xFFFFFFFF is more than the chip has registers"},
+        BadFile{"ResetValueAsWritten",
+                Device("<register><name>R</name><addressOffset>0</addressOffset>\n"
+                       "<resetValue>300</resetValue></register>\n"),
+                6, "the <resetValue> 300 of register R does not fit its 8 bits"},
+        // the same name twice once a dim group is expanded: both lines named
+        BadFile{"DuplicateNameAfterDim",
+                Device("<register><name>R1</name><addressOffset>0x10</addressOffset>"
+                       "</register>\n"
+                       "<register><dim>2</dim><dimIncrement>1</dimIncrement><name>R%s</name>\n"
+                       "<addressOffset>0</addressOffset></register>\n"),
+                7, "register name R1 stands twice (lines 6 and 7)"},
+        BadFile{"WordAtAnOddAddress",
+                Device("<register><name>W</name><size>16</size>\n"
+                       "<addressOffset>0x21</addressOffset></register>\n"),
+                6, "the 16-bit register W at 0x0A1 is not at an even address"},
+        BadFile{"DerivedFromNothing",
+                Device("<register derivedFrom=\"NONE\"><name>R</name>"
+                       "<addressOffset>0</addressOffset></register>\n"),
+                6, "derivedFrom \"NONE\" names no register read before it"},
+        BadFile{"FieldDerivedFromNothing",
+                Device("<register><name>R</name><addressOffset>0</addressOffset><fields>\n"
+                       "<field derivedFrom=\"B\"><name>A</name></field>\n"
+                       "</fields></register>\n"),
+                7, "derivedFrom \"B\" names no field read before it in R"},
+        BadFile{"IsDefaultNotABoolean",
+                Device("<register><name>R</name><addressOffset>0</addressOffset><fields>\n"
+                       "<field><name>F</name><bitOffset>0</bitOffset><enumeratedValues>\n"
+                       "<enumeratedValue><name>ANY</name><isDefault>yes</isDefault>\n"
+                       "</enumeratedValue></enumeratedValues></field></fields></register>\n"),
+                8, "<isDefault> \"yes\" is not true or false"},
+        BadFile{"DontCareOutsideAnEnumeratedValue",
+                Device("<register><name>R</name><addressOffset>0</addressOffset>\n"
+                       "<resetValue>#01xx</resetValue></register>\n"),
+                7, "<resetValue> \"#01xx\" is not a number"},
         BadFile{"ValueTooWideForItsField",
                 Device("<register><name>R</name><addressOffset>0</addressOffset><fields>\n"
                        "<field><name>F</name><bitOffset>0</bitOffset><enumeratedValues>\n"
@@ -238,10 +356,10 @@ INSTANTIATE_TEST_SUITE_P(
                 Device("<register><dim>2</dim><dimIncrement>1</dimIncrement><name>R</name>\n"
                        "<addressOffset>0</addressOffset></register>\n"),
                 6, "R has a <dim> but no %s in its name"},
-        BadFile{"Derived",
-                Device("<register derivedFrom=\"SCAN_CTRL\"><name>R</name>"
-                       "<addressOffset>0</addressOffset></register>\n"),
-                6, "derivedFrom on a <register> is not read"},
+        BadFile{"DerivedPeripheral",
+                "<device><peripherals>\n<peripheral derivedFrom=\"P\"><name>Q</name>"
+                "<baseAddress>0</baseAddress></peripheral></peripherals></device>\n",
+                2, "derivedFrom on a <peripheral> is not read"},
         BadFile{"NotADevice", "<?xml version=\"1.0\"?>\n<peripherals/>\n", 2,
                 "the root element is <peripherals>, not <device>"},
         BadFile{"TextInANumber",
@@ -290,7 +408,7 @@ TEST_P(ShippedMaps, NameWhatThePagesShowAndNothingElse) {
     ASSERT_TRUE(ReadRegisterMap(path, &map, &error)) << error.line << ": " << error.reason;
     EXPECT_EQ(map.device, RegisterMapFileName(chipId).substr(0, 6));
 
-    // The three words of each port, low byte first.
+    // The three words of each port, 16-bit registers at the even address of their pair.
     const struct {
         const char* name;
         uint32_t first;
@@ -299,16 +417,17 @@ TEST_P(ShippedMaps, NameWhatThePagesShowAndNothingElse) {
         {"SCAN_RESULT", 0x000, false}, {"HIGH_THRESHOLD", 0x02A, false}, {"DELTA", 0x054, true}};
     for (const auto& w : words) {
         for (int port = 0; port < 21; ++port) {
-            for (int half = 0; half < 2; ++half) {
-                const RegDef* reg = map.Find(w.first + 2 * port + half);
-                ASSERT_NE(reg, nullptr) << w.name << port;
-                EXPECT_EQ(reg->name, w.name + std::to_string(port) + (half == 0 ? "_L" : "_H"));
-                EXPECT_EQ(IsWritable(reg->access), w.writable) << reg->name;
-            }
+            const uint32_t address = w.first + 2 * static_cast<uint32_t>(port);
+            const RegDef* reg = map.Find(address);
+            ASSERT_NE(reg, nullptr) << w.name << port;
+            EXPECT_EQ(reg->name, w.name + std::to_string(port));
+            EXPECT_EQ(reg->size, 16) << reg->name;
+            EXPECT_EQ(map.FindCovering(address + 1), reg) << reg->name;
+            EXPECT_EQ(IsWritable(reg->access), w.writable) << reg->name;
         }
     }
-    EXPECT_EQ(map.Find(0x07E), nullptr);
-    EXPECT_EQ(map.Find(0x07F), nullptr);
+    EXPECT_EQ(map.FindCovering(0x07E), nullptr);
+    EXPECT_EQ(map.FindCovering(0x07F), nullptr);
 
     // Button Scan Enable and Button Status: bit p mod 8 of the p / 8th register.
     for (int port = 0; port < 21; ++port) {
@@ -346,7 +465,7 @@ TEST_P(ShippedMaps, NameWhatThePagesShowAndNothingElse) {
               "MODEL = " + RegisterMapFileName(chipId).substr(0, 6));
 
     // Nothing the system does not document: every register above is all there is.
-    EXPECT_EQ(map.registers().size(), 6u * 21 + 3 + 1 + 3 + 1 + 2);
+    EXPECT_EQ(map.registers().size(), 3u * 21 + 3 + 1 + 3 + 1 + 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothChips, ShippedMaps, ::testing::Values(0x9142, 0x9146));
@@ -406,6 +525,28 @@ TEST_F(MapFiles, ARefusedMapIsLoggedAndGivesNoMap) {
     EXPECT_TRUE(log.lines.empty()) << "a map read is not logged";
     EXPECT_EQ(LoadChipMap(0x9144, {(dir_ / "installed").string()}, &log), nullptr);
     EXPECT_TRUE(log.lines.empty()) << "no map is no failure";
+}
+
+// A link of the map's name beside PVTool.ini that leads nowhere is said, and the next folder's
+// map is used.
+TEST_F(MapFiles, ALinkThatLeadsNowhereIsLoggedAndTheInstalledMapUsed) {
+    fs::create_directories(dir_ / "dangling");
+    fs::create_directories(dir_ / "looping");
+    fs::create_symlink("gone.svd", dir_ / "dangling" / "PV9142.svd");
+    fs::create_symlink("PV9142.svd", dir_ / "looping" / "PV9142.svd");
+    Write("installed/PV9142.svd", Device(kScanCtrl));
+    for (const char* bench : {"dangling", "looping"}) {
+        Lines log;
+        const std::string link = (dir_ / bench / "PV9142.svd").string();
+        const std::shared_ptr<const RegMap> map =
+            LoadChipMap(0x9142, {(dir_ / bench).string(), (dir_ / "installed").string()}, &log);
+        ASSERT_NE(map, nullptr) << bench;
+        EXPECT_NE(map->Find(0x0A0), nullptr);
+        ASSERT_EQ(log.lines.size(), 1u) << bench;
+        EXPECT_EQ(
+            log.lines[0].rfind("*** Register map " + link + " is a link that leads nowhere", 0), 0u)
+            << log.lines[0];
+    }
 }
 
 TEST(MapFolders, TheWorkingFolderFirstThenTheInstalledMaps) {

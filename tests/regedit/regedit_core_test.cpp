@@ -177,18 +177,22 @@ TEST_F(DumpFile, LoadRefusesBadFilesAndWritesNothing) {
     const struct {
         std::string path;
         const char* message;
+        const char* why;  // logged after the path
     } cases[] = {
-        {Path("missing.pvreg"), "Open file failed"},
-        {WriteFile("short.pvreg", std::string(256, '\x11')), "Invalid file length."},
-        {WriteFile("long.pvreg", std::string(513, '\x11')), "Invalid file length."},
+        {Path("missing.pvreg"), "Open file failed", "No such file or directory"},
+        {WriteFile("short.pvreg", std::string(256, '\x11')), "Invalid file length.",
+         "is 256 bytes, not 512"},
+        {WriteFile("long.pvreg", std::string(513, '\x11')), "Invalid file length.",
+         "is 513 bytes, not 512"},
     };
     for (const auto& c : cases) {
         messages_.clear();
+        log_.lines.clear();
         LoadDumpFile(chip_, c.path, &log_, Collect());
         EXPECT_EQ(messages_, std::vector<std::string>{c.message}) << c.path;
+        EXPECT_EQ(log_.lines, std::vector<std::string>{"*** " + c.path + ": " + c.why});
     }
     EXPECT_EQ(Exchanges(), 0);
-    EXPECT_TRUE(log_.lines.empty());
 }
 
 TEST_F(DumpFile, AFailingBlockStopsWithTheErrorTextAndKeepsEarlierBlocks) {
@@ -430,16 +434,20 @@ TEST_F(StartupLoad, BadFilesAreLoggedAndTheKeysStillApplied) {
     const struct {
         std::string path;
         std::string error;
+        std::string why;
     } cases[] = {
-        {Path("missing.pvreg"), "*** Failed to open " + Path("missing.pvreg") + "!\n"},
-        {WriteFile("short.pvreg", std::string(256, '\x11')), "*** Invalid file length.\n"},
+        {Path("missing.pvreg"), "*** Failed to open " + Path("missing.pvreg") + "!\n",
+         "No such file or directory"},
+        {WriteFile("short.pvreg", std::string(256, '\x11')), "*** Invalid file length.\n",
+         "is 256 bytes, not 512"},
     };
     for (const auto& c : cases) {
         log_.lines.clear();
         pvsim_clear_records();
-        EXPECT_EQ(Run("pvreg=" + c.path + "\n9A=3\n"),
-                  (std::vector<std::string>{"    Load regs from " + c.path, c.error,
-                                            "Write reg:9a val:03 \n"}));
+        EXPECT_EQ(
+            Run("pvreg=" + c.path + "\n9A=3\n"),
+            (std::vector<std::string>{"    Load regs from " + c.path, c.error,
+                                      "*** " + c.path + ": " + c.why, "Write reg:9a val:03 \n"}));
         EXPECT_EQ(WrittenRegisters(), std::vector<int>{0x9A});
     }
 }

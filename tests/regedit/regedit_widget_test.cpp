@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <fstream>
 #include <functional>
 
+#include "files/replace_file.h"
 #include "regedit/reg_compare_dlg.h"
 #include "regedit/reg_grid.h"
 #include "regedit/reg_mem_page.h"
@@ -743,7 +745,9 @@ TEST_F(RegMemTest, AFileThatCannotBeCreatedIsReported) {
     answer_ = QString::fromStdString(Path("no/such/folder/x.pvreg"));
     Button(RegMemPage::kSaveAllId)->click();
     EXPECT_EQ(messages_, std::vector<std::string>{"Create file failed"});
-    EXPECT_TRUE(log_.lines.empty());
+    // Why goes to the log.
+    EXPECT_EQ(log_.lines, std::vector<std::string>{"*** " + Path("no/such/folder/x.pvreg") +
+                                                   ": No such file or directory"});
 }
 
 // The save and the export go where the chosen name leads, or nowhere: a dump made read-only
@@ -875,6 +879,29 @@ TEST_F(RegMemTest, NothingToExportBeforeTheFirstWrite) {
     Button(RegMemPage::kExportWritesId)->click();
     EXPECT_EQ(messages_, std::vector<std::string>{"No register writes to export."});
     EXPECT_TRUE(requests_.empty());
+}
+
+// Another window's export saved under the chosen name while this one was written: this one
+// gets a number of its own, and the log names it.
+void OtherWindowExports(SaveStep step, const std::string& path) {
+    if (step == SaveStep::Written) {
+        std::ofstream(path) << "; the other window's";
+    }
+}
+
+TEST_F(RegMemTest, AnExportNeverReplacesAFileSavedMeanwhile) {
+    RegGrid* grid = page_->regPage(kScanResult)->grid();
+    OpenEditor(grid, 6, 1);
+    Type(grid, "3C");
+    log_.lines.clear();
+    answer_ = QString::fromStdString(Path("PV9142_writes.ini"));
+    SetSaveStepHook(OtherWindowExports);
+    Button(RegMemPage::kExportWritesId)->click();
+    SetSaveStepHook(nullptr);
+    EXPECT_EQ(ReadFile(Path("PV9142_writes.ini")), "; the other window's");
+    EXPECT_NE(ReadFile(Path("PV9142_writes_2.ini")).find("\n60=3C\n"), std::string::npos);
+    EXPECT_EQ(log_.lines,
+              std::vector<std::string>{"Export writes OK to " + Path("PV9142_writes_2.ini")});
 }
 
 // Every write the window makes (an edit, "Load all reg...", "Load reg from ini ...") goes into

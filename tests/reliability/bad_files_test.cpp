@@ -94,8 +94,11 @@ TEST_F(BadFiles, DumpOfEveryLengthLoadsOnlyAt512Bytes) {
         const std::vector<std::string> log = NewLog(logBefore);
         if (length != 512) {
             ASSERT_EQ(messages_[0], "Invalid file length.") << length;
-            ASSERT_EQ(log, (std::vector<std::string>{"    Load regs from " + path,
-                                                     "*** Invalid file length.\n"}))
+            // Each load logs why after what it says.
+            const std::string why =
+                "*** " + path + ": is " + std::to_string(length) + " bytes, not 512";
+            ASSERT_EQ(log, (std::vector<std::string>{why, "    Load regs from " + path,
+                                                     "*** Invalid file length.\n", why}))
                 << length;
             ASSERT_EQ(exchanges, 0) << length;
         } else {
@@ -114,26 +117,28 @@ TEST_F(BadFiles, DumpOfEveryLengthLoadsOnlyAt512Bytes) {
 struct SwapCase {
     const char* what;
     std::function<void(const std::string& path)> meanwhile;
-    bool asRoot;  // meaningful when the test runs as root (which reads any file)
+    bool asRoot;      // meaningful when the test runs as root (which reads any file)
+    const char* why;  // the reason logged
 };
 
 const SwapCase kSwaps[] = {
-    {"removed", [](const std::string& path) { fs::remove(path); }, true},
+    {"removed", [](const std::string& path) { fs::remove(path); }, true,
+     "No such file or directory"},
     {"a folder in its place",
      [](const std::string& path) {
          fs::remove(path);
          fs::create_directory(path);
      },
-     true},
+     true, "is a folder"},
     // Opened as a file, a FIFO would wait for a writer that never comes.
     {"a FIFO in its place",
      [](const std::string& path) {
          fs::remove(path);
          ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
      },
-     true},
+     true, "is a FIFO"},
     {"no longer readable", [](const std::string& path) { fs::permissions(path, fs::perms::none); },
-     false},
+     false, "Permission denied"},
 };
 
 TEST_F(BadFiles, DumpGoneOrChangedBeforeTheReadIsNotOpened) {
@@ -151,9 +156,10 @@ TEST_F(BadFiles, DumpGoneOrChangedBeforeTheReadIsNotOpened) {
         EXPECT_EQ(messages_, std::vector<std::string>{"Open file failed"}) << swap.what;
         // The start-up loading meets the same file named by "pvreg".
         LoadRegisterFile(path, window_->chip(), window_);
+        const std::string why = "*** " + path + ": " + swap.why;
         EXPECT_EQ(NewLog(logBefore),
-                  (std::vector<std::string>{"    Load regs from " + path,
-                                            "*** Failed to open " + path + "!\n"}))
+                  (std::vector<std::string>{why, "    Load regs from " + path,
+                                            "*** Failed to open " + path + "!\n", why}))
             << swap.what;
         EXPECT_EQ(pvsim_calls("FT_Write"), writes) << swap.what;
     }
@@ -313,12 +319,12 @@ INSTANTIATE_TEST_SUITE_P(
         StartupIniCase{"CrAlone", "[Common]\ri2c_adr0=2C\r", {}, true},
         StartupIniCase{"ByteOrderMark", "\xEF\xBB\xBF[Common]\r\ni2c_adr0=2C\r\n", {}, true},
         StartupIniCase{"NulAfterTheValue", "[Common]\ni2c_adr0=2C\0 x\n"s, {}, true},
-        // The first 64 characters are zeros: address 0, where no chip answers.
+        // The first 64 characters are zeros: address 0, the general-call address, refused with
+        // the text as far as it is read.
         StartupIniCase{"OverlongValue",
                        "[Common]\ni2c_adr0=" + std::string(70000, '0') + "2C\n",
-                       {"Failed to open PV for I2C addr 0x0\n\nNo ACK!\nSetAdr() failed !\n"
-                        "Switch to h/w mode failed, check bus connection, I2C addr.\n"
-                        "Answering on this bus: 0x2C, 0x2E"},
+                       {"i2c_adr0=" + std::string(64, '0') +
+                        "... in INI is the general-call address 0x00, no chip's."},
                        false},
         StartupIniCase{"OverlongLinesAround",
                        std::string(100000, ';') + "\n[Common]\ni2c_adr0=2C\n" +

@@ -34,6 +34,8 @@ namespace {
 const std::string kNoDevice = "ERROR: No USB to SPI/I2C device(s) found\n";
 const std::string kNotAccepted =
     "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n";
+// After kNotAccepted when every device listed was opened: none is held by another program.
+const std::string kNoAdapterFound = "No adapter found: is it plugged in?\n";
 const std::string kBitMode = "ERROR: FT_SetBitMode() failed.\n";
 const std::string kNoAck = "No ACK!\n";
 const std::string kTimeout = "ReadExact() timeout!\n";
@@ -371,12 +373,13 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     false},
         // A second channel and a serial cable: looked at and left alone.
-        StartupCase{"NoAcceptedAdapter",
-                    Bench("[Adapter0]\ndescription=FT2232H MiniModule B\n"
-                          "[Adapter1]\ndescription=USB Serial Converter A\ntype=8"),
-                    {kBoth[0] + kNotAccepted, kBoth[1] + kNotAccepted},
-                    false,
-                    false},
+        StartupCase{
+            "NoAcceptedAdapter",
+            Bench("[Adapter0]\ndescription=FT2232H MiniModule B\n"
+                  "[Adapter1]\ndescription=USB Serial Converter A\ntype=8"),
+            {kBoth[0] + kNotAccepted + kNoAdapterFound, kBoth[1] + kNotAccepted + kNoAdapterFound},
+            false,
+            false},
         StartupCase{"LatencyRefused",
                     Adapter("latency_status", 4),
                     {kBoth[0] + kBitMode, kBoth[1] + kBitMode},
@@ -450,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartupCase{"UnpluggedDuringTheOpen",
                     Adapter("unplug_after", 5),
                     {kBoth[0] + WriteFailed(4, 0) + kModeSwitch + WriteFailed(4, 0),
-                     kBoth[1] + kNotAccepted},
+                     kBoth[1] + kNotAccepted + kNoAdapterFound},
                     false,
                     false}),
     [](const ::testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
@@ -521,13 +524,29 @@ protected:
             return !text.empty();
         };
         switch (action) {
-            case Action::Refresh:
-                // Twice: an unplugged adapter still takes the first exchange.
+            case Action::Refresh: {
+                // Twice: an unplugged adapter still takes the first exchange. The same failure
+                // again, with nothing logged between, is counted under the first.
+                std::string last;
+                int repeats = 0;
                 for (int tick = 0; tick < 2; ++tick) {
                     regMem()->OnRefreshTimer();
-                    fail(exchanges.Next(ReadRegsFailed(0x000, 126)), log, "*** ");
+                    const std::string text = exchanges.Next(ReadRegsFailed(0x000, 126));
+                    if (text.empty()) {
+                        continue;
+                    }
+                    if ("*** " + text != last) {
+                        last = "*** " + text;
+                        repeats = 0;
+                        log.push_back(last);
+                    } else if (++repeats == 1) {
+                        log.push_back("(repeated 1 times)");
+                    } else {
+                        log.back() = "(repeated " + std::to_string(repeats) + " times)";
+                    }
                 }
                 break;
+            }
             case Action::Edit: {
                 // The byte of register 0x85 on "Scan_CTRL": 5 typed, Enter.
                 RegGrid* grid = regMem()->regPage(1)->grid();

@@ -4,6 +4,9 @@
 // saw to PVDRIVE_OUT, one line each, line breaks in texts written as "\n":
 //
 //   windows N              wait until N chip windows are shown
+//   reviews N              wait until N review windows are shown (PVTool --review); the
+//                          verbs below take "review" for ADDR to mean the first of them
+//   title ADDR             write the window's title as "title ADDR: text"
 //   tab ADDR TITLE         select the tab of that title in the window of that chip ("0x2E")
 //   click ADDR TEXT        click the button or check box of that text in that window
 //   wait MS                let the program run
@@ -14,7 +17,7 @@
 //   maximize ADDR, restore ADDR   maximise that window, or bring it back to its normal size
 //   grab ADDR FILE         save the window's picture as a PNG, write "size ADDR: WxH, chart WxH"
 //   health ADDR            write the scan loop's health line as "health ADDR: text"
-//   close                  press "Cancel" in every chip window
+//   close                  press "Cancel" in every chip window, and close every review window
 //
 // Every message box is written as "message: text" and answered with OK when it shows, also
 // while start-up is still going on. A chip window is known by its first log line, "Found
@@ -93,7 +96,21 @@ private:
         return nullptr;
     }
 
+    static QList<QWidget*> ReviewWindows() {
+        QList<QWidget*> windows;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->inherits("ReviewWindow")) {
+                windows << widget;
+            }
+        }
+        return windows;
+    }
+
     static QWidget* WindowOf(const QString& address) {
+        if (address == "review") {
+            const QList<QWidget*> reviews = ReviewWindows();
+            return reviews.isEmpty() ? nullptr : reviews.first();
+        }
         for (QWidget* window : ChipWindows()) {
             QListWidget* log = LogList(window);
             if (log != nullptr && log->count() > 0 &&
@@ -157,6 +174,16 @@ private:
             }
             return false;
         }
+        if (verb == "reviews") {
+            if (ReviewWindows().size() >= words.value(1).toInt()) {
+                return true;
+            }
+            if (clock_.elapsed() > kWindowWaitMs) {
+                Write("error: the review windows did not come");
+                QCoreApplication::exit(3);
+            }
+            return false;
+        }
         if (verb == "wait") {
             busyUntil_ = clock_.elapsed() + words.value(1).toInt();
             return true;
@@ -184,7 +211,7 @@ private:
             return true;
         }
         if (verb == "close") {
-            for (QWidget* window : ChipWindows()) {
+            for (QWidget* window : ChipWindows() + ReviewWindows()) {
                 window->close();
             }
             return true;
@@ -247,6 +274,8 @@ private:
                 }
             }
             Write("health " + words.value(1) + ": " + line);
+        } else if (verb == "title") {
+            Write("title " + words.value(1) + ": " + window->windowTitle());
         } else if (verb == "log") {
             QListWidget* log = LogList(window);
             for (int i = 0; log != nullptr && i < log->count(); ++i) {

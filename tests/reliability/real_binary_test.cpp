@@ -70,7 +70,8 @@ protected:
 
     // Runs the program to its end with the bench and the driver's steps.
     void Run(const std::string& bench, const std::string& steps,
-             const QString& libraryPath = PVSIM_LIBRARY_DIR, bool vendorOnly = false) {
+             const QString& libraryPath = PVSIM_LIBRARY_DIR, bool vendorOnly = false,
+             const QStringList& args = {}) {
         std::ofstream(dir_ / "bench.ini") << bench;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -97,7 +98,7 @@ protected:
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(QString::fromStdString((dir_ / "bench").string()));
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
-        process_.start(PVTOOL_BINARY, {});
+        process_.start(PVTOOL_BINARY, args);
         ASSERT_TRUE(process_.waitForStarted(kRunMs));
         ASSERT_TRUE(process_.waitForFinished(kRunMs)) << "still running";
         std::ifstream driver(dir_ / "driver.txt");
@@ -148,6 +149,49 @@ TEST_F(RealBinary, VersionAndHelpNeedNoDisplay) {
         EXPECT_EQ(out.rfind(std::string(flag) == "--version" ? "PVTool " : "Usage: PVTool ", 0), 0u)
             << out;
         EXPECT_EQ(process.readAllStandardError().toStdString(), "") << flag;
+    }
+}
+
+// Two logs the SNR page wrote (with ports 0 and 2), each of one run.
+const char* const kLogHeader =
+    "  Time , ,  Btn Status ,   port 0,   port 2,  ,   SNR  ,   port 0,   port 2,  ,   Real Raw "
+    "Counts  ,   port 0,   port 2,  ,   BaseLine  ,   port 0,   port 2, ,,\r\n";
+const char* const kLogLine =
+    "14:25:01, ,,     On,    Off,, ,   12,   -3,, , 1500, 1498,, , 1488, 1501,,,\r\n";
+
+// The review needs neither an adapter library nor PVTool.ini: two logs open compared.
+TEST_F(RealBinary, ReviewComparesTwoLogsWithoutAnAdapter) {
+    for (const char* name : {"a.csv", "b.csv"}) {
+        std::ofstream log(dir_ / "bench" / name, std::ios::binary);
+        log << kLogHeader;
+        for (int i = 0; i < 20; ++i) {
+            log << kLogLine;
+        }
+    }
+    Run("", "reviews 1;title review;close", QString::fromStdString((dir_ / "none").string()), false,
+        {"--review", "a.csv", "b.csv"});
+    EXPECT_EQ(process_.exitCode(), 0);
+    EXPECT_EQ(Seen(), std::vector<std::string>{"title review: Review - a.csv and b.csv"});
+    EXPECT_EQ(Trace(), "") << "no adapter library loaded";
+}
+
+TEST_F(RealBinary, ReviewRefusesAFileThatIsNoLogWithTheReason) {
+    std::ofstream(dir_ / "chart.png", std::ios::binary)
+        << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    for (const QStringList& args :
+         {QStringList{"--review", "chart.png"}, QStringList{"--review"}}) {
+        QProcess process;
+        process.setWorkingDirectory(QString::fromStdString(dir_.string()));
+        process.start(PVTOOL_BINARY, args);
+        ASSERT_TRUE(process.waitForFinished(kRunMs));
+        const std::string err = process.readAllStandardError().toStdString();
+        if (args.size() == 2) {
+            EXPECT_EQ(process.exitCode(), 1);
+            EXPECT_EQ(err, "PVTool: chart.png: Not a log: binary data\n");
+        } else {
+            EXPECT_EQ(process.exitCode(), 2);
+            EXPECT_EQ(err.rfind("PVTool: --review needs a log file, or two\n", 0), 0u) << err;
+        }
     }
 }
 

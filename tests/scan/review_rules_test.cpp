@@ -42,15 +42,18 @@ TEST(ReviewLogTest, ScanLogReadsBackAsThePageWroteIt) {
             text += DataLine(t0 + second, ports, {value, -value, 100 + value}, value == 4);
         }
     }
-    // a second run with fewer ports, in the same file
+    // a second run with fewer ports, in the same file, after a run without a line of its own;
+    // a last one without lines either
+    text += CsvHeaderLine({0});
     text += CsvHeaderLine({2});
     text += DataLine(t0 + 9, {2}, {77});
+    text += CsvHeaderLine({2});
 
     ReviewLog log;
     ASSERT_EQ(log.Read(text), ReviewLogStatus::Ok);
     EXPECT_EQ(log.kind(), ReviewLogKind::ScanLog);
     EXPECT_TRUE(log.skipped().empty());
-    EXPECT_EQ(log.lines(), 1 + 15 + 2);
+    EXPECT_EQ(log.lines(), 1 + 15 + 4);
     ASSERT_EQ(log.Count(), 16);
     EXPECT_EQ(log.ports(), ports);
     EXPECT_EQ(log.Signal(3)[0], 3);
@@ -231,6 +234,9 @@ struct RefusalCase {
 
 class ReviewRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
+// The first bytes of a PNG file: its signature and the start of its header chunk.
+constexpr char kPngStart[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10";
+
 TEST_P(ReviewRefusal, IsNoLog) {
     ReviewLog log;
     EXPECT_EQ(log.Read(GetParam().text), GetParam().status);
@@ -240,8 +246,7 @@ TEST_P(ReviewRefusal, IsNoLog) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReviewRefusal,
     ::testing::Values(
-        RefusalCase{"Png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24),
-                    ReviewLogStatus::NotText},
+        RefusalCase{"Png", std::string(kPngStart, sizeof kPngStart - 1), ReviewLogStatus::NotText},
         RefusalCase{"Empty", "", ReviewLogStatus::NotALog},
         RefusalCase{"OtherText", "hello,world\r\n1,2\r\n", ReviewLogStatus::NotALog},
         // a header whose groups name different ports is no header of ours
@@ -250,6 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Counts  ,   port 0,  ,   BaseLine  ,   port 0, ,,\r\n",
                     ReviewLogStatus::NotALog},
         RefusalCase{"HeaderOnly", CsvHeaderLine({0, 1}), ReviewLogStatus::NoSamples},
+        // lines of a run without a ticked row: times only
+        RefusalCase{"NoValues", CsvHeaderLine({}) + CsvDataLine(ExampleTime(), {}),
+                    ReviewLogStatus::NoSamples},
         RefusalCase{"HistoryHeaderOnly", "sample,seconds,port 3\r\n", ReviewLogStatus::NoSamples}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 

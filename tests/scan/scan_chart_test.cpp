@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 #include <set>
 #include <utility>
@@ -373,9 +374,11 @@ TEST(ScanChartTest, PaintCopiesTheBackBuffer) {
 }
 
 // What a sample asks the window to repaint: while the plot does not move, only the two columns
-// its segment touches; once the view follows the newest sample, the whole plot, which moved.
+// its segment touches; once the view follows the newest sample, the window's pixels move with
+// the plot and only its new column and the label strip are painted. What the screen then shows,
+// markers included, is what a whole paint draws.
 TEST(ScanChartTest, ASampleRepaintsOnlyTheColumnsItDrew) {
-    const std::unique_ptr<ScanChart> chart = MakeChart(60, 50);
+    const std::unique_ptr<ScanChart> chart = MakeChart(200, 50);
     chart->show();
     for (int k = 0; k < 10; ++k) {
         Add(*chart, BusySample(k));
@@ -395,18 +398,28 @@ TEST(ScanChartTest, ASampleRepaintsOnlyTheColumnsItDrew) {
     Add(*chart, BusySample(10));
     QCoreApplication::processEvents();
     EXPECT_EQ(regions.painted.boundingRect(), QRect(plot.left() + 9, plot.top(), 2, plot.height()));
-    for (int k = 11; k < 70; ++k) {
+    for (int k = 11; k < 260; ++k) {
         Add(*chart, BusySample(k));
+        if (k == 90 || k == 230) {
+            chart->AddMarker(MARKER_START);  // one moving through the label strip, one not
+        }
+        QCoreApplication::processEvents();
     }
-    QCoreApplication::processEvents();
     regions.painted = QRegion();
-    Add(*chart, BusySample(70));
+    Add(*chart, BusySample(260));
     QCoreApplication::processEvents();
-    EXPECT_EQ(regions.painted.boundingRect(), plot);
+    EXPECT_FALSE(regions.painted.contains(QRect(plot.center(), QSize(1, 1))));
+    EXPECT_TRUE(regions.painted.contains(QRect(plot.right(), plot.top(), 1, plot.height())));
+    EXPECT_TRUE(regions.painted.contains(QRect(plot.left(), plot.top(), 1, plot.height())));
     chart->removeEventFilter(&regions);
-    // And the window shows the back buffer.
-    const QImage shown = chart->grab(plot).toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shown, chart->backBuffer());
+    const QImage shown = chart->windowHandle()
+                             ->screen()
+                             ->grabWindow(chart->winId())
+                             .toImage()
+                             .copy(plot)
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage whole = chart->grab(plot).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, whole);
 }
 
 class ScanChartScrollTest : public ::testing::Test {

@@ -10,6 +10,7 @@
 
 #include <csignal>
 
+#include "tests/files/child_run.h"
 #include "tests/files/full_disk.h"
 #endif
 
@@ -153,15 +154,20 @@ TEST_F(ScanCsvFile, WhatIsNoRegularFileIsRefusedAtOnce) {
     } cases[] = {
         {(dir_ / "fifo.csv").string(), "is a FIFO"},
         {(dir_ / "folder.csv").string(), "is a folder"},
-        {"/dev/full", "is no regular file"},
+        {"/dev/full", "is a device"},
         {(dir_ / "missing" / "x.csv").string(), "No such file or directory"},
     };
     for (const auto& c : cases) {
-        ScanCsvLog log;
-        std::string reason;
-        EXPECT_FALSE(log.OpenUnshared(c.path, &reason));
-        EXPECT_EQ(reason, c.path + ": " + c.why);
-        EXPECT_FALSE(log.IsOpen());
+        // In a child that an alarm ends: an open that waited on the FIFO would fail the test
+        // instead of holding it.
+        EXPECT_EQ(RunInChild([&] {
+                      ScanCsvLog log;
+                      std::string reason;
+                      const bool opened = log.OpenUnshared(c.path, &reason);
+                      return !opened && !log.IsOpen() && reason == c.path + ": " + c.why ? 0 : 1;
+                  }),
+                  0)
+            << c.path;
     }
 }
 

@@ -279,6 +279,9 @@ TEST_F(ScanPageTest, LogFileThatCannotBeCreated) {
     ScanPage& page = Page();
     page.logToFileBox()->click();
     EXPECT_EQ(messages_, std::vector<std::string>{std::string("Failed to create ") + kFileName});
+    // The box keeps its text; the log says why.
+    EXPECT_EQ(log_.lines, std::vector<std::string>{std::string("*** Failed to create ") +
+                                                   kFileName + ": is a folder"});
     EXPECT_FALSE(page.logToFileBox()->isChecked());
     EXPECT_EQ(page.fileNameField()->text(), kFileName);
     page.startButton()->click();

@@ -148,6 +148,46 @@ TEST_F(ScanTuningTest, LoopHealthLineOnceASecondCountsLateTicksAndFailedReads) {
               "Scan rate 50.0 Hz, late ticks 0 (0.0 %), failed reads 0");
 }
 
+// A stall (an adapter gone between a write and its replies) brings two scanning windows' timers
+// together, each now ticking in the other's phase: late by the other's tick at every tick.
+// After the Reconnect that ends it, each takes a phase apart again on a timer started then,
+// and its late ticks are counted from that timer's schedule, not the one before the stall.
+TEST_F(ScanTuningTest, AfterAReconnectTheWindowsTicksAreApartAgainAndCountedFromTheNewTimer) {
+    tickMs_ = 1000;
+    RunWith({0});
+    ChipDevice chipB;
+    ASSERT_EQ(chipB.Open(FAMILY_PV914X, kChipB), 1) << GetErrorText();
+    std::unique_ptr<ScanPage> second = MakePage(chipB);
+    auto* secondTimer = static_cast<ManualTimer*>(second->scanTimer());
+    tickMs_ = 1020;
+    second->startButton()->click();
+    tickMs_ = 1050;
+    secondTimer->Fire();  // due at 1050: on time, the phase half a period from the first's
+    const int lateBefore = second->loopHealth().lateTicks();
+
+    // The stall ends at 7003: the timers fire in a new phase, 13 ms off the old schedule.
+    tickMs_ = 7003;
+    secondTimer->Fire();
+    second->RestartTimerAfterReconnect();
+    Page().RestartTimerAfterReconnect();
+    EXPECT_TRUE(secondTimer->IsActive());
+    // The second, first to rejoin, goes between the first's ticks as they were due (7000,
+    // 7020): its ticks from 7030; the first then half a period from those: from 7040.
+    EXPECT_EQ(secondTimer->PeriodMs(), 27);
+    EXPECT_EQ(scanTimer_->PeriodMs(), 37);
+    // The second window's ticks on its new timer, none late.
+    for (int k = 0; k < 50; ++k) {
+        tickMs_ = 7030 + 20 * k;
+        secondTimer->Fire();
+    }
+    EXPECT_EQ(secondTimer->PeriodMs(), 20);
+    EXPECT_EQ(second->loopHealth().lateTicks(), lateBefore + 1) << "only the stalled tick";
+    second->startButton()->click();
+    Page().startButton()->click();
+    second.reset();
+    chipB.Close();
+}
+
 // A second window that starts while the first scans begins its schedule half a period from
 // the first's, on its own timer: a first period of 30 ms here, then 20 ms in that phase.
 // After a Stop of both, a Start is at once again.

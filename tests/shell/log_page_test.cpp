@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QImage>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTest>
@@ -72,6 +74,90 @@ TEST_F(LogPageTest, ListKeepsOrderAndAlwaysShowsItsVerticalBar) {
     }
     EXPECT_EQ(page_.list()->item(0)->text(), "12:34:56\tc");
     EXPECT_EQ(page_.list()->item(2)->text(), "12:34:56\tb");
+}
+
+// A periodic job's line that comes again with nothing between is counted under it, the count's
+// line stamped with the latest repeat; any other line ends the run, and the text then stands
+// in full again.
+TEST_F(LogPageTest, ARepeatedLineIsCountedUntilSomethingElseIsLogged) {
+    struct Step {
+        const char* text;
+        bool repeatable;
+    };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+        QStringList lines;
+    } cases[] = {
+        {"three times",
+         {{"*** gone", true}, {"*** gone", true}, {"*** gone", true}},
+         {"12:34:56\t*** gone", "12:34:58\t(repeated 2 times)"}},
+        {"another text between",
+         {{"*** gone", true}, {"Found device 9142", false}, {"*** gone", true}},
+         {"12:34:56\t*** gone", "12:34:57\tFound device 9142", "12:34:58\t*** gone"}},
+        {"after a count",
+         {{"*** gone", true}, {"*** gone", true}, {"Reconnect", false}, {"*** gone", true}},
+         {"12:34:56\t*** gone", "12:34:57\t(repeated 1 times)", "12:34:58\tReconnect",
+          "12:34:59\t*** gone"}},
+        {"another failure",
+         {{"*** gone", true}, {"*** No ACK!", true}},
+         {"12:34:56\t*** gone", "12:34:57\t*** No ACK!"}},
+        // A plain line is never folded, even the same one twice.
+        {"plain lines",
+         {{"0x85 <-- 0x05 by user", false}, {"0x85 <-- 0x05 by user", false}},
+         {"12:34:56\t0x85 <-- 0x05 by user", "12:34:57\t0x85 <-- 0x05 by user"}},
+        // The repeat of a plain line by the job still counts: the text is what was logged.
+        {"repeat of a plain line",
+         {{"*** gone", false}, {"*** gone", true}},
+         {"12:34:56\t*** gone", "12:34:57\t(repeated 1 times)"}},
+    };
+    for (const auto& c : cases) {
+        LogPage page;
+        std::time_t now = At(12, 34, 56);
+        page.SetClock([&now] { return now++; });
+        for (const Step& step : c.steps) {
+            if (step.repeatable) {
+                page.AddRepeatableLine(step.text);
+            } else {
+                page.AddLine(step.text);
+            }
+        }
+        EXPECT_EQ(page.Lines(), c.lines) << c.what;
+        EXPECT_EQ(page.list()->count(), c.lines.size()) << c.what;
+    }
+}
+
+// An entry of several lines: its continuation lines are drawn under the first line's text,
+// not under its time; the item's text is the line as added, for screen readers too.
+TEST_F(LogPageTest, ContinuationLinesStandUnderTheText) {
+    page_.AddErrorLine("No ACK!\nFailed to ReadRegs(0x0080) for 192 byte(s) length\n");
+    QListWidget* list = page_.list();
+    EXPECT_EQ(list->item(0)->text(),
+              "12:34:56\t*** No ACK!\nFailed to ReadRegs(0x0080) for 192 byte(s) length");
+    list->clearSelection();
+    list->setCurrentItem(nullptr);
+    QCoreApplication::processEvents();
+    const QImage shot = list->viewport()->grab().toImage();
+    const QRect row = list->visualItemRect(list->item(0));
+    const int lineHeight = QFontMetrics(list->font()).lineSpacing();
+    ASSERT_GE(row.height(), 2 * lineHeight) << "both lines have room";
+    // The leftmost dark pixel of each line of the entry.
+    const auto leftmostInk = [&](int top) {
+        for (int x = row.left(); x <= row.right(); ++x) {
+            for (int y = top; y < top + lineHeight && y <= row.bottom(); ++y) {
+                if (qGray(shot.pixel(x, y)) < 128) {
+                    return x;
+                }
+            }
+        }
+        return -1;
+    };
+    const int first = leftmostInk(row.top());
+    const int second = leftmostInk(row.top() + lineHeight);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    const int timeWidth = QFontMetrics(list->font()).horizontalAdvance("12:34:56");
+    EXPECT_GT(second - first, timeWidth) << "under the text, past the time";
 }
 
 TEST(LogPageClock, StampsWithTheLocalTime) {

@@ -144,11 +144,13 @@ TEST_F(ReconnectTest, ScanWithLoggingGoesOnAfterAnUnplugAndOneClick) {
     regs->OnRefreshTimer();
     EXPECT_TRUE(reconnect->isEnabled()) << "a failure line enables it";
 
-    // Still unplugged: the search finds only channel B, which is not one to use.
+    // Still unplugged: the search finds only channel B, which is not one to use. The Part's
+    // lines without the message box's blank line, then what that means in plain words.
     reconnect->click();
     EXPECT_EQ(LogTexts(window).last(),
-              "*** Failed to open PV for I2C addr 0x2C\n\n"
-              "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.");
+              "*** Failed to open PV for I2C addr 0x2C\n"
+              "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n"
+              "No adapter found: is it plugged in?");
     EXPECT_TRUE(reconnect->isEnabled());
     // Meanwhile the pages say why they cannot read.
     regs->OnRefreshTimer();
@@ -229,16 +231,44 @@ TEST_F(ReconnectTest, OneReconnectBringsTheSharedAdapterBackForBothWindows) {
     first->Reconnect();
     EXPECT_EQ(LogTexts(first).last(), "Disable sleep mode OK");
     EXPECT_EQ(I2cConnectionCount(), 2);
-    // The second window's connection works again on the adapter opened anew.
+    // The second window's chip answers on the adapter opened anew: no Reconnect offered there.
+    EXPECT_FALSE(second->reconnectButton()->isEnabled());
+    EXPECT_TRUE(other->scanTimer()->IsActive());
     other->OnScanTick();
     EXPECT_EQ(LogTexts(second).last(), "Scan reading again");
     // Its own reconnect finds the adapter in step and only opens its chip again.
     pvsim_clear_records();
-    second->reconnectButton()->click();
+    second->Reconnect();
     EXPECT_EQ(pvsim_calls("FT_Open"), 0);
     EXPECT_EQ(LogTexts(second).last(), "Disable sleep mode OK");
     EXPECT_FALSE(second->reconnectButton()->isEnabled());
     other->startButton()->click();
+}
+
+// The adapter gone for 70 s: the Reg/Mem page's refresh fails every second, and the log keeps
+// the first lines that say what happened readable, the repeats counted under them.
+TEST_F(ReconnectTest, AnAdapterGoneForAMinuteLeavesAFewLinesWithTheRepeatCount) {
+    MainWindow* window = Open(0);
+    window->tabHost()->tabBar()->setCurrentIndex(1);
+    RegMemPage* regs = window->regMemPage();
+    const int before = static_cast<int>(LogTexts(window).size());
+    ASSERT_EQ(pvsim_set_fault("unplug_after", 1), 1);
+    for (int second = 0; second < 70; ++second) {
+        regs->OnRefreshTimer();
+    }
+    const QStringList added = LogTexts(window).mid(before);
+    ASSERT_GE(added.size(), 2);
+    EXPECT_LE(added.size(), 4) << added.join("|").toStdString();
+    EXPECT_TRUE(added.first().startsWith("*** ")) << added.first().toStdString();
+    const QString count = added.last();
+    EXPECT_TRUE(count.startsWith("(repeated ")) << count.toStdString();
+    EXPECT_GE(count.mid(10).section(' ', 0, 0).toInt(), 60) << count.toStdString();
+
+    // Something else logged ends the run: the failure stands in full again after it.
+    window->Reconnect();
+    regs->OnRefreshTimer();
+    EXPECT_TRUE(LogTexts(window).last().startsWith("*** "))
+        << LogTexts(window).last().toStdString();
 }
 
 // The button stands beside "Cancel" in the strip below the tab control.

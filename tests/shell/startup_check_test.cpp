@@ -78,13 +78,25 @@ TEST_F(StartupCheckTest, FileExists) {
 }
 
 #if !defined(_WIN32)
-// A FIFO is there and no folder, so it is no missing file; the reader refuses to open it
-// (a writer would never come) and it reads as an empty file.
-TEST_F(StartupCheckTest, FifoReadsAsAnEmptyFileAtOnce) {
+// A FIFO or a device is there and no folder, so it is no missing file; the reader refuses to
+// open it (a writer would never come, a device's read would never end), and the message says
+// why after its text. So does a file too long to be a configuration.
+TEST_F(StartupCheckTest, AnIniThatCannotBeReadSaysWhyAtOnce) {
+    const std::string noSlot = "No i2c_adr0 or i2c_adr1 found in INI.\n" + path_;
     ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
-    const int status =
-        RunInChild([this] { return Check() == "No i2c_adr0 or i2c_adr1 found in INI." ? 0 : 1; });
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(RunInChild([&] { return Check() == noSlot + ": is a FIFO" ? 0 : 1; }), 0);
+    fs::remove(path_);
+    fs::create_symlink("/dev/zero", path_);
+    EXPECT_EQ(RunInChild([&] { return Check() == noSlot + ": is a device" ? 0 : 1; }), 0);
+    fs::remove(path_);
+    Write("[Common]\ni2c_adr0=2C\n");
+    fs::resize_file(path_, uint64_t{1} << 40);  // sparse: a terabyte that takes no disk
+    EXPECT_EQ(Check(), noSlot + ": is 1099511627776 bytes, more than the limit of 67108864");
+    if (::geteuid() != 0) {  // root reads any file
+        fs::resize_file(path_, 20);
+        fs::permissions(path_, fs::perms::none);
+        EXPECT_EQ(Check(), noSlot + ": Permission denied");
+    }
 }
 #endif
 
@@ -118,9 +130,19 @@ INSTANTIATE_TEST_SUITE_P(
         SlotCase{"[Common]\ni2c_adr0=2C\n", 0x2C, -1, ""},
         SlotCase{"[common]\nI2C_ADR1=0x2E\n", -1, 0x2E, ""},  // only slot 1
         SlotCase{"[Common]\ni2c_adr0=2C\ni2c_adr1=2E\n", 0x2C, 0x2E, ""},
-        SlotCase{"[Common]\ni2c_adr0=zz\n", 0, -1, ""},                  // no digit: address 0
         SlotCase{"[Common]\ni2c_adr0=20 ; first chip\n", 0x20, -1, ""},  // comment ignored
-        SlotCase{"[Common]\ni2c_adr0=1A0\n", 0x1A0, -1, ""}));           // wider than a byte
+        // No digit would read as 0, the general-call address: refused with the key and the
+        // text, also when the other slot is fine.
+        SlotCase{"[Common]\ni2c_adr0=zz\ni2c_adr1=2E\n", 0, 0x2E,
+                 "i2c_adr0=zz in INI is not a hexadecimal I2C address."},
+        // A low byte of 0 goes to the chip as the general-call address.
+        SlotCase{"[Common]\ni2c_adr1=0x\n", -1, 0,  // the 0 is a digit
+                 "i2c_adr1=0x in INI is the general-call address 0x00, no chip's."},
+        SlotCase{"[Common]\ni2c_adr1= 0x00\n", -1, 0,
+                 "i2c_adr1=0x00 in INI is the general-call address 0x00, no chip's."},
+        SlotCase{"[Common]\ni2c_adr0=100\n", 0x100, -1,
+                 "i2c_adr0=100 in INI is the general-call address 0x00, no chip's."},
+        SlotCase{"[Common]\ni2c_adr0=1A0\n", 0x1A0, -1, ""}));  // wider: its low byte is used
 
 struct ReplyWaitCase {
     const char* common;  // the [Common] lines after i2c_adr0

@@ -6,6 +6,12 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <filesystem>
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
 #include <fstream>
 
 #include "link/adapter_hints.h"
@@ -13,6 +19,7 @@
 #include "link/i2c_connection.h"
 #include "shell/log_page.h"
 #include "shell/startup_check.h"
+#include "shell/termination_signal.h"
 #include "tests/link/adapter_advice.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -418,3 +425,37 @@ TEST_F(ToolAppTest, IniPathStaysFixedWhenTheDirectoryChanges) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+namespace {
+
+// How a child that is sent SIGTERM ends: by the signal (-1 when it exited instead) or with
+// its own status.
+int EndOfChildSentSigterm(bool whileReading) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const TerminationSignal termination;
+        if (whileReading) {
+            const EndAtOnceWhileReading reading;
+            ::raise(SIGTERM);
+        } else {
+            ::raise(SIGTERM);
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) {
+        return -2;
+    }
+    return WIFSIGNALED(status) ? WTERMSIG(status) : -WEXITSTATUS(status);
+}
+
+}  // namespace
+
+// The start-up's reads of PVTool.ini end at a request to end; elsewhere it waits for the
+// event loop, which closes the windows.
+TEST(TerminationSignalTest, EndsAtOnceOnlyWhileStartUpReads) {
+    EXPECT_EQ(EndOfChildSentSigterm(true), SIGTERM);
+    EXPECT_EQ(EndOfChildSentSigterm(false), -3);
+}
+#endif

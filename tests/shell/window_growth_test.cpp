@@ -251,16 +251,6 @@ TEST_F(WindowGrowthTest, TheSizeIsKeptWithThePosition) {
     EXPECT_EQ(small->size(), QSize(small->minimumSize().width(), larger.height()));
 }
 
-// A size stored on a larger screen (or edited by hand) opens no larger than this screen's
-// room, and never smaller than the default layout.
-TEST_F(WindowGrowthTest, AStoredSizeLargerThanTheScreenIsCutToIt) {
-    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
-    Settings()->setValue("PVToolDlg0-width", room.width() * 3);
-    Settings()->setValue("PVToolDlg0-height", room.height() * 3);
-    MainWindow* window = Open();
-    EXPECT_EQ(window->size(), room.expandedTo(window->minimumSize()));
-}
-
 // Closed maximised, a window stores where it stood and how large it was before: restored after
 // a restart and un-maximised, it has that place and size again, not the maximised top left.
 TEST_F(WindowGrowthTest, TheNormalPositionIsKeptWhenClosedMaximised) {
@@ -287,6 +277,16 @@ TEST_F(WindowGrowthTest, TheNormalPositionIsKeptWhenClosedMaximised) {
     QCoreApplication::processEvents();
     EXPECT_EQ(reopened->pos(), place);
     EXPECT_EQ(reopened->size(), normal);
+}
+
+// A size stored on a larger screen (or edited by hand) opens no larger than this screen's
+// room, and never smaller than the default layout.
+TEST_F(WindowGrowthTest, AStoredSizeLargerThanTheScreenIsCutToIt) {
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    Settings()->setValue("PVToolDlg0-width", room.width() * 3);
+    Settings()->setValue("PVToolDlg0-height", room.height() * 3);
+    MainWindow* window = Open();
+    EXPECT_EQ(window->size(), room.expandedTo(window->minimumSize()));
 }
 
 }  // namespace

@@ -136,6 +136,9 @@ const char* const BadConfigs[] = {
     "[Adapter0]\n[Faults]\n0x2C.nack_after = 1\n",                     // fault for no chip
     "[Adapter0]\n[Chip0]\naddress = 0x2C\nmodel = PV91G2\n",           // not a chip ID
     "[Adapter0]\nusb_latency_us = -1\n",                               // a latency below 0
+    "[Adapter0]\npin_command_ns = 49\n",  // shorter than the command's three engine cycles
+    "[Libftdi1]\nversion = 1\n",          // not major.minor
+    "[Libftdi1]\nrelease = 1.5\n",        // no such key
 };
 
 TEST_F(AdapterTest, UnusableConfigurationIsRefused) {

@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                       a.raw({0x8E, 0x07});
                   },
                   nullptr},
-        // SCL low for the five pin commands after it fell: 15 command bytes, 0.25 us
+        // SCL low for the five pin commands after it fell, 0.5 us each
         SclTiming{"PulsesFromPinCommands",
                   [](SimAdapter& a) {
                       for (int i = 0; i < 5; ++i) {
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                       }
                       a.pins(SimAdapter::Scl, SimAdapter::Scl);
                   },
-                  "SCL low for 0.250 us, below 4.70 us at 100 kHz"},
+                  "SCL low for 2.500 us, below 4.70 us at 100 kHz"},
         // a clocked pulse right after a pin command took SCL low: its first edge still comes
         // half a period (5 us) later, so the low phase is long enough
         SclTiming{"ClockedPulseAfterAPinCommand",
@@ -216,7 +216,52 @@ INSTANTIATE_TEST_SUITE_P(
                   [](SimAdapter& a) {
                       a.raw({0x8B, 0x8E, 0x07});
                   },
-                  nullptr}),
+                  nullptr},
+        // three-phase clocking: half a period of set-up, half of clock, half of hold, so the
+        // clock leaves its idle level (high here) for half a TCK period only (3.33 us at
+        // 150 kHz), and the bus runs at 100 kHz, standard mode
+        SclTiming{"ThreePhaseActivePhase",
+                  [](SimAdapter& a) {
+                      a.raw({0x8C, 0x86, 0xC7, 0x00, 0x8E, 0x07});
+                  },
+                  "SCL low for 3.333 us, below 4.70 us at 100 kHz"},
+        // judged by the rate on the wire: at 600 kHz TCK three-phase clocks 400 kHz, fast mode
+        // (low 1.3 us, high 0.6 us), which its 1.67 us low and 0.83 us high meet with SCL idling
+        // low (set in a write before, as the phase across two writes is not judged)
+        SclTiming{"ThreePhaseAt400kHz",
+                  [](SimAdapter& a) {
+                      a.pins(0, SimAdapter::Scl).raw({0x8C, 0x86, 0x31, 0x00}).exchange();
+                      a.raw({0x8E, 0x07});
+                  },
+                  nullptr},
+        // even phases at 400 kHz: 1.25 us low, below fast mode's 1.3
+        SclTiming{"TwoPhaseAt400kHz",
+                  [](SimAdapter& a) {
+                      a.raw({0x86, 0x4A, 0x00, 0x8E, 0x07});
+                  },
+                  "SCL low for 1.250 us, below 1.30 us at 400 kHz"},
+        // a START right after a clock: SDA falls one pin command (0.5 us) after SCL rose
+        SclTiming{"StartRightAfterAClock",
+                  [](SimAdapter& a) {
+                      a.raw({0x8E, 0x00}).pins(SimAdapter::Scl, SimAdapter::Scl | SimAdapter::Sda);
+                  },
+                  "START set-up 0.500 us, below 4.70 us at 100 kHz"},
+        // the same with SCL let go for a clock period first: set up long enough
+        SclTiming{"StartAClockPeriodAfterAClock",
+                  [](SimAdapter& a) {
+                      a.raw({0x8E, 0x00}).pins(SimAdapter::Scl, 0).raw({0x8E, 0x00});
+                      a.pins(SimAdapter::Scl, SimAdapter::Scl | SimAdapter::Sda);
+                  },
+                  nullptr},
+        // after a STOP the bus-free time rules, which is not judged
+        SclTiming{"StartRightAfterAStop",
+                  [](SimAdapter& a) {
+                      a.raw({0x8E, 0x00}).pins(SimAdapter::Scl, SimAdapter::Scl | SimAdapter::Sda);
+                      a.pins(SimAdapter::Scl | SimAdapter::Sda, SimAdapter::Scl | SimAdapter::Sda);
+                      a.pins(SimAdapter::Scl, SimAdapter::Scl | SimAdapter::Sda);
+                      a.pins(SimAdapter::Scl | SimAdapter::Sda, SimAdapter::Scl | SimAdapter::Sda);
+                  },
+                  "START set-up 0.500 us, below 4.70 us at 100 kHz"}),
     [](const ::testing::TestParamInfo<SclTiming>& info) { return info.param.name; });
 
 // A phase that spans two writes is the host's time, not the engine's: not judged.

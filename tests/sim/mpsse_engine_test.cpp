@@ -82,8 +82,64 @@ INSTANTIATE_TEST_SUITE_P(
         // the high-speed opcodes are unknown to an FT2232D
         ReplyCase{"HighSpeedOpcodesOnAnFt2232d",
                   "[Adapter0]\ndescription = Dual RS232 A\ntype = 4\n",
-                  {{{0x8A, 0x97, 0x8D}, {0xFA, 0x8A, 0xFA, 0x97, 0xFA, 0x8D}}}}),
+                  {{{0x8A, 0x97, 0x8D}, {0xFA, 0x8A, 0xFA, 0x97, 0xFA, 0x8D}}}},
+        // drive-zero (0x9E, two mask bytes) is one command on the H chips, with nothing to
+        // answer; to an FT2232D its three bytes are three unknown opcodes
+        ReplyCase{"DriveZeroOnAnFt2232h", nullptr, {{{0x9E, 0x07, 0x00, 0x81}, {0xFF}}}},
+        ReplyCase{"DriveZeroOnAnFt232h",
+                  "[Adapter0]\ndescription = Single RS232-HS\ntype = 8\n",
+                  {{{0x9E, 0x07, 0x00}, {}}}},
+        ReplyCase{"DriveZeroOnAnFt4232h",
+                  "[Adapter0]\ndescription = Quad RS232-HS A\ntype = 7\n",
+                  {{{0x9E, 0x07, 0x00}, {}}}},
+        ReplyCase{"DriveZeroOnAnFt2232d",
+                  "[Adapter0]\ndescription = Dual RS232 A\ntype = 4\n",
+                  {{{0x9E, 0x07, 0x00}, {0xFA, 0x9E, 0xFA, 0x07, 0xFA, 0x00}}}}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
+
+// A drive-zero pin drives only its zeros: SDA's latch at 1 lets the line go, so the chip's
+// acknowledge is no contention and is read as it is on the line.
+TEST_F(MpsseEngineTest, DriveZeroPinsLetGoOfTheirOnes) {
+    openBench();
+    const auto acknowledgeUnderAHighLatch = [this] {
+        // START, the chip's address out, then SDA's latch high and still an output while the
+        // chip acknowledges, clocked in on the rising edge.
+        adapter.start().pins(0, SimAdapter::Scl | SimAdapter::Sda).raw({0x11, 0x00, 0x00, 0x2C});
+        adapter.pins(SimAdapter::Sda, SimAdapter::Scl | SimAdapter::Sda).raw({0x22, 0x00});
+        return adapter.exchange();
+    };
+    const Bytes plain = acknowledgeUnderAHighLatch();
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(pvsim_violation_count(), 1) << "the master drove SDA high over the acknowledge";
+    adapter.stop().exchange();
+    pvsim_clear_records();
+    adapter.send({0x9E, 0x06, 0x00});
+    const Bytes open = acknowledgeUnderAHighLatch();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0] & 0x01, 0) << "acknowledged";
+    EXPECT_EQ(pvsim_violation_count(), 0) << pvsim_violation(0);
+}
+
+// A pin-setting command takes the bench's pin-command time from one change to the next (0.5 us
+// by default, as measured on an FT2232H), whatever the bytes' engine cycles.
+TEST_F(MpsseEngineTest, PinCommandsTakeTheirSetTime) {
+    openBench();
+    for (const long ns : {0L, 50L, 650L}) {
+        SCOPED_TRACE(ns);
+        if (ns) {
+            ASSERT_EQ(pvsim_pin_command_ns(ns), 1);
+        }
+        adapter.send({0x80, 0x00, 0x03, 0x80, 0x01, 0x03, 0x82, 0x00, 0x00, 0x80, 0x00, 0x03});
+        EXPECT_NEAR(pvsim_last_write_bus_time_us(), 4 * (ns ? ns : 500) / 1000.0, 1e-9);
+    }
+    EXPECT_EQ(pvsim_pin_command_ns(49), 0) << "less than the command's own three cycles";
+    // The same as a setting of the adapter's section.
+    ASSERT_EQ(1, pvsim_configure("[Adapter0]\ndescription = FT2232H MiniModule A\ntype = 6\n"
+                                 "pin_command_ns = 650\n"));
+    ASSERT_TRUE(adapter.open());
+    adapter.send({0x80, 0x00, 0x03, 0x80, 0x01, 0x03});
+    EXPECT_NEAR(pvsim_last_write_bus_time_us(), 1.3, 1e-9);
+}
 
 TEST_F(MpsseEngineTest, NothingRunsOutsideMpsseMode) {
     ASSERT_EQ(FT_OK, FT_Open(0, &adapter.handle));

@@ -175,6 +175,13 @@ TEST_P(ListPainting, SameAsTheGeneralWay) {
     list_->SetCellText(3, 5, "WWWWWWWW");
     list_->SetCellText(7, 2, "7");
     ExpectSamePixels();
+    // Texts seen before, in another font: laid out and aligned afresh.
+    QFont font = list_->font();
+    font.setPointSizeF(font.pointSizeF() * 1.1);
+    list_->setFont(font);
+    plain_->setFont(font);
+    QCoreApplication::processEvents();
+    ExpectSamePixels();
 }
 
 // Marks the check box of the cell a view takes for hovered: Fusion draws no hover in cells.
