@@ -524,7 +524,7 @@ void ScanPage::OnScanTick() {
         // Fetched on every failure, so the error text does not pile up tick after tick.
         const std::string reason = chip_.GetErrorText();
         if (readFailures_.Failed()) {
-            LogErrorToMainWindow(log_, reason);
+            LogErrorToMainWindow(log_, reason, chip_.GetErrorIsDevice());
             failingSince_ = clock_();
             ShowStale(true);
             lineDue = true;

@@ -77,7 +77,7 @@ MainWindow::MainWindow(IniFile& ini, int slot, OwnerWindow* owner, MessageSink m
                                          static_cast<unsigned>(slaveAddress_), reason.c_str(),
                                          TakeAdapterSearchAdvice().c_str());
         // Who does answer, when the configured chip did not: a wrong address or no bus.
-        message += BusAnswerAfterFailure(reason);
+        message += BusAnswerAfterFailure(chip_.GetErrorKind());
         messages_(message);
         return;
     }
@@ -172,8 +172,11 @@ void MainWindow::AddLine(const std::string& text) {
     if (logPage_ != nullptr) {
         logPage_->AddLine(text);
     }
-    // A failure line: the chip or the adapter may have stopped answering.
-    if (reconnect_ != nullptr && text.rfind(kErrorMark, 0) == 0) {
+}
+
+void MainWindow::DeviceFailed() {
+    // The chip or the adapter may have stopped answering.
+    if (reconnect_ != nullptr) {
         reconnect_->setEnabled(true);
     }
 }
@@ -196,11 +199,12 @@ void MainWindow::Reconnect() {
         std::string text = FormatText("Failed to open PV for I2C addr 0x%X\n%s%s",
                                       static_cast<unsigned>(slaveAddress_), reason.c_str(),
                                       TakeAdapterSearchAdvice().c_str());
-        text += BusAnswerAfterFailure(reason);
+        const bool device = chip_.GetErrorIsDevice();
+        text += BusAnswerAfterFailure(chip_.GetErrorKind());
         while (!text.empty() && text.back() == '\n') {
             text.pop_back();
         }
-        LogErrorToMainWindow(this, text);
+        LogErrorToMainWindow(this, text, device);
         return;
     }
     ReportFoundDevice();

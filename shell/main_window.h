@@ -61,6 +61,7 @@ public:
 
     // A line on this window's "Msg" page; nothing before the page exists.
     void AddLine(const std::string& text) override;
+    void DeviceFailed() override;
     void AddRepeatableLine(const std::string& text) override;
 
 protected:
