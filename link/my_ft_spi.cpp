@@ -218,7 +218,9 @@ int CMyFtSpi::WriteStream(const uint8_t* data, int length, int lead) {
     }
     cutRest.clear();
     cutUnknown = 0;
-    unreadBusUs = StreamBusUs(data, length, clockKHz, highSpeed ? kHighSpeedBaseKHz : kBaseKHz);
+    // The lead bytes finish a command cut before: the stream's own commands start after them.
+    unreadBusUs =
+        StreamBusUs(data + lead, length - lead, clockKHz, highSpeed ? kHighSpeedBaseKHz : kBaseKHz);
     writtenUs = g_restingWait ? LinkClock::NowUs() : 0;
     return 1;
 }
@@ -280,6 +282,8 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
             return GoneWhileWaiting("FT_GetQueueStatus", queue);
         }
         if (waiting > 0) {
+            // Replies are coming: the next look follows at once, with no first sleep left.
+            firstUs = 0;
             if (g_restingWait && remaining == static_cast<FT_DWORD>(n)) {
                 replyLatency.Seen(LinkClock::NowUs() - writtenUs - busUs);
             }
@@ -303,7 +307,9 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
             silent = remaining == static_cast<FT_DWORD>(n) ? 1 : 0;
             return 0;
         }
-        RestBeforeLook(firstUs, elapsedMs);
+        if (waiting == 0) {
+            RestBeforeLook(firstUs, elapsedMs);
+        }
     }
 }
 
