@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 
+#include "chip/open_failure.h"
 #include "cli/adapter_list.h"
 #include "cli/cli_numbers.h"
 #include "cli/scan_run.h"
@@ -46,13 +47,6 @@ constexpr int kCallWidth = 24;
 
 constexpr const char* kAddrHelp =
     "ADDR is the chip's I2C slave address byte, hexadecimal as in PVTool.ini (2C, 0x2E).\n";
-
-std::string TrimLineEnds(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-        text.pop_back();
-    }
-    return text;
-}
 
 // A CSV text for stdout, read by other programs: LF alone.
 std::string LfLines(const std::string& text) {
@@ -305,15 +299,14 @@ int CliApp::BadUsage(const std::string& problem) {
 }
 
 int CliApp::Fail(const std::string& reason) {
-    err_ << TrimLineEnds(reason) << '\n';
+    err_ << WithoutLineEnds(reason) << '\n';
     return kCliFailure;
 }
 
 bool CliApp::OpenChip() {
     if (chip_.Open(FAMILY_PV914X, address_) == 0) {
-        const char* reason = chip_.GetErrorText();
-        Fail(FormatText("Failed to open PV for I2C addr 0x%X\n\n%s%s", address_, reason,
-                        TakeAdapterSearchAdvice().c_str()));
+        const std::string reason = chip_.GetErrorText();
+        Fail(ChipOpenFailureText(address_, reason, chip_.GetErrorKind(), true));
         return false;
     }
     return true;
@@ -648,7 +641,7 @@ int CliApp::Scan(const std::vector<std::string>& args) {
     const ScanTickFailed tickFailed = [this, &named, &failedTicks](const std::string& why) {
         ++failedTicks;
         if (named.insert(why).second) {
-            err_ << TrimLineEnds(why) << '\n';
+            err_ << WithoutLineEnds(why) << '\n';
         }
     };
     reason.clear();
