@@ -117,6 +117,24 @@ std::string CommandHelp(const CliApp::Command& command) {
                       takesAddress ? "\n" : "", takesAddress ? kAddrHelp : "");
 }
 
+// The option at args[*i], "--name value" or "--name=value": its name and value, *i on the
+// last argument it took. False when the value is missing (the argument is the last).
+bool TakeOptionValue(const std::vector<std::string>& args, size_t* i, std::string* name,
+                     std::string* value) {
+    *name = args[*i];
+    const size_t eq = name->find('=');
+    if (eq != std::string::npos) {
+        *value = name->substr(eq + 1);
+        name->erase(eq);
+        return true;
+    }
+    if (*i + 1 < args.size()) {
+        *value = args[++*i];
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 const std::vector<CliApp::Command>& CliApp::Commands() {
@@ -569,16 +587,9 @@ int CliApp::Scan(const std::vector<std::string>& args) {
     bool haveSeconds = false;
     std::string csvPath;
     for (size_t i = 1; i < args.size(); ++i) {
-        // "--name value" or "--name=value"
-        std::string name = args[i];
+        std::string name;
         std::string value;
-        const size_t eq = name.find('=');
-        if (eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.erase(eq);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
+        if (!TakeOptionValue(args, &i, &name, &value)) {
             return BadUsage(name.rfind("--", 0) == 0 ? name + " needs a value"
                                                      : "unknown argument \"" + name + "\"");
         }
@@ -669,15 +680,9 @@ int CliApp::Stats(const std::vector<std::string>& args) {
     double from = 0;
     double to = -1;
     for (size_t i = 1; i < args.size(); ++i) {
-        std::string name = args[i];
+        std::string name;
         std::string value;
-        const size_t eq = name.find('=');
-        if (eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.erase(eq);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
+        if (!TakeOptionValue(args, &i, &name, &value)) {
             return BadUsage(name.rfind("--", 0) == 0 ? name + " needs a value"
                                                      : "unknown argument \"" + name + "\"");
         }

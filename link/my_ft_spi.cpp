@@ -460,30 +460,29 @@ void CMyFtSpi::AppendHighPins(CmdBuffer& buffer) {
 }
 
 void CMyFtSpi::WriterLineLow() {
-    if (!writerAdapter) {
-        return;
+    if (SendWriterLine(false)) {
+        LinkClock::SleepMs(kWriterSettleMs);
     }
-    lowValue &= static_cast<uint8_t>(~WriterLineBit);
-    CmdBuffer pins;
-    AppendLowPins(pins);
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        if (Resync(true)) {
-            Write(pins.Data(), pins.Length());
-        }
-    }
-    LinkClock::SleepMs(kWriterSettleMs);
 }
 
 void CMyFtSpi::WriterLineHigh() {
+    SendWriterLine(true);
+}
+
+bool CMyFtSpi::SendWriterLine(bool high) {
     if (!writerAdapter) {
-        return;
+        return false;
     }
-    lowValue |= WriterLineBit;
+    if (high) {
+        lowValue |= WriterLineBit;
+    } else {
+        lowValue &= static_cast<uint8_t>(~WriterLineBit);
+    }
     CmdBuffer pins;
     AppendLowPins(pins);
     std::lock_guard<std::mutex> hold(lock);
     if (Resync(true)) {
         Write(pins.Data(), pins.Length());
     }
+    return true;
 }

@@ -115,6 +115,8 @@ private:
     // host's own bytes that finish the command the cut fell in, for the resync to send first.
     void NoteCut(const uint8_t* data, int length, int lead, int taken);
     void ForgetExchangeMarks();
+    // The writer line's new level sent, whatever the send gives; false on another adapter.
+    bool SendWriterLine(bool high);
     void AppendHighSpeedSetup(CmdBuffer& buffer);
     void AppendClock(CmdBuffer& buffer, int kHz);
     int AwaitProbeEcho(const uint8_t probe[2]);
