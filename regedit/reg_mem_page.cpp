@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <algorithm>
@@ -295,6 +296,20 @@ void RegMemPage::loadRegsFromIni() {
     RunLoad(LoadRegSection, kOpenIni, "INI load");
 }
 
+namespace {
+
+bool AskUnconfirmed(QWidget* parent) {
+    return QMessageBox::question(
+               parent, QStringLiteral("ORV PVTool"),
+               QStringLiteral("Some writes were sent, but the adapter failed before the chip "
+                              "confirmed them: the chip may hold them or not.\n\n"
+                              "Export them as registers to write again (Yes), or as comments "
+                              "(No)?"),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+}  // namespace
+
 void RegMemPage::ExportWrites() {
     if (journal_.empty()) {
         messages_("No register writes to export.");
@@ -307,8 +322,13 @@ void RegMemPage::ExportWrites() {
     if (chosen.isEmpty()) {
         return;
     }
+    bool unconfirmedAsKeys = true;
+    if (journal_.HasUnconfirmed()) {
+        unconfirmedAsKeys = unconfirmedChoice_ ? unconfirmedChoice_(this) : AskUnconfirmed(this);
+    }
     const std::string text = journal_.ExportLoadReg(
-        FormatText("Register writes of PV%04X at I2C 0x%02X", chipId, chip_.SlaveAddress()));
+        FormatText("Register writes of PV%04X at I2C 0x%02X", chipId, chip_.SlaveAddress()),
+        unconfirmedAsKeys);
     std::string saved;
     if (!SaveWhole(chosen, text, messages_, log_, &saved)) {
         return;

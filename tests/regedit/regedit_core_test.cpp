@@ -615,6 +615,34 @@ TEST_F(JournalBench, AWriteTheChipRefusesIsNotRecorded) {
     EXPECT_TRUE(journal.empty());
 }
 
+// The adapter gone between a write and its replies: the write reached the bus and the chip took
+// it, but nothing says so. The journal keeps it, not confirmed, so the export can restore what
+// the chip may hold; the user chooses whether as a key or as a comment.
+TEST_F(JournalBench, AWriteWhoseRepliesNeverCameIsRecordedAsNotConfirmed) {
+    WriteJournal journal;
+    ASSERT_EQ(pvsim_set_fault("unplug_after", 1), 1);
+    EXPECT_FALSE(LoadRegSection(chip_, WriteFile("regs.ini", "[LoadReg]\n9A=1\n9B=2\n"), &log_,
+                                Collect(), &journal));
+    ASSERT_EQ(journal.entries().size(), 1u);
+    EXPECT_EQ(journal.entries()[0].address, 0x9A);
+    EXPECT_FALSE(journal.entries()[0].confirmed);
+    EXPECT_EQ(ChipRegister(0x9A), 0x01) << "the chip took it";
+    EXPECT_TRUE(journal.HasUnconfirmed());
+    const std::string asKey = journal.ExportLoadReg("PV9142");
+    EXPECT_NE(asKey.find("\n; not confirmed: the adapter failed before its reply\n9A=01\n"),
+              std::string::npos)
+        << asKey;
+    const std::string asComment = journal.ExportLoadReg("PV9142", false);
+    EXPECT_NE(asComment.find("\n; not confirmed: the adapter failed before its reply\n; 9A=01\n"),
+              std::string::npos)
+        << asComment;
+
+    // A write sent again and confirmed replaces it.
+    journal.Record(0x9A, 0x01, WriteOrigin::User);
+    EXPECT_FALSE(journal.HasUnconfirmed());
+    EXPECT_EQ(journal.ExportLoadReg("PV9142").find("not confirmed"), std::string::npos);
+}
+
 TEST_F(JournalBench, TheStartUpLoadingRecordsItsFileAndItsKeys) {
     WriteJournal journal;
     const std::string dump = WriteFile("start.pvreg", PatternImage());
