@@ -86,6 +86,10 @@ bool HandedOutErrorUnconfirmed() {
     return g_handedOutUnconfirmed;
 }
 
+bool PendingErrorUnconfirmed() {
+    return g_pendingUnconfirmed;
+}
+
 size_t ErrorTextSize() {
     return PendingText().size();
 }

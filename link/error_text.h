@@ -43,6 +43,7 @@ LinkFailure PendingErrorKind();
 // kind does.
 void MarkErrorUnconfirmed();
 bool HandedOutErrorUnconfirmed();
+bool PendingErrorUnconfirmed();
 
 // Empties the text (and its kind) without handing it out.
 void ClearErrorText();

@@ -32,10 +32,11 @@ void WriteJournal::Record(uint16_t address, uint8_t value, WriteOrigin origin, b
     entries_.push_back({clock_(), address, value, origin, confirmed});
 }
 
-void WriteJournal::RecordBlock(int first, const uint8_t* values, int count, WriteOrigin origin) {
+void WriteJournal::RecordBlock(int first, const uint8_t* values, int count, WriteOrigin origin,
+                               bool confirmed) {
     const auto now = clock_();
     for (int i = 0; i < count; ++i) {
-        entries_.push_back({now, static_cast<uint16_t>(first + i), values[i], origin});
+        entries_.push_back({now, static_cast<uint16_t>(first + i), values[i], origin, confirmed});
     }
 }
 

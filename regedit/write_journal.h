@@ -36,7 +36,8 @@ public:
 
     void Record(uint16_t address, uint8_t value, WriteOrigin origin, bool confirmed = true);
     // count consecutive registers from first, one record each.
-    void RecordBlock(int first, const uint8_t* values, int count, WriteOrigin origin);
+    void RecordBlock(int first, const uint8_t* values, int count, WriteOrigin origin,
+                     bool confirmed = true);
 
     const std::vector<JournalEntry>& entries() const { return entries_; }
     bool empty() const { return entries_.empty(); }

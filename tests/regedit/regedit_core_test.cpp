@@ -590,6 +590,14 @@ TEST_F(JournalBench, ADumpLoadRecordsThePagesAsWritten) {
     EXPECT_EQ(writes[126 + 0x3A], std::make_pair(0x0BA, 0x00)) << "as written, not as filed";
     EXPECT_EQ(writes.back().first, 0x1BF);
 
+    // a block whose replies never came: the chip may hold it, so it is kept, not confirmed
+    WriteJournal cut;
+    ASSERT_EQ(pvsim_set_fault("unplug_after", 1), 1);
+    EXPECT_FALSE(LoadDumpFile(chip_, WriteFile("c.pvreg", bytes), &log_, Collect(), &cut));
+    ASSERT_EQ(cut.entries().size(), 126u);
+    EXPECT_FALSE(cut.entries().front().confirmed);
+    EXPECT_TRUE(cut.HasUnconfirmed());
+
     // a load that fails records nothing
     WriteJournal failed;
     EXPECT_FALSE(LoadDumpFile(chip_, WriteFile("b.pvreg", "short"), &log_, Collect(), &failed));
