@@ -149,25 +149,28 @@ void BM_ChartSampleAndPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_ChartSampleAndPaint)->Unit(benchmark::kMicrosecond);
 
-// The chart's cost per sample in a chip window of its default size (argument 0) and in one of
-// 1,920 by 1,080 pixels (1), where the chart takes all the extra room: per sample, and per
-// thousand pixels of plot (a cost linear in the plot's area stays the same there).
+// The chart's cost per sample in a chip window of its default size (argument 0), in one of
+// 1,920 by 1,080 pixels (1) and in one of 3,000 by 1,900 (2, a plot of about 4 Mpx), where the
+// chart takes all the extra room: per sample, and per thousand pixels of plot (a cost linear in
+// the plot's area stays the same there).
 void BM_ChartSampleAndPaintWindowSize(benchmark::State& state) {
     QSize extra(0, 0);
-    if (state.range(0) == 1) {
+    if (state.range(0) > 0) {
         QWidget probe;
         probe.setFont(DialogUnits::DialogFont());
-        extra = QSize(1920, 1080) - DialogUnits(probe.font()).ToPixels(440, 333);
+        const QSize window = state.range(0) == 1 ? QSize(1920, 1080) : QSize(3000, 1900);
+        extra = window - DialogUnits(probe.font()).ToPixels(440, 333);
     }
     PageChart page(extra);
     SampleAndPaint(state, page, [] {});
     const QRect plot = page.chart->plotRect();
     // Seconds per sample and thousand plot pixels.
+    state.counters["plot_kpixels"] = plot.width() * plot.height() / 1e3;
     state.counters["s_per_kpixel"] = benchmark::Counter(
         plot.width() * plot.height() / 1e3,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ChartSampleAndPaintWindowSize)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChartSampleAndPaintWindowSize)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The same with what the paint draws over the plot at its busiest: a marker every 20 samples
 // (about twenty in view) and the pointer over the plot, so the readout lists all 21 series.

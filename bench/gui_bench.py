@@ -9,8 +9,9 @@ windows (both chips of the demo's bench), warms up, then measures for the given 
 processor time from /proc (every thread of the process, /proc/PID/task/*/schedstat) over that
 span, and the late ticks of the window's health line ("late ticks N") at its start and end.
 The preloaded test driver (tests/reliability/pvtool_driver.cpp) clicks the buttons as a user
-would. With --perf, each process is sampled by `perf record -e cpu-clock` over the span and
-the report's top symbols are printed.
+would. With --perf, each process is sampled by `perf record -e cpu-clock --call-graph dwarf` over the span, the
+report's top libraries and symbols are printed, and the last run's samples are kept in
+/tmp/gui_bench_busy.perf.data and /tmp/gui_bench_rest.perf.data for `perf report -i`.
 
     bench/gui_bench.py --build build-release --runs 5 --seconds 60
 """
@@ -27,7 +28,8 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 CHIPS = ["0x2C", "0x2E"]
-WARM_UP_MS = 3000
+# Long enough for the default plot (369 columns) to fill, from when the chart counts samples.
+WARM_UP_MS = 10000
 
 BENCH_INI = """[Adapter0]
 description = FT2232H MiniModule A
@@ -65,6 +67,11 @@ def cpu_ns(pid):
 def late_ticks(line):
     match = re.search(r"late ticks (\d+)", line)
     return int(match.group(1)) if match else None
+
+
+def count(line, name):
+    match = re.search(name + r" (-?\d+)", line)
+    return int(match.group(1)) if match else 0
 
 
 class Xvfb:
@@ -136,8 +143,9 @@ class Run:
             self.start_ns = (time.monotonic_ns(), cpu_ns(self.process.pid))
             if self.perf:
                 self.perf_process = subprocess.Popen(
-                    ["perf", "record", "-q", "-e", "cpu-clock", "-F", "2000", "-g", "-p",
-                     str(self.process.pid), "-o", str(self.dir / "perf.data")],
+                    ["perf", "record", "-q", "-e", "cpu-clock", "-F", "2000", "--call-graph",
+                     "dwarf,16384", "-p", str(self.process.pid), "-o",
+                     str(self.dir / "perf.data")],
                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if self.end_ns is None and len(self.health) >= 2 * self.windows:
             self.end_ns = (time.monotonic_ns(), cpu_ns(self.process.pid))
@@ -153,17 +161,31 @@ class Run:
         cpu = self.end_ns[1] - self.start_ns[1]
         late = [late_ticks(self.health[i + self.windows]) - late_ticks(self.health[i])
                 for i in range(self.windows)]
-        return {"cpu_per_window": 100.0 * cpu / wall / self.windows, "late": sum(late),
-                "ticks": round(wall / 20e6) * self.windows}
+        ticks = [count(self.health[i + self.windows], "samples") -
+                 count(self.health[i], "samples") for i in range(self.windows)]
+        # The bench's counts are the process's: any window's line has them.
+        first, last = self.health[self.windows - 1], self.health[-1]
+        sim_ns = 1000 * (count(last, "sim_cpu_us") - count(first, "sim_cpu_us"))
+        writes = count(last, "writes") - count(first, "writes")
+        looks = count(last, "looks") - count(first, "looks")
+        return {"cpu_per_window": 100.0 * cpu / wall / self.windows,
+                "net_per_window": 100.0 * (cpu - sim_ns) / wall / self.windows,
+                "late": sum(late), "ticks": sum(ticks),
+                "rate": sum(ticks) / (wall / 1e9) / self.windows,
+                "looks": looks / writes if writes > 0 else 0}
 
     def profile(self, top=25):
         data = self.dir / "perf.data"
         if not data.exists():
             return ""
         text = []
-        for sort, limit in (("dso", "1"), ("dso,symbol", "0.8")):
+        # Self time by library and by symbol, then time including callees by symbol: where
+        # the tick, the paints and the event loop spend it.
+        for sort, limit, children in (("dso", "1", "--no-children"),
+                                      ("dso,symbol", "0.8", "--no-children"),
+                                      ("symbol", "3", "--children")):
             report = subprocess.run(
-                ["perf", "report", "-i", str(data), "--stdio", "--no-children", "--sort", sort,
+                ["perf", "report", "-i", str(data), "--stdio", children, "--sort", sort,
                  "-g", "none", "--percent-limit", limit],
                 capture_output=True, text=True).stdout
             text += [line.rstrip(" -") for line in report.splitlines()
@@ -171,6 +193,9 @@ class Run:
         return "\n".join(text)
 
     def cleanup(self):
+        data = self.dir / "perf.data"
+        if data.exists():
+            shutil.copy(data, f"/tmp/gui_bench_{self.wait}.perf.data")  # for perf report -i
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
@@ -219,8 +244,11 @@ def main():
                             continue
                         results[wait].append(res)
                         print(f"{windows} window(s) {latency} us {size} run {run + 1} {wait}: "
-                              f"{res['cpu_per_window']:.2f} % per window, late {res['late']} "
-                              f"of {res['ticks']}", flush=True)
+                              f"{res['cpu_per_window']:.2f} % per window "
+                              f"({res['net_per_window']:.2f} % net of the simulator), "
+                              f"late {res['late']} of {res['ticks']} ticks, "
+                              f"{res['rate']:.2f} Hz, {res['looks']:.1f} looks per exchange",
+                              flush=True)
                         if args.perf:
                             print(r.profile(), flush=True)
                 finally:
@@ -229,10 +257,13 @@ def main():
             busy = [r["cpu_per_window"] for r in results["busy"]]
             rest = [r["cpu_per_window"] for r in results["rest"]]
             ratios = [r / b for b, r in zip(busy, rest)]
+            net_ratios = [r["net_per_window"] / b["net_per_window"]
+                          for b, r in zip(results["busy"], results["rest"])]
+            looks = [r["looks"] for r in results["rest"]]
             late = {w: [r["late"] for r in results[w]] for w in results}
             ticks = {w: sum(r["ticks"] for r in results[w]) for w in results}
             table.append((windows, latency, size, spread(busy), spread(rest),
-                          spread(ratios, 3),
+                          spread(ratios, 3), spread(net_ratios, 3), spread(looks, 1),
                           f"{sum(late['busy'])} of {ticks['busy']} ({spread(late['busy'], 0)})",
                           f"{sum(late['rest'])} of {ticks['rest']} ({spread(late['rest'], 0)})"))
     finally:
@@ -242,8 +273,9 @@ def main():
     print(f"\n{args.runs} runs of {args.seconds} s each, medians [lowest to highest]; "
           f"load average {os.getloadavg()[0]:.1f}\n")
     print("| windows | USB latency | size | busy, % of a core per window | resting | "
-          "resting / busy | late ticks, busy | late ticks, resting |")
-    print("|---|---|---|---|---|---|---|---|")
+          "resting / busy | the same net of the simulator | looks per exchange, resting | "
+          "late ticks, busy | late ticks, resting |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     for row in table:
         print("| " + " | ".join(str(cell) for cell in row) + " |")
 

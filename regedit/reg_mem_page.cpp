@@ -344,7 +344,7 @@ void RegMemPage::CompareWithDump() {
     }
     const std::string path = FullPath(chosen);
     std::vector<RegDifference> differences;
-    if (!CompareWithDumpFile(chip_, path, &differences, messages_)) {
+    if (!CompareWithDumpFile(chip_, path, &differences, messages_, log_)) {
         return;
     }
     LogToMainWindow(log_, "Compare with " + path + ": " + std::to_string(differences.size()) +

@@ -12,8 +12,14 @@
 
 bool LoadRegSection(ChipDevice& chip, const std::string& path, LogRoute* log,
                     const MessageCallback& messages, WriteJournal* journal) {
-    // One read for the whole section: a read per key would make a long section quadratic.
-    return LoadRegSection(chip, IniFile(path.c_str()).Snapshot(), path, log, messages, journal);
+    // One read for the whole section: a read per key would make a long section quadratic. A
+    // file that does not read has no [LoadReg]; why is logged before that is said.
+    std::string reason;
+    const IniFile ini = IniFile(path.c_str()).Snapshot(&reason);
+    if (!reason.empty()) {
+        LogErrorToMainWindow(log, reason);
+    }
+    return LoadRegSection(chip, ini, path, log, messages, journal);
 }
 
 bool LoadRegSection(ChipDevice& chip, const IniFile& ini, const std::string& path, LogRoute* log,

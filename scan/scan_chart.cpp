@@ -234,36 +234,29 @@ void ScanChart::Redraw() {
 }
 
 void ScanChart::CopyToWindow() {
-    update(plot_);
-}
-
-void ScanChart::ScrollWindowLeft(int a) {
-    if (hoverColumn_ >= 0) {
-        CopyToWindow();  // the readout stands still over the moving data
-        return;
-    }
-    // The window's pixels move with the back buffer's (on a display, the server moves them), so
-    // only what changed goes to the screen: the new columns and the one their first segment
-    // starts in; the label strip, where the labels stand still while the data moves under
-    // them and a marker's look changes where it meets them; and at the right edge the part of
-    // a marker look that comes into view with its sample.
-    if (markerLooks_.empty() && !markers_.all().empty()) {
-        MakeMarkerLooks();
-    }
-    int look = 0;
-    for (const QImage& image : markerLooks_) {
-        look = std::max(look, image.width());
-    }
-    scroll(-a, 0, plot_);
-    CopyColumnsToWindow(0, labelWidth_ + look);
-    const int right = a + 1 + look / 2 + 1;
-    CopyColumnsToWindow(W() - right, right);
+    AskRepaint(plot_);
 }
 
 void ScanChart::CopyColumnsToWindow(int x, int count) {
     // On a real display every pixel asked for goes to the server: a plot that does not move
     // sends only the columns drawn.
-    update(QRect(plot_.left() + x, plot_.top(), count, plot_.height()).intersected(plot_));
+    AskRepaint(QRect(plot_.left() + x, plot_.top(), count, plot_.height()).intersected(plot_));
+}
+
+void ScanChart::AskRepaint(const QRect& area) {
+    if (updatesHeld_) {
+        heldArea_ = heldArea_.united(area);
+        return;
+    }
+    update(area);
+}
+
+void ScanChart::HoldScreenUpdates(bool hold) {
+    updatesHeld_ = hold;
+    if (!hold && !heldArea_.isNull()) {
+        update(heldArea_);
+        heldArea_ = QRect();
+    }
 }
 
 void ScanChart::SetScrollState(int count, int position) {
@@ -304,7 +297,7 @@ void ScanChart::AddSample(const int32_t* values, int count) {
         return;
     }
     if (hoverColumn_ >= 0) {
-        update(plot_);  // the readout's ages move on with every sample
+        AskRepaint(plot_);  // the readout's ages move on with every sample
     }
     const int n = SampleCount();
     if (n > W() && autoScroll_) {
@@ -395,7 +388,7 @@ int ScanChart::ScrollBy(int delta) {
         ClearStrip(0, labelWidth_);
         DrawRange(0, scrollPos_, labelWidth_ + 1, 0, labelWidth_);
         DrawLabels();
-        ScrollWindowLeft(a);
+        CopyToWindow();
         return a;
     }
     const int a = std::min(-delta, p);

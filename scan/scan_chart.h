@@ -52,6 +52,9 @@ public:
     void Clear();
     // Appends a sample, stamped with the sample clock's time.
     void AddSample(const int32_t* values, int count);
+    // While held, the samples go into the history and the back buffer but not to the screen;
+    // releasing asks once for the repaint of what changed meanwhile.
+    void HoldScreenUpdates(bool hold);
     void RemoveFirst(int k);
     int SampleCount() const { return history_.Count(); }
     // Moves the view by delta columns (negative: towards older samples); the columns moved.
@@ -134,8 +137,7 @@ private:
     void CopyToWindow();
     // Only columns x .. x + count - 1 of the plot changed in the back buffer.
     void CopyColumnsToWindow(int x, int count);
-    // The back buffer moved a columns to the left, its new columns and its labels drawn.
-    void ScrollWindowLeft(int a);
+    void AskRepaint(const QRect& area);
     void DrawMarkers(QPainter& painter);
     void MakeMarkerLooks();
     void DrawReadout(QPainter& painter);
@@ -144,6 +146,8 @@ private:
     ChartHistory history_;
     ChartScale scale_;
     QRect plot_;
+    bool updatesHeld_ = false;
+    QRect heldArea_;  // what the held samples changed, in widget pixels
     int scrollPos_ = 0;
     bool autoScroll_ = true;
     std::vector<uint32_t> colors_;

@@ -3,14 +3,12 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -33,6 +31,7 @@
 #include "ui/config_list_ctrl.h"
 #include "ui/dialog_units.h"
 #include "ui/log_route.h"
+#include "ui/message_box.h"
 #include "ui/row_cell_colors.h"
 
 namespace {
@@ -213,7 +212,6 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     list_->SetCheckMode(4);
     list_->SetGridLines(true);
     list_->EnableEditing(false);
-    list_->SetUpdateInterval(kListUpdateMs);
     list_->EnableSortHeader(false);
     ResetList();
 
@@ -310,9 +308,7 @@ void ScanPage::ShowMessage(const std::string& text) {
         messages_(text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
-                    QString::fromLocal8Bit(text.c_str()), QMessageBox::Ok, this);
-    box.exec();
+    ShowOkMessageBox(QString::fromLocal8Bit(text.c_str()), this);
 }
 
 void ScanPage::ApplyMaxScale() {
@@ -403,6 +399,7 @@ void ScanPage::OnStart(bool on) {
         scanTimer_->Stop();
         ScanPhases::Shared().Leave(this);
         logTimer_->Stop();
+        ShowTicks(true);  // the last tick's values stay on screen
         measure_->setEnabled(false);
         if (measureDialog_) {
             measureDialog_->OnScanStopped();
@@ -434,6 +431,7 @@ void ScanPage::OnStart(bool on) {
     scanFresh_ = false;  // until this run's first good tick
     AddMarker(MARKER_START);
     loopHealth_.Start(StartTimerInPhase(tickClock_()) - kScanPeriodMs, kScanPeriodMs);
+    ticksUnshown_ = 0;
     loopHealthLine_->clear();  // until this run's first second
     measure_->setEnabled(true);
     if (logging) {
@@ -510,6 +508,10 @@ void ScanPage::OnScanTick() {
     if (retiming_) {
         Retime(now);
     }
+    // The first tick of a run is shown, then every kTicksPerScreenUpdate-th.
+    const bool shown = ticksUnshown_ == 0;
+    ticksUnshown_ = (ticksUnshown_ + 1) % kTicksPerScreenUpdate;
+    ShowTicks(false);
     portCount_ = std::clamp<int>(chip_.portCount, 0, kMaxPorts);
     int32_t sample[kMaxPorts];
     std::fill(sample, sample + portCount_, CHART_NO_VALUE);
@@ -571,6 +573,14 @@ void ScanPage::OnScanTick() {
     if (chart_->SampleCount() >= kChartTrimAt) {
         chart_->RemoveFirst(kChartTrimBy);
     }
+    if (shown) {
+        ShowTicks(true);
+    }
+}
+
+void ScanPage::ShowTicks(bool show) {
+    list_->HoldScreenUpdates(!show);
+    chart_->HoldScreenUpdates(!show);
 }
 
 void ScanPage::OnLogTick() {

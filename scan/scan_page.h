@@ -129,6 +129,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Lets the list's and the chart's changes reach the screen, or holds them back.
+    void ShowTicks(bool show);
     void OnStart(bool on);
     // Starts the scan timer in a phase apart from the other scanning windows' ticks; the
     // first tick's time, for the loop's health.
@@ -184,6 +186,7 @@ private:
 
     // What the last scan tick read, per port.
     int portCount_ = 0;
+    int ticksUnshown_ = 0;  // ticks since the last one whose values went to the screen
     int32_t rawCount_[kMaxPorts] = {};
     int32_t snr_[kMaxPorts] = {};
     int32_t threshold_[kMaxPorts] = {};

@@ -10,10 +10,10 @@
 // The page's scan tick and the chart's bounds: at 20000 samples the oldest 10000 go, so the
 // chart keeps 200 to 400 seconds at 50 samples a second.
 inline constexpr int kScanPeriodMs = 20;
-// The port list shows its values at most this often (25 Hz): every tick still updates its
-// cells, the statistics, the chart and the log, but drawing each tick's texts costs more
-// than the eye can follow.
-inline constexpr int kListUpdateMs = 40;
+// The list and the chart reach the screen on every second tick (25 Hz): every tick still
+// updates the cells, the statistics, the chart's history and the log, but drawing each tick
+// costs more than the eye can follow.
+inline constexpr int kTicksPerScreenUpdate = 2;
 inline constexpr int kChartTrimAt = 20000;
 inline constexpr int kChartTrimBy = 10000;
 

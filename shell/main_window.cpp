@@ -269,7 +269,8 @@ void MainWindow::SavePosition() {
     // geometry, which is the client area's, moved by the frame as pos() is.
     const bool maximised = isMaximized();
     const bool normalState = (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) == 0;
-    const QPoint frame = geometry().topLeft() - frameGeometry().topLeft();
+    const QPoint frame =
+        normalFrameSeen_ ? normalFrameOffset_ : geometry().topLeft() - frameGeometry().topLeft();
     const QPoint place = normalState ? pos() : normalGeometry().topLeft() - frame;
     settings.SetInt(PositionLeftKey(slot_).c_str(), place.x());
     settings.SetInt(PositionTopKey(slot_).c_str(), place.y());
@@ -296,8 +297,21 @@ void MainWindow::RestoreSize() {
     }
 }
 
+void MainWindow::NoteNormalFrame() {
+    if ((windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) == 0 && isVisible()) {
+        normalFrameOffset_ = geometry().topLeft() - frameGeometry().topLeft();
+        normalFrameSeen_ = true;
+    }
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    NoteNormalFrame();
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    NoteNormalFrame();
     if (places_.HasDefaults()) {
         places_.Apply(size());
         host_->LayoutPages(nullptr, true);

@@ -10,7 +10,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionViewItem>
-#include <QTimer>
 #include <algorithm>
 
 #include "ui/cell_sort_key.h"
@@ -210,44 +209,23 @@ void ConfigListCtrl::MarkDirty(int row, int column) {
     // One growing rectangle rather than a rectangle per cell: the paint that follows then
     // clips to a single rectangle, which is much cheaper than a region of many.
     dirtyRect_ = dirtyRect_.united(visualRect(model_->index(row, column)));
-    if (updateTimer_ != nullptr && updateTimer_->isActive()) {
+    if (updatesHeld_) {
         updateWaiting_ = true;
         return;
     }
     viewport()->update(dirtyRect_);
-    if (updateTimer_ != nullptr) {
-        updateTimer_->start(updateIntervalMs_);
-    }
 }
 
-void ConfigListCtrl::SetUpdateInterval(int ms) {
-    updateIntervalMs_ = std::max(ms, 0);
-    if (updateIntervalMs_ == 0) {
-        delete updateTimer_;
-        updateTimer_ = nullptr;
-        OnUpdateTimer();
-        return;
-    }
-    if (updateTimer_ == nullptr) {
-        updateTimer_ = new QTimer(this);
-        updateTimer_->setSingleShot(true);
-        connect(updateTimer_, &QTimer::timeout, this, &ConfigListCtrl::OnUpdateTimer);
-    }
-}
-
-void ConfigListCtrl::OnUpdateTimer() {
-    if (!updateWaiting_) {
-        return;
-    }
-    updateWaiting_ = false;
-    viewport()->update(dirtyRect_);
-    if (updateTimer_ != nullptr) {
-        updateTimer_->start(updateIntervalMs_);
+void ConfigListCtrl::HoldScreenUpdates(bool hold) {
+    updatesHeld_ = hold;
+    if (!hold && updateWaiting_) {
+        updateWaiting_ = false;
+        viewport()->update(dirtyRect_);
     }
 }
 
 void ConfigListCtrl::paintEvent(QPaintEvent* e) {
-    // Changes still waiting for the timer stay marked: this paint may not cover them.
+    // Changes still held back stay marked: this paint may not cover them.
     if (!updateWaiting_) {
         dirtyRect_ = QRect();
     }

@@ -7,7 +7,6 @@
 
 #include "ui/column_def.h"
 
-class QTimer;
 class ConfigListModel;
 class ConfigListDelegate;
 class QLineEdit;
@@ -135,12 +134,10 @@ public:
     int GetSortColumn() const { return sortColumn; }
     bool GetSortAscending() const { return sortAscending; }
 
-    // Cell text changes reach the screen at most once per ms (0, the default: at the next
-    // paint). The cells take every change at once; a change within ms of the last update waits
-    // for the update timer (OnUpdateTimer), which shows the latest texts then.
-    void SetUpdateInterval(int ms);
-    // The update timer's handler: the cells changed since the last update are repainted.
-    void OnUpdateTimer();
+    // While held, cell text changes reach the cells but not the screen; releasing asks once
+    // for the repaint of every cell changed meanwhile. A caller that changes the cells more
+    // often than the eye can follow (the scan page, every tick) shows only some of the changes.
+    void HoldScreenUpdates(bool hold);
 
     // Row state (RowStateMask).
     int CountRows(int selector) const;
@@ -198,9 +195,8 @@ private:
     ConfigListDelegate* delegate_;
     bool forwardingPress_ = false;
     QRect dirtyRect_;  // cells changed since the last paint, in viewport pixels
-    int updateIntervalMs_ = 0;
-    QTimer* updateTimer_ = nullptr;  // owned; runs for updateIntervalMs_ after each update
-    bool updateWaiting_ = false;     // dirtyRect_ holds changes the screen has not been asked for
+    bool updatesHeld_ = false;
+    bool updateWaiting_ = false;  // dirtyRect_ holds changes the screen has not been asked for
     QPersistentModelIndex hover_;
 
     QLineEdit* editor;  // owned; hidden while browsing

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <utility>
@@ -309,11 +310,22 @@ INSTANTIATE_TEST_SUITE_P(
                     {"    0x9A <-- 0x01\n", "    0x9A <-- 0x01\n"}},
         SectionCase{"no keys", "; nothing\n", {kOk}, {}, {}}));
 
+// A file that does not read has no [LoadReg] either; the log says why, and a file far too
+// long for an INI file is refused before it is read.
 TEST_F(RegBench, LoadRegSectionWithoutTheSectionTouchesNothing) {
     LoadRegSection(chip_, WriteFile("regs.ini", "[Other]\n9A=1\n"), &log_, Collect());
-    LoadRegSection(chip_, Path("missing.ini"), &log_, Collect());
-    EXPECT_EQ(messages_, std::vector<std::string>(2, "[LoadReg] is not found in INI."));
     EXPECT_TRUE(log_.lines.empty());
+    LoadRegSection(chip_, Path("missing.ini"), &log_, Collect());
+    std::vector<std::string> why{"*** " + Path("missing.ini") + ": No such file or directory"};
+#ifndef _WIN32  // where a file's length can run far past its blocks
+    const std::string sparse = WriteFile("sparse.ini", "[LoadReg]\n9A=1\n");
+    std::filesystem::resize_file(sparse, uint64_t{1} << 40);
+    LoadRegSection(chip_, sparse, &log_, Collect());
+    why.push_back("*** " + sparse + ": is 1099511627776 bytes, more than the limit of 67108864");
+#endif
+    EXPECT_EQ(messages_,
+              std::vector<std::string>(why.size() + 1, "[LoadReg] is not found in INI."));
+    EXPECT_EQ(log_.lines, why);
     EXPECT_EQ(Exchanges(), 0);
 }
 
@@ -750,9 +762,12 @@ TEST_F(RegBench, CompareWithDumpFileFindsTheRegistersChangedBehindTheBus) {
 TEST_F(RegBench, CompareWithDumpFileReportsFileAndChipFailures) {
     std::vector<RegDifference> differences;
     EXPECT_FALSE(
-        CompareWithDumpFile(chip_, WriteFile("short.pvreg", "x"), &differences, Collect()));
-    EXPECT_FALSE(CompareWithDumpFile(chip_, Path("none.pvreg"), &differences, Collect()));
+        CompareWithDumpFile(chip_, WriteFile("short.pvreg", "x"), &differences, Collect(), &log_));
+    EXPECT_FALSE(CompareWithDumpFile(chip_, Path("none.pvreg"), &differences, Collect(), &log_));
     EXPECT_EQ(messages_, (std::vector<std::string>{"Invalid file length.", "Open file failed"}));
+    EXPECT_EQ(log_.lines, (std::vector<std::string>{
+                              "*** " + Path("short.pvreg") + ": is 1 bytes, not 512",
+                              "*** " + Path("none.pvreg") + ": No such file or directory"}));
     EXPECT_EQ(Exchanges(), 0);
     messages_.clear();
     ASSERT_EQ(pvsim_chip_fault(kChipA, "nack_address", 1), 1);

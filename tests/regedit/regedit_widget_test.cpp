@@ -1103,7 +1103,9 @@ TEST_F(RegCompareTest, ABadFileIsReportedAndNothingMarked) {
     EXPECT_EQ(messages_, std::vector<std::string>{"Invalid file length."});
     EXPECT_EQ(page_->compareView(), nullptr);
     EXPECT_EQ(Exchanges(), 0);
-    EXPECT_TRUE(log_.lines.empty());
+    // Only why the file was refused is logged.
+    EXPECT_EQ(log_.lines,
+              std::vector<std::string>{"*** " + Path("odd.pvreg") + ": is 513 bytes, not 512"});
 }
 
 // The list is a window of its own; the page it belongs to may go first.

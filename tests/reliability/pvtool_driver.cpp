@@ -16,7 +16,10 @@
 //   log ADDR               write the window's "Msg" lines as "log ADDR: text"
 //   maximize ADDR, restore ADDR   maximise that window, or bring it back to its normal size
 //   grab ADDR FILE         save the window's picture as a PNG, write "size ADDR: WxH, chart WxH"
-//   health ADDR            write the scan loop's health line as "health ADDR: text"
+//   health ADDR            write the scan loop's health line, the chart's sample count (once
+//                          the plot is full) and the bench's counts so far: "health ADDR: text;
+//                          samples N; writes N; looks N; sim_cpu_us X" (FT_Write and
+//                          FT_GetQueueStatus calls, the processor time inside FT_Write)
 //   close                  press "Cancel" in every chip window, and close every review window
 //
 // Every message box is written as "message: text" and answered with OK when it shows, also
@@ -45,6 +48,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTimer>
 #include <QWidget>
@@ -273,7 +277,24 @@ private:
                     line = label->text();
                 }
             }
-            Write("health " + words.value(1) + ": " + line);
+            // The chart's scroll bar spans the samples less the page of those in view.
+            int samples = 0;
+            for (const QWidget* child : window->findChildren<QWidget*>()) {
+                if (qstrcmp(child->metaObject()->className(), "ScanChart") == 0) {
+                    for (const QScrollBar* bar : child->findChildren<QScrollBar*>()) {
+                        samples = bar->maximum() > 0 ? bar->maximum() + bar->pageStep() : 0;
+                    }
+                }
+            }
+            using Calls = long (*)(const char*);
+            using CpuUs = double (*)();
+            auto calls = Bench<Calls>("pvsim_calls");
+            auto simCpuUs = Bench<CpuUs>("pvsim_write_cpu_us");
+            Write("health " + words.value(1) + ": " + line + "; samples " +
+                  QString::number(samples) + "; writes " +
+                  QString::number(calls != nullptr ? calls("FT_Write") : -1) + "; looks " +
+                  QString::number(calls != nullptr ? calls("FT_GetQueueStatus") : -1) +
+                  "; sim_cpu_us " + QString::number(simCpuUs != nullptr ? simCpuUs() : -1, 'f', 0));
         } else if (verb == "title") {
             Write("title " + words.value(1) + ": " + window->windowTitle());
         } else if (verb == "log") {

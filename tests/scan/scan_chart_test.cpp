@@ -10,7 +10,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
-#include <QWindow>
 #include <memory>
 #include <set>
 #include <utility>
@@ -374,11 +373,9 @@ TEST(ScanChartTest, PaintCopiesTheBackBuffer) {
 }
 
 // What a sample asks the window to repaint: while the plot does not move, only the two columns
-// its segment touches; once the view follows the newest sample, the window's pixels move with
-// the plot and only its new column and the label strip are painted. What the screen then shows,
-// markers included, is what a whole paint draws.
+// its segment touches; once the view follows the newest sample, the whole plot, which moved.
 TEST(ScanChartTest, ASampleRepaintsOnlyTheColumnsItDrew) {
-    const std::unique_ptr<ScanChart> chart = MakeChart(200, 50);
+    const std::unique_ptr<ScanChart> chart = MakeChart(60, 50);
     chart->show();
     for (int k = 0; k < 10; ++k) {
         Add(*chart, BusySample(k));
@@ -398,28 +395,62 @@ TEST(ScanChartTest, ASampleRepaintsOnlyTheColumnsItDrew) {
     Add(*chart, BusySample(10));
     QCoreApplication::processEvents();
     EXPECT_EQ(regions.painted.boundingRect(), QRect(plot.left() + 9, plot.top(), 2, plot.height()));
-    for (int k = 11; k < 260; ++k) {
+    for (int k = 11; k < 70; ++k) {
         Add(*chart, BusySample(k));
-        if (k == 90 || k == 230) {
-            chart->AddMarker(MARKER_START);  // one moving through the label strip, one not
+    }
+    QCoreApplication::processEvents();
+    regions.painted = QRegion();
+    Add(*chart, BusySample(70));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(regions.painted.boundingRect(), plot);
+    chart->removeEventFilter(&regions);
+    // And the window shows the back buffer.
+    const QImage shown = chart->grab(plot).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, chart->backBuffer());
+}
+
+// Held, samples go into the history and the back buffer, not to the screen; released, one
+// paint shows what they changed.
+TEST(ScanChartTest, HeldSamplesArePaintedOnceWhenReleased) {
+    const std::unique_ptr<ScanChart> chart = MakeChart(60, 50);
+    chart->show();
+    QCoreApplication::processEvents();
+    // Paints of the plot (the scroll bar's own, when its thumb moves, show its parent too).
+    struct Paints : QObject {
+        QRect plot;
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            count += e->type() == QEvent::Paint &&
+                             static_cast<QPaintEvent*>(e)->region().intersects(plot)
+                         ? 1
+                         : 0;
+            return false;
         }
+    } paints;
+    paints.plot = chart->plotRect();
+    for (int k = 0; k < 70; ++k) {
+        Add(*chart, BusySample(k));
+    }
+    QCoreApplication::processEvents();
+    chart->installEventFilter(&paints);
+    chart->HoldScreenUpdates(true);
+    for (int k = 70; k < 80; ++k) {
+        Add(*chart, BusySample(k));
         QCoreApplication::processEvents();
     }
-    regions.painted = QRegion();
-    Add(*chart, BusySample(260));
+    EXPECT_EQ(paints.count, 0);
+    EXPECT_EQ(chart->SampleCount(), 80);
+    chart->HoldScreenUpdates(false);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(regions.painted.contains(QRect(plot.center(), QSize(1, 1))));
-    EXPECT_TRUE(regions.painted.contains(QRect(plot.right(), plot.top(), 1, plot.height())));
-    EXPECT_TRUE(regions.painted.contains(QRect(plot.left(), plot.top(), 1, plot.height())));
-    chart->removeEventFilter(&regions);
-    const QImage shown = chart->windowHandle()
-                             ->screen()
-                             ->grabWindow(chart->winId())
-                             .toImage()
-                             .copy(plot)
-                             .convertToFormat(QImage::Format_RGB32);
-    const QImage whole = chart->grab(plot).toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shown, whole);
+    EXPECT_EQ(paints.count, 1);
+    chart->HoldScreenUpdates(true);
+    chart->HoldScreenUpdates(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints.count, 1) << "nothing held";
+    chart->removeEventFilter(&paints);
+    const QImage shown =
+        chart->grab(chart->plotRect()).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, chart->backBuffer());
 }
 
 class ScanChartScrollTest : public ::testing::Test {

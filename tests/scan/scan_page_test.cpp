@@ -144,6 +144,44 @@ TEST_F(ScanPageTest, RunUpdatesTickedRowsAndChartsThem) {
     EXPECT_EQ(page.chart()->SampleCount(), 63) << "stopping keeps everything on screen";
 }
 
+// Every tick's values reach the cells and the chart's history; the screen gets them on the
+// first tick of a run and every second tick after it, and at Stop.
+TEST_F(ScanPageTest, TicksReachTheScreenEverySecondTick) {
+    ScanPage& page = Page();
+    page.show();
+    page.selectEnabledBox()->click();
+    QCoreApplication::processEvents();
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            count += e->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } list, chart;
+    List().viewport()->installEventFilter(&list);
+    page.chart()->installEventFilter(&chart);
+    page.startButton()->click();
+    QCoreApplication::processEvents();
+    list.count = chart.count = 0;
+    std::vector<std::pair<int, int>> paints;
+    for (int tick = 0; tick < 5; ++tick) {
+        Tick();
+        QCoreApplication::processEvents();
+        paints.emplace_back(list.count, chart.count);
+        EXPECT_EQ(Cell(0, COL_SNR), std::to_string(page.chart()->history().Values(tick)[0]));
+    }
+    const std::vector<std::pair<int, int>> expected{{1, 1}, {1, 1}, {2, 2}, {2, 2}, {3, 3}};
+    EXPECT_EQ(paints, expected);
+    EXPECT_EQ(page.chart()->SampleCount(), 5);
+    Tick();
+    page.startButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.count, 4) << "Stop shows the last tick";
+    EXPECT_EQ(chart.count, 4);
+    List().viewport()->removeEventFilter(&list);
+    page.chart()->removeEventFilter(&chart);
+}
+
 TEST_F(ScanPageTest, PortExactlyAtItsReferenceIsRed) {
     ScanPage& page = Page();
     page.selectEnabledBox()->click();

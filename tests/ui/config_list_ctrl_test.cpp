@@ -368,40 +368,36 @@ TEST_F(ListTest, TextChangesOfATickRepaintOnceCoveringEveryChangedCell) {
     list_->viewport()->removeEventFilter(&counter);
 }
 
-// With an update interval, the first change of a quiet list is painted at once; the changes
-// that follow within the interval reach the cells at once and the screen when the timer runs
-// (called here; the interval is long enough that it never runs by itself), all in one paint.
-TEST_F(ListTest, TextChangesWithinTheUpdateIntervalWaitForTheTimer) {
+// Held, text changes reach the cells and not the screen; released, one paint shows them all.
+TEST_F(ListTest, HeldTextChangesArePaintedOnceWhenReleased) {
     Fill(kScanColumns, 21);
     Show();
     QCoreApplication::processEvents();
-    list_->SetUpdateInterval(60'000);
     PaintCounter counter;
     list_->viewport()->installEventFilter(&counter);
-    list_->SetCellText(0, 3, "1");
-    QCoreApplication::processEvents();
-    EXPECT_EQ(counter.paints, 1);
-    counter.painted = QRegion();
+    list_->HoldScreenUpdates(true);
     for (int r : {0, 5, 20}) {
         list_->SetCellText(r, 3, "2");
     }
     QCoreApplication::processEvents();
-    EXPECT_EQ(counter.paints, 1);
+    EXPECT_EQ(counter.paints, 0);
     EXPECT_EQ(list_->GetCellText(20, 3), "2");
-    // A paint for another reason leaves the waiting cells marked.
+    // A paint for another reason leaves the held cells marked.
     list_->viewport()->repaint(CellRect(10, 1));
-    EXPECT_EQ(counter.paints, 2);
-    list_->OnUpdateTimer();
+    EXPECT_EQ(counter.paints, 1);
+    counter.painted = QRegion();
+    list_->HoldScreenUpdates(false);
     QCoreApplication::processEvents();
-    EXPECT_EQ(counter.paints, 3);
+    EXPECT_EQ(counter.paints, 2);
     for (int r : {0, 5, 20}) {
         const QRect cell = CellRect(r, 3).intersected(list_->viewport()->rect());
         EXPECT_TRUE(cell.isEmpty() || counter.painted.contains(cell)) << r;
     }
-    // Nothing waiting: the timer paints nothing.
-    list_->OnUpdateTimer();
+    // Nothing held: holding and releasing again paints nothing.
+    list_->HoldScreenUpdates(true);
+    list_->HoldScreenUpdates(false);
     QCoreApplication::processEvents();
-    EXPECT_EQ(counter.paints, 3);
+    EXPECT_EQ(counter.paints, 2);
     list_->viewport()->removeEventFilter(&counter);
 }
 
