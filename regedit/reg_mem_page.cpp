@@ -1,5 +1,6 @@
 #include "regedit/reg_mem_page.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -299,13 +300,14 @@ void RegMemPage::loadRegsFromIni() {
 namespace {
 
 bool AskUnconfirmed(QWidget* parent) {
-    return QMessageBox::question(
-               parent, QStringLiteral("ORV PVTool"),
-               QStringLiteral("Some writes were sent, but the adapter failed before the chip "
-                              "confirmed them: the chip may hold them or not.\n\n"
-                              "Export them as registers to write again (Yes), or as comments "
-                              "(No)?"),
-               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(),
+                    QStringLiteral("Some writes were sent, but the adapter failed before the chip "
+                                   "confirmed them: the chip may hold them or not.\n\n"
+                                   "Export them as registers to write again (Yes), or as "
+                                   "comments (No)?"),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
 }
 
 }  // namespace
