@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "cli/adapter_list.h"
 #include "cli/cli_numbers.h"
@@ -201,7 +202,9 @@ const std::vector<CliApp::Command>& CliApp::Commands() {
          "The lines are appended to FILE with CR LF line ends, as the page writes its log, or\n"
          "go to stdout with LF line ends. A FILE that another log holds (a window's, or another\n"
          "pvtool-cli's) gives way to FILE_2, FILE_3, ..., named on stdout; a FILE that is no\n"
-         "regular file (a FIFO) is refused.\n",
+         "regular file (a FIFO) is refused. A period whose read fails writes no line, and the\n"
+         "run goes on to its end as the page's does; each failure is named on stderr once, and\n"
+         "the exit status is then 1.\n",
          1, SIZE_MAX, &CliApp::Scan},
         {"stats", "FILE [--from S] [--to S]",
          "per port of a scan log or chart history: samples, mean, noise, SNR, max delta",
@@ -359,7 +362,8 @@ int CliApp::Read(const std::vector<std::string>& args) {
     if (!ParseRegisterAddress(args[1], &reg)) {
         return BadUsage("REG \"" + args[1] + "\" is not a hexadecimal register address");
     }
-    if (args.size() > 2 && (!ParseRegisterCount(args[2], &count) || reg + count > 0x10000)) {
+    if (args.size() > 2 &&
+        (!ParseRegisterCount(args[2], &count) || !FitsRegisterSpace(reg, count))) {
         return BadUsage("COUNT \"" + args[2] + "\" is not a hexadecimal count of registers " +
                         FormatText("from %X up to FFFF", reg));
     }
@@ -495,7 +499,7 @@ int CliApp::Write(const std::vector<std::string>& args) {
         }
         values.push_back(value);
     }
-    if (reg + values.size() > 0x10000) {
+    if (!FitsRegisterSpace(reg, values.size())) {
         return BadUsage("the values run past register FFFF");
     }
     if (!OpenChip()) {
@@ -638,8 +642,20 @@ int CliApp::Scan(const std::vector<std::string>& args) {
         }
         return true;
     };
+    // Each failure named once, however many periods it costs.
+    std::set<std::string> named;
+    int64_t failedTicks = 0;
+    const ScanTickFailed tickFailed = [this, &named, &failedTicks](const std::string& why) {
+        ++failedTicks;
+        if (named.insert(why).second) {
+            err_ << TrimLineEnds(why) << '\n';
+        }
+    };
     reason.clear();
-    return RunScan(chip_, options, sink, &reason) ? kCliOk : Fail(reason);
+    if (!RunScan(chip_, options, sink, tickFailed, &reason)) {
+        return Fail(reason);
+    }
+    return failedTicks == 0 ? kCliOk : kCliFailure;
 }
 
 bool CliApp::LoadLog(const std::string& path, ReviewLog* log) {

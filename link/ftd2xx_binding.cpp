@@ -117,10 +117,10 @@ bool EnsureBound() {
 #endif
     }
     if (!vendorFailure.empty()) {
-        ReportError("%s", vendorFailure.c_str());
+        ReportError(LinkFailure::NoAdapter, "%s", vendorFailure.c_str());
     }
     if (!ftdi1Failure.empty()) {
-        ReportError("%s", ftdi1Failure.c_str());
+        ReportError(LinkFailure::NoAdapter, "%s", ftdi1Failure.c_str());
     }
     g_advice = notLoaded + InstallHint(FindInstalledAids());
     return false;

@@ -113,6 +113,8 @@ struct Ftdi1Functions {
 
 constexpr FT_STATUS kDeviceNotOpened = 3;
 constexpr FT_STATUS kIoError = 4;
+// libusb's LIBUSB_ERROR_TIMEOUT, which ftdi_read_data passes on: a bulk-in that brought nothing.
+constexpr int kUsbTimeout = -7;
 constexpr FT_STATUS kInsufficientResources = 5;
 constexpr FT_STATUS kInvalidParameter = 6;
 constexpr FT_STATUS kNotSupported = 17;
@@ -266,6 +268,9 @@ FT_STATUS Fill(OpenChannel* ch) {
         }
         const int got = g_backend.f.ftdi_read_data(ch->ctx, ch->queue + ch->head + ch->count,
                                                    static_cast<int>(want));
+        if (got == kUsbTimeout) {
+            return FT_OK;  // nothing came in time: the vendor library's driver says no more
+        }
         if (got < 0) {
             return kIoError;
         }

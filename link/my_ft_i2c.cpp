@@ -150,7 +150,7 @@ int CMyFtI2c::SendAndRead() {
     if (RepliesLeftOver()) {
         // Bytes of no command of this stream came first: what was read may not be its own.
         MarkOutOfStep();
-        ReportError("ReadExact() failed: replies left over\n");
+        ReportError(LinkFailure::OutOfStep, "ReadExact() failed: replies left over\n");
         return 0;
     }
     return 1;
@@ -174,7 +174,7 @@ int CMyFtI2c::Execute(uint8_t* destination, int room, int* copiedOut) {
                 if (RepliesWaiting()) {
                     MarkOutOfStep();
                 }
-                ReportError("No ACK!\n");
+                ReportError(LinkFailure::NoAcknowledge, "No ACK!\n");
                 return 0;
             }
         } else if (replyKinds[i] == kDataReply) {
@@ -336,7 +336,7 @@ int CMyFtI2c::ProbeSlaves(const uint8_t* slaves, int count, uint8_t* answered) {
         std::lock_guard<std::mutex> hold(lock);
         if (RepliesWaiting()) {
             MarkOutOfStep();
-            ReportError("ReadExact() failed: replies left over\n");
+            ReportError(LinkFailure::OutOfStep, "ReadExact() failed: replies left over\n");
             return 0;
         }
     }

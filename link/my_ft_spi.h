@@ -124,6 +124,8 @@ private:
     void AppendHighSpeedSetup(CmdBuffer& buffer);
     void AppendClock(CmdBuffer& buffer, int kHz);
     int AwaitProbeEcho(const uint8_t probe[2]);
+    // A look at the receive queue failed: the device is gone. Fails the wait at once.
+    int GoneWhileWaiting(const char* call, FT_STATUS status);
     // The resting wait's pause after a look that left replies outstanding, elapsedMs into the
     // wait: first most of firstUs (then 0), never past the bound, after that kRestUs.
     void RestBeforeLook(int64_t& firstUs, uint32_t elapsedMs);
@@ -134,6 +136,8 @@ private:
     // write left the engine at a place nobody knows (then zeros, the shortest lengths).
     std::vector<uint8_t> cutRest;
     int cutUnknown = 0;
+    // The last reply wait ran out its bound with nothing received at all.
+    int silent = 0;
     // Bus time of the stream last written, until a wait for replies takes it, and when the
     // write returned (kept by the resting wait only).
     int64_t unreadBusUs = 0;

@@ -76,7 +76,8 @@ void RegPageWnd::refreshPage() {
     std::vector<uint8_t> read(static_cast<size_t>(n));
     if (chip_.ReadRegisters(start_, read.data(), n) == 0) {
         // Once a second while the chip does not answer: counted, not repeated in full.
-        LogRepeatableErrorToMainWindow(log_, chip_.GetErrorText());
+        const std::string reason = chip_.GetErrorText();
+        LogRepeatableErrorToMainWindow(log_, reason, chip_.GetErrorIsDevice());
         return;
     }
     std::copy(read.begin(), read.end(), values_.begin());

@@ -258,7 +258,8 @@ void RegistersPage::Refresh() {
         return;
     }
     if (ReadRegisterValues(chip_, shown, &values) == 0) {
-        LogErrorToMainWindow(route_.log, chip_.GetErrorText());
+        const std::string reason = chip_.GetErrorText();
+        LogErrorToMainWindow(route_.log, reason, chip_.GetErrorIsDevice());
         return;
     }
     for (size_t i = 0; i < shown.size(); ++i) {

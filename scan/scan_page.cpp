@@ -3,14 +3,12 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -33,6 +31,7 @@
 #include "ui/config_list_ctrl.h"
 #include "ui/dialog_units.h"
 #include "ui/log_route.h"
+#include "ui/message_box.h"
 #include "ui/row_cell_colors.h"
 
 namespace {
@@ -309,9 +308,7 @@ void ScanPage::ShowMessage(const std::string& text) {
         messages_(text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
-                    QString::fromLocal8Bit(text.c_str()), QMessageBox::Ok, this);
-    box.exec();
+    ShowOkMessageBox(QString::fromLocal8Bit(text.c_str()), this);
 }
 
 void ScanPage::ApplyMaxScale() {
@@ -527,7 +524,7 @@ void ScanPage::OnScanTick() {
         // Fetched on every failure, so the error text does not pile up tick after tick.
         const std::string reason = chip_.GetErrorText();
         if (readFailures_.Failed()) {
-            LogErrorToMainWindow(log_, reason);
+            LogErrorToMainWindow(log_, reason, chip_.GetErrorIsDevice());
             failingSince_ = clock_();
             ShowStale(true);
             lineDue = true;

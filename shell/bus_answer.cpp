@@ -16,9 +16,9 @@ std::string BusAnswerLine(const std::vector<uint8_t>& answering) {
     return line;
 }
 
-std::string BusAnswerAfterFailure(const std::string& reason) {
+std::string BusAnswerAfterFailure(LinkFailure kind) {
     // Only a chip that did not acknowledge: a missing adapter or a bad chip ID says enough.
-    if (reason.find("No ACK!") == std::string::npos) {
+    if (kind != LinkFailure::NoAcknowledge) {
         return {};
     }
     std::vector<uint8_t> answering;

@@ -77,7 +77,7 @@ MainWindow::MainWindow(IniFile& ini, int slot, OwnerWindow* owner, MessageSink m
                                          static_cast<unsigned>(slaveAddress_), reason.c_str(),
                                          TakeAdapterSearchAdvice().c_str());
         // Who does answer, when the configured chip did not: a wrong address or no bus.
-        message += BusAnswerAfterFailure(reason);
+        message += BusAnswerAfterFailure(chip_.GetErrorKind());
         messages_(message);
         return;
     }
@@ -172,8 +172,11 @@ void MainWindow::AddLine(const std::string& text) {
     if (logPage_ != nullptr) {
         logPage_->AddLine(text);
     }
-    // A failure line: the chip or the adapter may have stopped answering.
-    if (reconnect_ != nullptr && text.rfind(kErrorMark, 0) == 0) {
+}
+
+void MainWindow::DeviceFailed() {
+    // The chip or the adapter may have stopped answering.
+    if (reconnect_ != nullptr) {
         reconnect_->setEnabled(true);
     }
 }
@@ -196,11 +199,12 @@ void MainWindow::Reconnect() {
         std::string text = FormatText("Failed to open PV for I2C addr 0x%X\n%s%s",
                                       static_cast<unsigned>(slaveAddress_), reason.c_str(),
                                       TakeAdapterSearchAdvice().c_str());
-        text += BusAnswerAfterFailure(reason);
+        const bool device = chip_.GetErrorIsDevice();
+        text += BusAnswerAfterFailure(chip_.GetErrorKind());
         while (!text.empty() && text.back() == '\n') {
             text.pop_back();
         }
-        LogErrorToMainWindow(this, text);
+        LogErrorToMainWindow(this, text, device);
         return;
     }
     ReportFoundDevice();
@@ -265,7 +269,8 @@ void MainWindow::SavePosition() {
     // geometry, which is the client area's, moved by the frame as pos() is.
     const bool maximised = isMaximized();
     const bool normalState = (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) == 0;
-    const QPoint frame = geometry().topLeft() - frameGeometry().topLeft();
+    const QPoint frame =
+        normalFrameSeen_ ? normalFrameOffset_ : geometry().topLeft() - frameGeometry().topLeft();
     const QPoint place = normalState ? pos() : normalGeometry().topLeft() - frame;
     settings.SetInt(PositionLeftKey(slot_).c_str(), place.x());
     settings.SetInt(PositionTopKey(slot_).c_str(), place.y());
@@ -292,8 +297,21 @@ void MainWindow::RestoreSize() {
     }
 }
 
+void MainWindow::NoteNormalFrame() {
+    if ((windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) == 0 && isVisible()) {
+        normalFrameOffset_ = geometry().topLeft() - frameGeometry().topLeft();
+        normalFrameSeen_ = true;
+    }
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    NoteNormalFrame();
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    NoteNormalFrame();
     if (places_.HasDefaults()) {
         places_.Apply(size());
         host_->LayoutPages(nullptr, true);

@@ -625,12 +625,17 @@ TEST_F(I2cBench, ReplyTimeOut) {
 TEST_F(I2cBench, UnpluggedAdapter) {
     Connection conn(kChip);
     ASSERT_TRUE(conn) << TakeErrorText();
-    // Pulled out right after the next write: its replies never come.
+    // Pulled out right after the next write: its replies never come, and the look at the
+    // queue of a device that is gone fails. The wait ends there, with the library's status,
+    // instead of polling a dead queue to its bound.
     ASSERT_EQ(pvsim_set_fault("unplug_after", 1), 1);
     uint8_t byte = 0;
+    const uint32_t before = g_fakeNowMs;
     EXPECT_EQ(conn.Read(0x0100, &byte, 1), 0);
     EXPECT_EQ(TakeErrorText(),
-              "ReadExact() timeout!\nFailed to ReadRegs(0x0100) for 1 byte(s) length\n");
+              "ReadExact() timeout!\nFT_GetQueueStatus() failed -- (4)\n"
+              "Failed to ReadRegs(0x0100) for 1 byte(s) length\n");
+    EXPECT_LE(g_fakeNowMs - before, 250u) << "the clock was read once: no wait";
     // From then on the resync that follows the time-out fails at its first step, its write: a
     // device that is gone answers every call with FT_IO_ERROR.
     EXPECT_EQ(conn.Read(0x0100, &byte, 1), 0);

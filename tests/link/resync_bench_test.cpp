@@ -148,7 +148,10 @@ TEST_F(ResyncBench, ReplySlowerThanTheTimeOut) {
     EXPECT_EQ(TakeErrorText(), "ReadExact() timeout!\n" + kReadFailed);
     EXPECT_EQ(got, std::vector<uint8_t>(kCount, 0xEE));
     ASSERT_EQ(pvsim_usb_latency_us(125), 1);
-    EXPECT_EQ(ReadsUntilInStep(conn), 0);
+    // Nothing came in the whole bound: the first resync waits only briefly for its echo (an
+    // adapter that answers nothing costs one bound, not two), so the access after it fails;
+    // the next resync waits the bound, behind the old replies.
+    EXPECT_EQ(ReadsUntilInStep(conn), 1);
     ExpectNoViolation();
     pvsim_reply_timing(0);
 }
