@@ -133,6 +133,20 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
       chooser_(ChooseFileWithDialog) {
     const DialogUnits units(font());
     resize(units.ToPixels(kPageWidth, kPageHeight));
+    CreateControls(units);
+    CreateChartAndList(units);
+    CreateTimers(std::move(timers));
+    // Start-up, in this order: auto-scroll, colours, the two boxes, the list.
+    autoScroll_->setChecked(true);
+    chart_->SetAutoScroll(true);
+    chart_->SetColors(kSeriesColors, kSeriesColorCount);
+    FillBoxes();
+    FillList();
+    ConnectControls();
+}
+
+// The dialog's controls, by their ids, with what the resource leaves to the code.
+void ScanPage::CreateControls(const DialogUnits& units) {
     units.CreateAll(this, kControls, static_cast<int>(std::size(kControls)));
     start_ = Control<QPushButton>(this, kStartId);
     autoScroll_ = Control<QCheckBox>(this, kAutoScrollId);
@@ -159,7 +173,9 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     logPeriod_->lineEdit()->setAccessibleName(logPeriod_->accessibleName());
     // The file name field has no label of its own: the box beside it says what it is.
     fileName_->setAccessibleName(QStringLiteral("Log file name"));
+}
 
+void ScanPage::CreateChartAndList(const DialogUnits& units) {
     chart_ = new ScanChart(this);
     DialogUnits::SetControlId(chart_, kChartId);
     units.Place(chart_, kChart);
@@ -174,19 +190,19 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     DialogUnits::SetControlId(list_, kListId);
     units.Place(list_, kList);
     list_->setAccessibleName(QStringLiteral("Ports"));
+}
 
+void ScanPage::CreateTimers(PageTimerFactory timers) {
     if (!timers) {
         timers = MakeQtPageTimer;
     }
     scanTimer_ = timers(this, Qt::PreciseTimer, [this] { OnScanTick(); });
     // Precise too: a coarse timer may fire a 1 min period up to 3 s early or late.
     logTimer_ = timers(this, Qt::PreciseTimer, [this] { OnLogTick(); });
+}
 
-    // Start-up, in this order: auto-scroll, colours, the two boxes, the list.
-    autoScroll_->setChecked(true);
-    chart_->SetAutoScroll(true);
-    chart_->SetColors(kSeriesColors, kSeriesColorCount);
-
+// The choices of the two boxes, each at the index the settings keep.
+void ScanPage::FillBoxes() {
     for (const MaxScaleChoice& choice : kMaxScaleChoices) {
         maxScale_->addItem(QString::fromLatin1(choice.text), choice.value);
     }
@@ -200,7 +216,10 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
         logPeriod_->addItem(QString::fromLatin1(choice.text), choice.periodMs);
     }
     logPeriod_->setCurrentIndex(ChoiceOrFirst(setting(logPeriodKey_), kLogPeriodChoiceCount));
+}
 
+// A row per port, in the port's series colour.
+void ScanPage::FillList() {
     list_->SetColumns(QString::fromLatin1(kScanListColumns));
     for (int i = 0; i < std::min<int>(chip_.portCount, kMaxPorts); ++i) {
         list_->InsertRow(i, QString());
@@ -214,7 +233,9 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     list_->EnableEditing(false);
     list_->EnableSortHeader(false);
     ResetList();
+}
 
+void ScanPage::ConnectControls() {
     // toggled, not clicked: the work follows the box's state however it changed (pointer,
     // keyboard, an accessibility action or setChecked), once per change.
     connect(start_, &QPushButton::toggled, this, &ScanPage::OnStart);
