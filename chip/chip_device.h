@@ -45,6 +45,9 @@ public:
     LinkFailure GetErrorKind() const { return HandedOutErrorKind(); }
     // That failure was the chip's or its adapter's (IsDeviceFailure): a reconnect may help.
     bool GetErrorIsDevice() const { return IsDeviceFailure(HandedOutErrorKind()); }
+    // A failed write may still have reached the chip: its stream went out (all or part), and
+    // its replies never came or did not add up.
+    bool GetErrorUnconfirmed() const { return HandedOutErrorUnconfirmed(); }
     // The I2C slave address byte of the open connection (as sent for a write); 0 when closed.
     // The connection keeps it, so it is not stored here as well.
     uint8_t SlaveAddress() const;

@@ -20,6 +20,8 @@ LinkFailure g_pendingKind = LinkFailure::None;
 // Size of the pending text before the message that gave it its kind.
 size_t g_kindAt = 0;
 LinkFailure g_handedOutKind = LinkFailure::None;
+bool g_pendingUnconfirmed = false;
+bool g_handedOutUnconfirmed = false;
 
 void Append(LinkFailure kind, const char* format, va_list args) {
     // A fixed 512-byte area: messages longer than 511 characters are cut.
@@ -57,6 +59,7 @@ void ReportError(const char* format, ...) {
 const char* GetErrorText() {
     HandedOutText() = PendingText();
     g_handedOutKind = g_pendingKind;
+    g_handedOutUnconfirmed = g_pendingUnconfirmed;
     ClearErrorText();
     return HandedOutText().c_str();
 }
@@ -72,6 +75,19 @@ LinkFailure PendingErrorKind() {
 void ClearErrorText() {
     PendingText().clear();
     g_pendingKind = LinkFailure::None;
+    g_pendingUnconfirmed = false;
+}
+
+void MarkErrorUnconfirmed() {
+    g_pendingUnconfirmed = true;
+}
+
+bool HandedOutErrorUnconfirmed() {
+    return g_handedOutUnconfirmed;
+}
+
+bool PendingErrorUnconfirmed() {
+    return g_pendingUnconfirmed;
 }
 
 size_t ErrorTextSize() {

@@ -38,6 +38,13 @@ const char* GetErrorText();
 LinkFailure HandedOutErrorKind();
 LinkFailure PendingErrorKind();
 
+// The failing exchange had sent its stream, or part of it, before it failed (its replies never
+// came, or did not add up): what it wrote may have reached the chip. Goes with the text as the
+// kind does.
+void MarkErrorUnconfirmed();
+bool HandedOutErrorUnconfirmed();
+bool PendingErrorUnconfirmed();
+
 // Empties the text (and its kind) without handing it out.
 void ClearErrorText();
 

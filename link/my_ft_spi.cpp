@@ -213,6 +213,7 @@ int CMyFtSpi::WriteStream(const uint8_t* data, int length, int lead) {
         // The engine may have taken part of a command; a closed adapter has nothing to resync.
         outOfStep = handle != nullptr ? 1 : 0;
         const bool counted = status == FT_OK && written < static_cast<FT_DWORD>(length);
+        partTaken = counted && written > 0 ? 1 : 0;
         NoteCut(data, length, lead, counted ? static_cast<int>(written) : -1);
         return 0;
     }

@@ -66,6 +66,8 @@ public:
     // failed reports its text, unless quiet (a send whose result is ignored).
     int Resync(bool quiet = false);
     int IsOutOfStep() const { return outOfStep; }
+    // The last write that failed was taken in part (the library said how much).
+    int PartOfLastWriteTaken() const { return partTaken; }
 
     // Chip select high (inactive), appended to buffer.
     void DeselectChip(CmdBuffer& buffer);
@@ -134,6 +136,7 @@ private:
     int cutUnknown = 0;
     // The last reply wait ran out its bound with nothing received at all.
     int silent = 0;
+    int partTaken = 0;
     // Bus time of the stream last written, until a wait for replies takes it, and when the
     // write returned (kept by the resting wait only).
     int64_t unreadBusUs = 0;

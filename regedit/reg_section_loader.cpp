@@ -45,6 +45,11 @@ bool LoadRegSection(ChipDevice& chip, const IniFile& ini, const std::string& pat
         }
         if (chip.WriteRegister(static_cast<int>(address), static_cast<uint8_t>(value)) == 0) {
             messages(chip.GetErrorText());
+            if (journal != nullptr && chip.GetErrorUnconfirmed()) {
+                // Sent, but the adapter failed before its reply: the chip may hold it.
+                journal->Record(static_cast<uint16_t>(address), static_cast<uint8_t>(value),
+                                WriteOrigin::IniFile, false);
+            }
             return false;
         }
         if (journal != nullptr) {

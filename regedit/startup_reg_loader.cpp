@@ -38,6 +38,10 @@ void LoadStartupRegisters(const IniFile& configured, int slot, ChipDevice& chip,
             // Otherwise the log would show the write above as if it had happened.
             const std::string reason = chip.GetErrorText();
             LogErrorToMainWindow(log, reason, chip.GetErrorIsDevice());
+            if (journal != nullptr && chip.GetErrorUnconfirmed()) {
+                journal->Record(static_cast<uint16_t>(address & 0xFFFF), byte, WriteOrigin::Startup,
+                                false);
+            }
         } else if (journal != nullptr) {
             journal->Record(static_cast<uint16_t>(address & 0xFFFF), byte, WriteOrigin::Startup);
         }

@@ -39,6 +39,13 @@ bool WriteRegisterByUser(const UserWriteRoute& route, uint16_t address, int byte
     if (!written || chip.ReadRegisters(address, back, count) == 0) {
         const std::string reason = chip.GetErrorText();
         LogErrorToMainWindow(route.log, reason, chip.GetErrorIsDevice());
+        if (!written && route.journal != nullptr && chip.GetErrorUnconfirmed()) {
+            // Sent, but the adapter failed before its reply: the chip may hold it.
+            for (int i = 0; i < count; ++i) {
+                route.journal->Record(static_cast<uint16_t>(address + i), data[i],
+                                      WriteOrigin::User, false);
+            }
+        }
         return false;
     }
     *readBack = FromBytes(back, count);

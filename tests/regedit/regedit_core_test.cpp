@@ -602,6 +602,14 @@ TEST_F(JournalBench, ADumpLoadRecordsThePagesAsWritten) {
     EXPECT_EQ(writes[126 + 0x3A], std::make_pair(0x0BA, 0x00)) << "as written, not as filed";
     EXPECT_EQ(writes.back().first, 0x1BF);
 
+    // a block whose replies never came: the chip may hold it, so it is kept, not confirmed
+    WriteJournal cut;
+    ASSERT_EQ(pvsim_set_fault("unplug_after", 1), 1);
+    EXPECT_FALSE(LoadDumpFile(chip_, WriteFile("c.pvreg", bytes), &log_, Collect(), &cut));
+    ASSERT_EQ(cut.entries().size(), 126u);
+    EXPECT_FALSE(cut.entries().front().confirmed);
+    EXPECT_TRUE(cut.HasUnconfirmed());
+
     // a load that fails records nothing
     WriteJournal failed;
     EXPECT_FALSE(LoadDumpFile(chip_, WriteFile("b.pvreg", "short"), &log_, Collect(), &failed));
@@ -625,6 +633,34 @@ TEST_F(JournalBench, AWriteTheChipRefusesIsNotRecorded) {
     LoadStartupRegisters(IniFile(WriteFile("PVTool.ini", "[LoadReg0]\n9A=1\n").c_str()), 0, chip_,
                          &log_, &journal);
     EXPECT_TRUE(journal.empty());
+}
+
+// The adapter gone between a write and its replies: the write reached the bus and the chip took
+// it, but nothing says so. The journal keeps it, not confirmed, so the export can restore what
+// the chip may hold; the user chooses whether as a key or as a comment.
+TEST_F(JournalBench, AWriteWhoseRepliesNeverCameIsRecordedAsNotConfirmed) {
+    WriteJournal journal;
+    ASSERT_EQ(pvsim_set_fault("unplug_after", 1), 1);
+    EXPECT_FALSE(LoadRegSection(chip_, WriteFile("regs.ini", "[LoadReg]\n9A=1\n9B=2\n"), &log_,
+                                Collect(), &journal));
+    ASSERT_EQ(journal.entries().size(), 1u);
+    EXPECT_EQ(journal.entries()[0].address, 0x9A);
+    EXPECT_FALSE(journal.entries()[0].confirmed);
+    EXPECT_EQ(ChipRegister(0x9A), 0x01) << "the chip took it";
+    EXPECT_TRUE(journal.HasUnconfirmed());
+    const std::string asKey = journal.ExportLoadReg("PV9142");
+    EXPECT_NE(asKey.find("\n; not confirmed: the adapter failed before its reply\n9A=01\n"),
+              std::string::npos)
+        << asKey;
+    const std::string asComment = journal.ExportLoadReg("PV9142", false);
+    EXPECT_NE(asComment.find("\n; not confirmed: the adapter failed before its reply\n; 9A=01\n"),
+              std::string::npos)
+        << asComment;
+
+    // A write sent again and confirmed replaces it.
+    journal.Record(0x9A, 0x01, WriteOrigin::User);
+    EXPECT_FALSE(journal.HasUnconfirmed());
+    EXPECT_EQ(journal.ExportLoadReg("PV9142").find("not confirmed"), std::string::npos);
 }
 
 TEST_F(JournalBench, TheStartUpLoadingRecordsItsFileAndItsKeys) {
