@@ -45,6 +45,11 @@ constexpr const char* kProgram = "pvtool-cli";
 // The width of the commands' column in the overall help.
 constexpr int kCallWidth = 24;
 
+#ifndef PVTOOL_CLI_MAPS
+constexpr const char* kNoMaps =
+    "Register maps are not available in this build of pvtool-cli (built without Qt)";
+#endif
+
 constexpr const char* kAddrHelp =
     "ADDR is the chip's I2C slave address byte, hexadecimal as in PVTool.ini (2C, 0x2E).\n";
 
@@ -392,7 +397,10 @@ int CliApp::Read(const std::vector<std::string>& args) {
 }
 
 #ifdef PVTOOL_CLI_MAPS
-int CliApp::ReadChipMap(RegMap* map, std::string* path) {
+int CliApp::OpenChipAndMap(RegMap* map, std::string* path) {
+    if (!OpenChip()) {
+        return kCliFailure;
+    }
     const std::vector<std::string> folders = DefaultMapFolders();
     std::vector<std::string> passedOver;
     *path = FindRegisterMap(chip_.chipId, folders, &passedOver);
@@ -420,14 +428,11 @@ int CliApp::Fields(const std::vector<std::string>& args) {
         return BadUsage("REG \"" + args[1] + "\" is not a hexadecimal register address");
     }
 #ifndef PVTOOL_CLI_MAPS
-    return Fail("Register maps are not available in this build of pvtool-cli (built without Qt)");
+    return Fail(kNoMaps);
 #else
-    if (!OpenChip()) {
-        return kCliFailure;
-    }
     RegMap map;
     std::string path;
-    if (const int status = ReadChipMap(&map, &path); status != kCliOk) {
+    if (const int status = OpenChipAndMap(&map, &path); status != kCliOk) {
         return status;
     }
     const RegDef* def = map.Find(reg);
@@ -464,14 +469,11 @@ int CliApp::Regs(const std::vector<std::string>& args) {
         }
     }
 #ifndef PVTOOL_CLI_MAPS
-    return Fail("Register maps are not available in this build of pvtool-cli (built without Qt)");
+    return Fail(kNoMaps);
 #else
-    if (!OpenChip()) {
-        return kCliFailure;
-    }
     RegMap map;
     std::string path;
-    if (const int status = ReadChipMap(&map, &path); status != kCliOk) {
+    if (const int status = OpenChipAndMap(&map, &path); status != kCliOk) {
         return status;
     }
     std::vector<const RegDef*> shown;

@@ -43,9 +43,9 @@ private:
     int Read(const std::vector<std::string>& args);
     int Fields(const std::vector<std::string>& args);
     int Regs(const std::vector<std::string>& args);
-    // The open chip's register map, found and read; kCliOk, or the failure reported. Only
-    // in a build that reads maps.
-    int ReadChipMap(RegMap* map, std::string* path);
+    // The chip opened and its register map found and read; kCliOk, or the failure reported.
+    // Only in a build that reads maps.
+    int OpenChipAndMap(RegMap* map, std::string* path);
     int Write(const std::vector<std::string>& args);
     int Dump(const std::vector<std::string>& args);
     int Load(const std::vector<std::string>& args);
