@@ -490,6 +490,31 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Resync() failed: replies after the echo\n"}),
     [](const testing::TestParamInfo<FailedResync>& info) { return info.param.name; });
 
+// The echo ends one read exactly, with more waiting behind it than that read took (a read
+// takes at most 256 bytes): what waits behind the echo answers nothing sent, and the resync
+// fails rather than leave it to shift the next access's replies.
+TEST_F(ResyncBench, BytesWaitingBehindAnEchoThatEndsARead) {
+    if (kBackend.writeChunk != 0) {
+        GTEST_SKIP() << "the long read's stream goes out in more than one USB write, and "
+                        "late_reply holds back only the first one's replies";
+    }
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    // A read of 220 registers (252 replies) that come only with the next write, ahead of the
+    // resync's echo: 256 bytes up to the echo, and a stray byte behind it.
+    ASSERT_EQ(pvsim_set_fault("late_reply", 1), 1);
+    std::vector<uint8_t> got(220, 0xEE);
+    EXPECT_EQ(conn.Read(kReg, got.data(), 220), 0);
+    EXPECT_EQ(TakeErrorText(),
+              "ReadExact() timeout!\nFailed to ReadRegs(0x0100) for 220 byte(s) length\n");
+    ASSERT_EQ(pvsim_set_fault("stray_reply_behind", 1), 1);
+    pvsim_clear_records();
+    EXPECT_EQ(conn.Read(kReg, got.data(), kCount), 0);
+    EXPECT_EQ(TakeErrorText(), "Resync() failed: replies after the echo\n" + kReadFailed);
+    ASSERT_EQ(pvsim_set_fault("stray_reply_behind", 0), 1);
+    EXPECT_EQ(ReadsUntilInStep(conn), 0);
+}
+
 // A second fault that meets the resync's own exchange, after any first: the access it runs in
 // fails with the texts of what failed, nothing wrong is handed out as success, and the next
 // resync brings the adapter back. A resync that read an older resync's echo as its own would
