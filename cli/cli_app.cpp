@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 
+#include "chip/open_failure.h"
 #include "cli/adapter_list.h"
 #include "cli/cli_numbers.h"
 #include "cli/scan_run.h"
@@ -46,13 +47,6 @@ constexpr int kCallWidth = 24;
 
 constexpr const char* kAddrHelp =
     "ADDR is the chip's I2C slave address byte, hexadecimal as in PVTool.ini (2C, 0x2E).\n";
-
-std::string TrimLineEnds(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-        text.pop_back();
-    }
-    return text;
-}
 
 // A CSV text for stdout, read by other programs: LF alone.
 std::string LfLines(const std::string& text) {
@@ -121,6 +115,24 @@ std::string CommandHelp(const CliApp::Command& command) {
     return FormatText("Usage: %s %s%s%s\n\n%s%s%s", kProgram, command.name,
                       *command.synopsis != '\0' ? " " : "", command.synopsis, command.details,
                       takesAddress ? "\n" : "", takesAddress ? kAddrHelp : "");
+}
+
+// The option at args[*i], "--name value" or "--name=value": its name and value, *i on the
+// last argument it took. False when the value is missing (the argument is the last).
+bool TakeOptionValue(const std::vector<std::string>& args, size_t* i, std::string* name,
+                     std::string* value) {
+    *name = args[*i];
+    const size_t eq = name->find('=');
+    if (eq != std::string::npos) {
+        *value = name->substr(eq + 1);
+        name->erase(eq);
+        return true;
+    }
+    if (*i + 1 < args.size()) {
+        *value = args[++*i];
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -305,15 +317,14 @@ int CliApp::BadUsage(const std::string& problem) {
 }
 
 int CliApp::Fail(const std::string& reason) {
-    err_ << TrimLineEnds(reason) << '\n';
+    err_ << WithoutLineEnds(reason) << '\n';
     return kCliFailure;
 }
 
 bool CliApp::OpenChip() {
     if (chip_.Open(FAMILY_PV914X, address_) == 0) {
-        const char* reason = chip_.GetErrorText();
-        Fail(FormatText("Failed to open PV for I2C addr 0x%X\n\n%s%s", address_, reason,
-                        TakeAdapterSearchAdvice().c_str()));
+        const std::string reason = chip_.GetErrorText();
+        Fail(ChipOpenFailureText(address_, reason, chip_.GetErrorKind(), true));
         return false;
     }
     return true;
@@ -576,16 +587,9 @@ int CliApp::Scan(const std::vector<std::string>& args) {
     bool haveSeconds = false;
     std::string csvPath;
     for (size_t i = 1; i < args.size(); ++i) {
-        // "--name value" or "--name=value"
-        std::string name = args[i];
+        std::string name;
         std::string value;
-        const size_t eq = name.find('=');
-        if (eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.erase(eq);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
+        if (!TakeOptionValue(args, &i, &name, &value)) {
             return BadUsage(name.rfind("--", 0) == 0 ? name + " needs a value"
                                                      : "unknown argument \"" + name + "\"");
         }
@@ -648,7 +652,7 @@ int CliApp::Scan(const std::vector<std::string>& args) {
     const ScanTickFailed tickFailed = [this, &named, &failedTicks](const std::string& why) {
         ++failedTicks;
         if (named.insert(why).second) {
-            err_ << TrimLineEnds(why) << '\n';
+            err_ << WithoutLineEnds(why) << '\n';
         }
     };
     reason.clear();
@@ -676,15 +680,9 @@ int CliApp::Stats(const std::vector<std::string>& args) {
     double from = 0;
     double to = -1;
     for (size_t i = 1; i < args.size(); ++i) {
-        std::string name = args[i];
+        std::string name;
         std::string value;
-        const size_t eq = name.find('=');
-        if (eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.erase(eq);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
+        if (!TakeOptionValue(args, &i, &name, &value)) {
             return BadUsage(name.rfind("--", 0) == 0 ? name + " needs a value"
                                                      : "unknown argument \"" + name + "\"");
         }

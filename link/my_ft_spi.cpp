@@ -219,7 +219,9 @@ int CMyFtSpi::WriteStream(const uint8_t* data, int length, int lead) {
     }
     cutRest.clear();
     cutUnknown = 0;
-    unreadBusUs = StreamBusUs(data, length, clockKHz, highSpeed ? kHighSpeedBaseKHz : kBaseKHz);
+    // The lead bytes finish a command cut before: the stream's own commands start after them.
+    unreadBusUs =
+        StreamBusUs(data + lead, length - lead, clockKHz, highSpeed ? kHighSpeedBaseKHz : kBaseKHz);
     writtenUs = g_restingWait ? LinkClock::NowUs() : 0;
     return 1;
 }
@@ -281,6 +283,8 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
             return GoneWhileWaiting("FT_GetQueueStatus", queue);
         }
         if (waiting > 0) {
+            // Replies are coming: the next look follows at once, with no first sleep left.
+            firstUs = 0;
             if (g_restingWait && remaining == static_cast<FT_DWORD>(n)) {
                 replyLatency.Seen(LinkClock::NowUs() - writtenUs - busUs);
             }
@@ -304,7 +308,9 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
             silent = remaining == static_cast<FT_DWORD>(n) ? 1 : 0;
             return 0;
         }
-        RestBeforeLook(firstUs, elapsedMs);
+        if (waiting == 0) {
+            RestBeforeLook(firstUs, elapsedMs);
+        }
     }
 }
 
@@ -455,30 +461,29 @@ void CMyFtSpi::AppendHighPins(CmdBuffer& buffer) {
 }
 
 void CMyFtSpi::WriterLineLow() {
-    if (!writerAdapter) {
-        return;
+    if (SendWriterLine(false)) {
+        LinkClock::SleepMs(kWriterSettleMs);
     }
-    lowValue &= static_cast<uint8_t>(~WriterLineBit);
-    CmdBuffer pins;
-    AppendLowPins(pins);
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        if (Resync(true)) {
-            Write(pins.Data(), pins.Length());
-        }
-    }
-    LinkClock::SleepMs(kWriterSettleMs);
 }
 
 void CMyFtSpi::WriterLineHigh() {
+    SendWriterLine(true);
+}
+
+bool CMyFtSpi::SendWriterLine(bool high) {
     if (!writerAdapter) {
-        return;
+        return false;
     }
-    lowValue |= WriterLineBit;
+    if (high) {
+        lowValue |= WriterLineBit;
+    } else {
+        lowValue &= static_cast<uint8_t>(~WriterLineBit);
+    }
     CmdBuffer pins;
     AppendLowPins(pins);
     std::lock_guard<std::mutex> hold(lock);
     if (Resync(true)) {
         Write(pins.Data(), pins.Length());
     }
+    return true;
 }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "chip/open_failure.h"
 #include "files/ini_file.h"
 #include "link/conn_interface.h"
 #include "link/format_text.h"
@@ -17,7 +18,6 @@
 #include "regedit/startup_reg_loader.h"
 #include "scan/scan_page.h"
 #include "shell/app_icon.h"
-#include "shell/bus_answer.h"
 #include "shell/log_page.h"
 #include "shell/owner_window.h"
 #include "shell/settings_store.h"
@@ -73,12 +73,8 @@ MainWindow::MainWindow(IniFile& ini, int slot, OwnerWindow* owner, MessageSink m
     // Only the low byte goes to the chip; a failure shows the value as configured.
     if (chip_.Open(FAMILY_PV914X, static_cast<uint8_t>(slaveAddress_ & 0xFF)) == 0) {
         const std::string reason = chip_.GetErrorText();
-        std::string message = FormatText("Failed to open PV for I2C addr 0x%X\n\n%s%s",
-                                         static_cast<unsigned>(slaveAddress_), reason.c_str(),
-                                         TakeAdapterSearchAdvice().c_str());
-        // Who does answer, when the configured chip did not: a wrong address or no bus.
-        message += BusAnswerAfterFailure(chip_.GetErrorKind());
-        messages_(message);
+        messages_(ChipOpenFailureText(static_cast<unsigned>(slaveAddress_), reason,
+                                      chip_.GetErrorKind(), true));
         return;
     }
     InitWindow();
@@ -195,16 +191,13 @@ void MainWindow::Reconnect() {
     const uint8_t slave = static_cast<uint8_t>(slaveAddress_ & 0xFF);
     if (I2cRecoverAdapter() == 0 || chip_.Open(FAMILY_PV914X, slave) == 0) {
         const std::string reason = chip_.GetErrorText();
-        // The message box's blank line between the two parts would be an empty log line.
-        std::string text = FormatText("Failed to open PV for I2C addr 0x%X\n%s%s",
-                                      static_cast<unsigned>(slaveAddress_), reason.c_str(),
-                                      TakeAdapterSearchAdvice().c_str());
         const bool device = chip_.GetErrorIsDevice();
-        text += BusAnswerAfterFailure(chip_.GetErrorKind());
-        while (!text.empty() && text.back() == '\n') {
-            text.pop_back();
-        }
-        LogErrorToMainWindow(this, text, device);
+        // The message box's blank line between the two parts would be an empty log line.
+        LogErrorToMainWindow(
+            this,
+            WithoutLineEnds(ChipOpenFailureText(static_cast<unsigned>(slaveAddress_), reason,
+                                                chip_.GetErrorKind(), false)),
+            device);
         return;
     }
     ReportFoundDevice();

@@ -301,13 +301,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "Failed to open PV for I2C addr 0x2C\n\n"
                     "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n"
                     "No adapter found: is it plugged in?\n"},
-        // nothing at 0x30 acknowledges its address
+        // nothing at 0x30 acknowledges its address: the message says who does, as PVTool's
         FailureCase{"NoAcknowledge",
                     nullptr,
                     {"id", "30"},
                     "Failed to open PV for I2C addr 0x30\n\n"
                     "No ACK!\nSetAdr() failed !\n"
-                    "Switch to h/w mode failed, check bus connection, I2C addr.\n"},
+                    "Switch to h/w mode failed, check bus connection, I2C addr.\n"
+                    "Answering on this bus: 0x2C, 0x2E\n"},
         FailureCase{"BadChipId",
                     "[Adapter0]\ndescription = FT2232H MiniModule A\n"
                     "[Chip0]\nadapter = 0\naddress = 0x2C\nmodel = 9350\n",

@@ -250,6 +250,26 @@ TEST_F(I2cBench, RestingWaitRestsBetweenLooksOnly) {
     pvsim_reply_timing(0);
 }
 
+// Replies that come a few at a time (a look at the queue sees one, as libftdi1 read through its
+// calls alone shows them): a look that brought some is followed by the next at once, and the
+// wait rests only after a look that found nothing.
+TEST_F(I2cBench, RestingWaitRestsOnlyAfterAnEmptyLook) {
+    const std::vector<uint8_t> expected = Pattern(42, 9);
+    ASSERT_EQ(pvsim_chip_write(kChip, 0x0100, expected.data(), 42), 1);
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    LinkClock::SetTickSource(BenchTick);  // many looks here, a millisecond each
+    CMyFtSpi::SetRestingWait(1);
+    ASSERT_EQ(pvsim_set_fault("reply_chunk", 1), 1);
+    g_sleepsUs.clear();
+    std::vector<uint8_t> got(42);
+    EXPECT_EQ(conn.Read(0x0100, got.data(), 42), 1) << TakeErrorText();
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(g_sleepsUs.empty()) << g_sleepsUs.size() << " rests";
+    ASSERT_EQ(pvsim_set_fault("reply_chunk", 0), 1);
+    ExpectNoViolation();
+}
+
 // A clock that only the rests move, in whole milliseconds of the frozen simulated time (the
 // finest step it takes), so that the link and the bench see the same moments.
 int64_t g_restedUs = 0;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "link/mpsse.h"
+#include "link/my_ft_i2c.h"
 #include "tests/link/link_bench.h"
 
 namespace linktest {
@@ -261,6 +263,48 @@ std::string WithoutPacketFill(const std::string& hex) {
 
 // The zeros that finish a cut command, in front of every resync stream.
 const std::string kFinishCut = Hex({0x00, 0x00, 0x00});
+
+// The echo wait's first sleep is the resync stream's bus time (its bus clear at the clock set),
+// also behind the zeros that lead a stream after a cut nobody can place: the engine takes each
+// as a one-byte command and goes on.
+// A clock that only the rests move, taking the frozen simulated time along in whole milliseconds.
+int64_t g_restedUs = 0;
+uint32_t RestedTickMs() {
+    return static_cast<uint32_t>(g_restedUs / 1000);
+}
+void RestedSleepUs(int us) {
+    const int64_t before = g_restedUs / 1000;
+    g_restedUs += us;
+    g_sleepsUs.push_back(us);
+    pvsim_advance_ms(static_cast<long>(g_restedUs / 1000 - before));
+}
+
+TEST_F(ResyncBench, EchoWaitFirstSleepsTheResyncsBusTime) {
+    CMyFtI2c adapter;
+    ASSERT_EQ(adapter.OpenI2c(), 1) << TakeErrorText();
+    ASSERT_EQ(adapter.SetClock(20), 1) << TakeErrorText();
+    std::lock_guard<std::mutex> hold(adapter.lock);
+    ASSERT_EQ(pvsim_set_fault("write_status", 4), 1);
+    const uint8_t pins[] = {mpsse::SetBitsLow, 0x0B, 0x0B};
+    EXPECT_EQ(adapter.Write(pins, 3), 0);
+    ASSERT_EQ(pvsim_set_fault("write_status", 0), 1);
+    TakeErrorText();
+    CMyFtSpi::SetRestingWait(1);
+    pvsim_reply_timing(1);
+    LinkClock::SetTickSource(RestedTickMs);
+    LinkClock::SetSleepUs(RestedSleepUs);
+    g_sleepsUs.clear();
+    pvsim_clear_records();
+    ASSERT_EQ(adapter.Resync(), 1) << TakeErrorText();
+    ASSERT_EQ(WrittenStreams().front().rfind(kFinishCut, 0), 0u) << "led by the zeros";
+    const double busUs = pvsim_last_write_bus_time_us();
+    ASSERT_GT(busUs, 500.0) << "a period, nine clocks and two STOPs at 20 kHz";
+    ASSERT_FALSE(g_sleepsUs.empty());
+    // Its command bytes add a few tens of microseconds to the engine's bus time.
+    EXPECT_LE(g_sleepsUs[0], busUs - 100);
+    EXPECT_GE(g_sleepsUs[0], busUs - 200);
+    pvsim_reply_timing(0);
+}
 
 // A resync's probe as its stream ends (two unknown opcodes of 0xA0..0xBF, then 0x87): the two
 // opcodes' hex, or "" when the stream does not end that way.
