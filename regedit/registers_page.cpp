@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -103,6 +104,7 @@ RegistersPage::RegistersPage(ChipDevice& chip, std::shared_ptr<const RegMap> map
     tree_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::SelectedClicked);
     tree_->setItemDelegateForColumn(ValueColumn, new RegisterValueDelegate(this));
+    tree_->installEventFilter(this);
     BuildTree();
 
     connect(filter_, &QLineEdit::textChanged, this, &RegistersPage::SetFilter);
@@ -119,6 +121,21 @@ RegistersPage::~RegistersPage() {
     // The tree and an open editor go while the page is whole; the editor writes nothing.
     editor_ = nullptr;
     delete tree_;
+}
+
+bool RegistersPage::eventFilter(QObject* watched, QEvent* event) {
+    // Rows are selected whole, so the arrow keys or a click on a name leave another column
+    // current; the keys that edit act on the row's value wherever its focus stands.
+    if (watched == tree_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const QModelIndex current = tree_->currentIndex();
+        if ((key == Qt::Key_Space || key == Qt::Key_Select || key == Qt::Key_F2) &&
+            current.isValid() && current.column() != ValueColumn) {
+            tree_->selectionModel()->setCurrentIndex(current.siblingAtColumn(ValueColumn),
+                                                     QItemSelectionModel::NoUpdate);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RegistersPage::BuildTree() {

@@ -240,6 +240,23 @@ TEST_F(RegistersPageTest, TheKeyboardAndTheAccessibilityInterfaceEditAsThePointe
     EXPECT_EQ(page_->registerItem("DELTA3")->text(RegistersPage::ValueColumn), "0x0155 (341)");
 }
 
+// A row reached by the arrow keys, or clicked on its name, has its first column current: the
+// keys act on its value all the same.
+TEST_F(RegistersPageTest, SpaceAndF2ActOnTheValueOfARowCurrentInAnotherColumn) {
+    Build();
+    page_->SetFilter("SCAN_CTRL");
+    QTreeWidget* tree = page_->tree();
+    tree->setFocus();
+    tree->setCurrentItem(page_->fieldItem("SCAN_CTRL", "SCAN_EN"), 0);
+    QTest::keyClick(tree, Qt::Key_Space);
+    EXPECT_EQ(ChipRegister(0xA0), 0x00) << "Space on the name unticks SCAN_EN";
+
+    page_->SetFilter("DELTA3");
+    tree->setCurrentItem(page_->registerItem("DELTA3"), 0);
+    QTest::keyClick(tree, Qt::Key_F2);
+    EXPECT_NE(tree->viewport()->findChild<QSpinBox*>(), nullptr) << "F2 opens the value's editor";
+}
+
 TEST_F(RegistersPageTest, SaveRegistersWritesWhatTheFilterKeepsAsCsv) {
     Build();
     page_->SetFilter("LP_EN");
