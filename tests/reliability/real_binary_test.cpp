@@ -215,6 +215,29 @@ TEST_F(RealBinary, LibraryLackingAnEntryPointFindsNoDevice) {
     EXPECT_EQ(Trace(), "");  // unloaded before any call
 }
 
+#ifdef PVSIM_FTDI1_DIR
+// With libftdi1 alone on the machine (the folder holds the simulated libftdi1.so.2 only), of
+// 1.4 (whose read buffer count the backend reads) or 1.6 (read through its calls alone),
+// PVTool finds the chip, and its SNR page scans.
+TEST_F(RealBinary, RunsOnLibFtdi1Of1_4And1_6) {
+    WriteIni("[Common]\ni2c_adr0=0x2C\n");
+    for (const char* version : {"1.4", "1.6"}) {
+        SCOPED_TRACE(version);
+        Run(std::string("[Libftdi1]\nversion = ") + version + "\n" + kBench,
+            "windows 1; tab 0x2C SNR; click 0x2C Start; wait 200; click 0x2C Start; log 0x2C; "
+            "close",
+            PVSIM_FTDI1_DIR);
+        EXPECT_EQ(process_.exitCode(), 0);
+        EXPECT_EQ(Seen(), (std::vector<std::string>{
+                              "log 0x2C: Found device 9142, I2C 0x2C",
+                              "log 0x2C: Disable sleep mode OK",
+                              "log 0x2C: Load regs from " + IniPath(),
+                              "log 0x2C: Marker at sample 0: Start",
+                          }));
+    }
+}
+#endif
+
 TEST_F(RealBinary, BusyAdapterIsLeftAlone) {
     WriteIni("[Common]\ni2c_adr0=0x2C\n");
     std::string bench = kBench;
