@@ -267,11 +267,10 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
         if (ft.FT_GetQueueStatus(handle, &waiting) == FT_OK && waiting > 0) {
             if (g_restingWait && remaining == static_cast<FT_DWORD>(n)) {
                 // Found by the look that ended the long sleep, the replies may have come at any
-                // time before it: they count as no later than the sleep was to end, so a sleep
-                // that overran never lengthens the next one.
+                // time before it: they count as a rest earlier than what was learnt, so a sleep
+                // that overran never lengthens the next one, and a latency that fell is found.
                 const int64_t seenUs = LinkClock::NowUs() - writtenUs - busUs;
-                replyLatency.Seen(looks == 2 ? std::min(seenUs, learnedUs - kBusSleepMarginUs)
-                                             : seenUs);
+                replyLatency.Seen(looks == 2 ? std::min(seenUs, learnedUs - kRestUs) : seenUs);
             }
             repliesLeftOver |= waiting > remaining ? 1 : 0;
             FT_DWORD got = 0;
