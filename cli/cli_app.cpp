@@ -321,6 +321,10 @@ int CliApp::BadUsage(const std::string& problem) {
     return kCliUsage;
 }
 
+int CliApp::BadRegister(const std::string& text) {
+    return BadUsage("REG \"" + text + "\" is not a hexadecimal register address");
+}
+
 int CliApp::Fail(const std::string& reason) {
     err_ << WithoutLineEnds(reason) << '\n';
     return kCliFailure;
@@ -376,7 +380,7 @@ int CliApp::Read(const std::vector<std::string>& args) {
     uint16_t reg = 0;
     uint32_t count = 1;
     if (!ParseRegisterAddress(args[1], &reg)) {
-        return BadUsage("REG \"" + args[1] + "\" is not a hexadecimal register address");
+        return BadRegister(args[1]);
     }
     if (args.size() > 2 &&
         (!ParseRegisterCount(args[2], &count) || !FitsRegisterSpace(reg, count))) {
@@ -425,7 +429,7 @@ int CliApp::OpenChipAndMap(RegMap* map, std::string* path) {
 int CliApp::Fields(const std::vector<std::string>& args) {
     uint16_t reg = 0;
     if (!ParseRegisterAddress(args[1], &reg)) {
-        return BadUsage("REG \"" + args[1] + "\" is not a hexadecimal register address");
+        return BadRegister(args[1]);
     }
 #ifndef PVTOOL_CLI_MAPS
     return Fail(kNoMaps);
@@ -502,7 +506,7 @@ int CliApp::Regs(const std::vector<std::string>& args) {
 int CliApp::Write(const std::vector<std::string>& args) {
     uint16_t reg = 0;
     if (!ParseRegisterAddress(args[1], &reg)) {
-        return BadUsage("REG \"" + args[1] + "\" is not a hexadecimal register address");
+        return BadRegister(args[1]);
     }
     std::vector<uint8_t> values;
     for (size_t i = 2; i < args.size(); ++i) {

@@ -58,6 +58,8 @@ private:
     bool LoadLog(const std::string& path, ReviewLog* log);
     // Usage problems: the text, a pointer to the help, status 2.
     int BadUsage(const std::string& problem);
+    // BadUsage for a REG argument that is not a register address.
+    int BadRegister(const std::string& text);
     // A failure's reason on err, status 1.
     int Fail(const std::string& reason);
     // Opens the chip at ADDR as a chip window does; on failure says why and returns false.

@@ -94,7 +94,7 @@ size_t ErrorTextSize() {
     return PendingText().size();
 }
 
-void KeepErrorText(size_t size) {
+void DropErrorTextAfter(size_t size) {
     if (PendingText().size() > size) {
         PendingText().resize(size);
     }

@@ -53,4 +53,4 @@ size_t ErrorTextSize();
 
 // Drops what was appended since the text had this size (ErrorTextSize): the messages of a step
 // whose outcome the caller ignores.
-void KeepErrorText(size_t size);
+void DropErrorTextAfter(size_t size);

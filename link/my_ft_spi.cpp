@@ -351,7 +351,7 @@ int CMyFtSpi::Resync(bool quiet) {
     const size_t textBefore = ErrorTextSize();
     auto fail = [&] {
         if (quiet) {
-            KeepErrorText(textBefore);
+            DropErrorTextAfter(textBefore);
         }
         return 0;
     };

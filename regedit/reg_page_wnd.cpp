@@ -37,7 +37,7 @@ RegPageWnd::RegPageWnd(ChipDevice& chip, LogRoute* log, MessageCallback messages
                 if (confirmed) {
                     OnEditCommitted(row, listColumn);
                 } else {
-                    grid_->DropEditOrigins();
+                    grid_->dropEditOrigins();
                 }
             });
     FitToParent(grid_);
@@ -111,7 +111,7 @@ void RegPageWnd::OnEditCommitted(int row, int listColumn) {
     if (listColumn > 0 && position >= count_) {
         // Past the page's last register (a short last row): there is nothing to write, and
         // the cell goes back to empty rather than showing a value no register holds.
-        grid_->ClearCell(row, listColumn - 1);
+        grid_->clearCell(row, listColumn - 1);
         return;
     }
     if (!taken) {

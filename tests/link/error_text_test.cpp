@@ -52,10 +52,10 @@ TEST(ErrorText, KindOfTheInnermostFailureGoesWithTheText) {
     ReportError("kept\n");
     const size_t kept = ErrorTextSize();
     ReportError(LinkFailure::AdapterGone, "dropped\n");
-    KeepErrorText(kept);
+    DropErrorTextAfter(kept);
     EXPECT_EQ(PendingErrorKind(), LinkFailure::None);
     ReportError(LinkFailure::OutOfStep, "stays\n");
-    KeepErrorText(ErrorTextSize());
+    DropErrorTextAfter(ErrorTextSize());
     EXPECT_EQ(PendingErrorKind(), LinkFailure::OutOfStep);
     ClearErrorText();
     EXPECT_EQ(PendingErrorKind(), LinkFailure::None);

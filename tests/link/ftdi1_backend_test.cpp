@@ -206,6 +206,32 @@ TEST_F(LinkBench, PublicCallsAloneTakeAByteALookAndNeverWaitForMore) {
     UseSimulatedLibrary();
 }
 
+// Through libftdi1's calls alone a look never shows more replies than the read still needs, so
+// a byte of no command in front of an access's replies is not seen beside them: read as the
+// first reply, it lands in an acknowledge slot, the access fails with the bytes behind it still
+// waiting, and the next access resyncs and reads the chip's bytes.
+TEST_F(LinkBench, PublicCallsAloneStillFailAnAccessAStrayShifts) {
+    SetFtdi1PublicCallsOnly(true);
+    UseSimulatedLibrary();
+    LinkClock::SetTickSource(BenchTick);
+    const uint8_t expected[4] = {0x11, 0x22, 0x33, 0x44};
+    ASSERT_EQ(pvsim_chip_write(0x2C, 0x0100, expected, 4), 1);
+    {
+        Connection conn(0x2C);
+        ASSERT_TRUE(conn) << TakeErrorText();
+        ASSERT_EQ(pvsim_set_fault("stray_reply", 1), 1);
+        uint8_t got[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+        EXPECT_EQ(conn.Read(0x0100, got, 4), 0);
+        EXPECT_EQ(TakeErrorText(), "No ACK!\nFailed to ReadRegs(0x0100) for 4 byte(s) length\n");
+        EXPECT_EQ(got[0], 0xEE);
+        ASSERT_EQ(pvsim_set_fault("stray_reply", 0), 1);
+        ASSERT_EQ(conn.Read(0x0100, got, 4), 1) << TakeErrorText();
+        EXPECT_EQ(std::vector<uint8_t>(got, got + 4), std::vector<uint8_t>(expected, expected + 4));
+    }
+    SetFtdi1PublicCallsOnly(false);
+    UseSimulatedLibrary();
+}
+
 // --- choosing the library ---------------------------------------------------------------------
 
 std::string Missing(const char* file) {
