@@ -69,6 +69,11 @@ def late_ticks(line):
     return int(match.group(1)) if match else None
 
 
+def rate_hz(line):
+    match = re.search(r"Scan rate ([\d.]+) Hz", line)
+    return float(match.group(1)) if match else 0.0
+
+
 def count(line, name):
     match = re.search(name + r" (-?\d+)", line)
     return int(match.group(1)) if match else 0
@@ -161,8 +166,12 @@ class Run:
         cpu = self.end_ns[1] - self.start_ns[1]
         late = [late_ticks(self.health[i + self.windows]) - late_ticks(self.health[i])
                 for i in range(self.windows)]
+        # A plot wider than the warm-up's samples counts none at the start: then the loop's
+        # own rate over its last second stands for the span.
         ticks = [count(self.health[i + self.windows], "samples") -
-                 count(self.health[i], "samples") for i in range(self.windows)]
+                 count(self.health[i], "samples") if count(self.health[i], "samples") > 0
+                 else round(rate_hz(self.health[i + self.windows]) * wall / 1e9)
+                 for i in range(self.windows)]
         # The bench's counts are the process's: any window's line has them.
         first, last = self.health[self.windows - 1], self.health[-1]
         sim_ns = 1000 * (count(last, "sim_cpu_us") - count(first, "sim_cpu_us"))

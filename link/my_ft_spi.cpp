@@ -274,9 +274,10 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
     const Ftd2xxBinding& ft = Ftd2xx();
     FT_DWORD remaining = static_cast<FT_DWORD>(n);
     const int64_t busUs = unreadBusUs;
-    int64_t firstUs = busUs + replyLatency.LowUs();
+    const int64_t learnedUs = replyLatency.LowUs();
+    int64_t firstUs = busUs + learnedUs;
     unreadBusUs = 0;
-    for (;;) {
+    for (int looks = 1;; ++looks) {
         FT_DWORD waiting = 0;
         const FT_STATUS queue = ft.FT_GetQueueStatus(handle, &waiting);
         if (queue != FT_OK) {
@@ -286,7 +287,11 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
             // Replies are coming: the next look follows at once, with no first sleep left.
             firstUs = 0;
             if (g_restingWait && remaining == static_cast<FT_DWORD>(n)) {
-                replyLatency.Seen(LinkClock::NowUs() - writtenUs - busUs);
+                // Found by the look that ended the long sleep, the replies may have come at any
+                // time before it: they count as a rest earlier than what was learnt, so a sleep
+                // that overran never lengthens the next one, and a latency that fell is found.
+                const int64_t seenUs = LinkClock::NowUs() - writtenUs - busUs;
+                replyLatency.Seen(looks == 2 ? std::min(seenUs, learnedUs - kRestUs) : seenUs);
             }
             repliesLeftOver |= waiting > remaining ? 1 : 0;
             FT_DWORD got = 0;

@@ -273,6 +273,7 @@ TEST_F(I2cBench, RestingWaitRestsOnlyAfterAnEmptyLook) {
 // A clock that only the rests move, in whole milliseconds of the frozen simulated time (the
 // finest step it takes), so that the link and the bench see the same moments.
 int64_t g_restedUs = 0;
+int g_oversleepUs = 0;  // what every sleep takes beyond what it asked for
 int64_t RestedMs() {
     return g_restedUs / 1000;
 }
@@ -282,9 +283,13 @@ uint32_t RestedTickMs() {
 int64_t RestedTickUs() {
     return RestedMs() * 1000;
 }
+// The same moments to the microsecond, while the bench still moves in whole milliseconds.
+int64_t RestedExactUs() {
+    return g_restedUs;
+}
 void RestedSleepUs(int us) {
     const int64_t before = RestedMs();
-    g_restedUs += us;
+    g_restedUs += us + g_oversleepUs;
     g_sleepsUs.push_back(us);
     pvsim_advance_ms(static_cast<long>(RestedMs() - before));
 }
@@ -333,6 +338,38 @@ TEST_F(I2cBench, RestingWaitLearnsTheReplyLatency) {
         pvsim_reply_timing(0);
     }
     ExpectNoViolation();
+}
+
+// Sleeps that overrun (a loaded machine) find the replies waiting after the long sleep; that
+// tells only that they came before, so the learned latency does not grow with the overruns,
+// and neither does a read's wall time.
+TEST_F(I2cBench, OverrunSleepsDoNotLengthenTheLearnedLatency) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    ASSERT_EQ(pvsim_usb_latency_us(1000), 1);
+    pvsim_reply_timing(1);
+    g_restedUs = 0;
+    g_oversleepUs = 300;
+    LinkClock::SetTickSource(RestedTickMs);
+    LinkClock::SetMicroTickSource(RestedExactUs);
+    LinkClock::SetSleepUs(RestedSleepUs);
+    CMyFtSpi::SetRestingWait(1);
+    std::vector<int64_t> wallUs;
+    for (int read = 0; read < 100; ++read) {
+        const int64_t start = RestedExactUs();
+        uint8_t got[42];
+        ASSERT_EQ(conn.Read(0x0100, got, 42), 1) << TakeErrorText();
+        wallUs.push_back(RestedExactUs() - start);
+    }
+    const int64_t worst = *std::max_element(wallUs.begin() + 1, wallUs.end());
+    // Growing with the overruns, the wall time would gain 200 us every few reads.
+    EXPECT_LE(worst, wallUs[1] + 300);
+    g_oversleepUs = 0;
+    LinkClock::SetTickSource(FakeTick);
+    LinkClock::SetMicroTickSource(FrozenMicroTick);
+    LinkClock::SetSleepUs(FakeSleepUs);
+    CMyFtSpi::SetRestingWait(0);
+    pvsim_reply_timing(0);
 }
 
 // The same bound and texts: the rests do not count against the 5000 ms, the clock does.
