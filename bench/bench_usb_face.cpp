@@ -29,6 +29,8 @@ void BM_ReadOverLibusb(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const long latencyUs = static_cast<long>(state.range(1));
     CMyFtSpi::SetRestingWait(static_cast<int>(state.range(2)));
+    // libftdi1's calls alone, as for a version whose ftdi_context the backend does not know.
+    SetFtdi1PublicCallsOnly(state.range(3) != 0);
     SetAdapterLibraryChoice(AdapterLibraryChoice::LibFtdi1Only);
     SetFtdi1LibraryName(PV_SYSTEM_LIBFTDI1);
     timedbench::ResetBench(latencyUs);
@@ -56,15 +58,21 @@ void BM_ReadOverLibusb(benchmark::State& state) {
     state.counters["host_us"] = PerIteration(wallUs - pvsim_reply_wait_us());
     adapter.Close();
     CMyFtSpi::SetRestingWait(0);
+    SetFtdi1PublicCallsOnly(false);
 }
 
 BENCHMARK(BM_ReadOverLibusb)
-    ->ArgNames({"regs", "usb_us", "resting"})
-    ->Args({1, 125, 0})
-    ->Args({42, 125, 0})
-    ->Args({42, 125, 1})
-    ->Args({256, 125, 0})
-    ->Args({42, 1000, 0})
+    ->ArgNames({"regs", "usb_us", "resting", "public"})
+    ->Args({1, 125, 0, 0})
+    ->Args({42, 125, 0, 0})
+    ->Args({42, 125, 1, 0})
+    ->Args({256, 125, 0, 0})
+    ->Args({42, 1000, 0, 0})
+    ->Args({1, 125, 0, 1})
+    ->Args({42, 125, 0, 1})
+    ->Args({42, 125, 1, 1})
+    ->Args({256, 125, 0, 1})
+    ->Args({42, 1000, 0, 1})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -36,6 +36,11 @@ bool IsFamilyId(uint16_t id) {
     return (id & 0xFFF0) == 0x9140;
 }
 
+// The register space is 16 bits wide: a range is refused whole rather than wrapped or cut.
+bool IsRegisterRange(int reg, int count) {
+    return reg >= 0 && count >= 0 && int64_t{reg} + count <= int64_t{0x10000};
+}
+
 // Moves count registers from reg in transfers of at most kMaxTransfer, in order:
 // transfer(register, offset into the caller's bytes, length). 0 at the first that fails.
 template <typename Transfer>
@@ -81,7 +86,8 @@ int ChipDevice::Open(uint32_t familyCode, uint8_t slaveAddressByte) {
     }
     chipId = static_cast<uint16_t>(high << 8 | low);
     if (!IsFamilyId(chipId)) {
-        ReportError("Bad chip ID. 0x%04X read, but 0x914X expected.\n", chipId);
+        ReportError(LinkFailure::WrongChip, "Bad chip ID. 0x%04X read, but 0x914X expected.\n",
+                    chipId);
         Close();
         return 0;
     }
@@ -114,8 +120,14 @@ void ChipDevice::Close() {
 }
 
 int ChipDevice::ReadRegisters(int reg, uint8_t* dst, int count) {
+    if (!IsRegisterRange(reg, count)) {
+        ReportError(LinkFailure::Misuse,
+                    "ReadRegisters(0x%X, %d) refused: no such register range\n",
+                    static_cast<unsigned>(reg), count);
+        return 0;
+    }
     if (conn == nullptr) {
-        ReportError("%s", kNotConnected);
+        ReportError(LinkFailure::NotConnected, "%s", kNotConnected);
         return 0;
     }
     return InTransfers(reg, count, [this, dst](int at, int offset, int n) {
@@ -124,8 +136,14 @@ int ChipDevice::ReadRegisters(int reg, uint8_t* dst, int count) {
 }
 
 int ChipDevice::WriteRegisters(int reg, const uint8_t* src, int count) {
+    if (!IsRegisterRange(reg, count)) {
+        ReportError(LinkFailure::Misuse,
+                    "WriteRegisters(0x%X, %d) refused: no such register range\n",
+                    static_cast<unsigned>(reg), count);
+        return 0;
+    }
     if (conn == nullptr) {
-        ReportError("%s", kNotConnected);
+        ReportError(LinkFailure::NotConnected, "%s", kNotConnected);
         return 0;
     }
     return InTransfers(reg, count, [this, src](int at, int offset, int n) {

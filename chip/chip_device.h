@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "link/conn_interface.h"
+#include "link/error_text.h"
 
 // Family code of the PV914X chips: the top 12 bits of their chip ID.
 constexpr uint32_t FAMILY_PV914X = 0x914;
@@ -31,6 +32,8 @@ public:
     int IsOpen() const { return conn != nullptr ? 1 : 0; }
 
     // Transfers of at most 256 bytes each; on a failure the earlier transfers have taken effect.
+    // A range outside the 16-bit register space (a negative count, one past 0xFFFF) is refused
+    // whole, touching nothing.
     int ReadRegisters(int reg, uint8_t* dst, int count);
     int WriteRegisters(int reg, const uint8_t* src, int count);
     // One register. The low byte of a 16-bit pair (even address up to 0x7F) is followed by a
@@ -38,6 +41,13 @@ public:
     int WriteRegister(int reg, uint8_t value);
 
     const char* GetErrorText();
+    // The kind of the failure whose text GetErrorText handed out last.
+    LinkFailure GetErrorKind() const { return HandedOutErrorKind(); }
+    // That failure was the chip's or its adapter's (IsDeviceFailure): a reconnect may help.
+    bool GetErrorIsDevice() const { return IsDeviceFailure(HandedOutErrorKind()); }
+    // A failed write may still have reached the chip: its stream went out (all or part), and
+    // its replies never came or did not add up.
+    bool GetErrorUnconfirmed() const { return HandedOutErrorUnconfirmed(); }
     // The I2C slave address byte of the open connection (as sent for a write); 0 when closed.
     // The connection keeps it, so it is not stored here as well.
     uint8_t SlaveAddress() const;

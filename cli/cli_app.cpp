@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 
+#include "chip/open_failure.h"
 #include "cli/adapter_list.h"
 #include "cli/cli_numbers.h"
 #include "cli/scan_run.h"
@@ -43,15 +45,13 @@ constexpr const char* kProgram = "pvtool-cli";
 // The width of the commands' column in the overall help.
 constexpr int kCallWidth = 24;
 
+#ifndef PVTOOL_CLI_MAPS
+constexpr const char* kNoMaps =
+    "Register maps are not available in this build of pvtool-cli (built without Qt)";
+#endif
+
 constexpr const char* kAddrHelp =
     "ADDR is the chip's I2C slave address byte, hexadecimal as in PVTool.ini (2C, 0x2E).\n";
-
-std::string TrimLineEnds(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-        text.pop_back();
-    }
-    return text;
-}
 
 // A CSV text for stdout, read by other programs: LF alone.
 std::string LfLines(const std::string& text) {
@@ -120,6 +120,24 @@ std::string CommandHelp(const CliApp::Command& command) {
     return FormatText("Usage: %s %s%s%s\n\n%s%s%s", kProgram, command.name,
                       *command.synopsis != '\0' ? " " : "", command.synopsis, command.details,
                       takesAddress ? "\n" : "", takesAddress ? kAddrHelp : "");
+}
+
+// The option at args[*i], "--name value" or "--name=value": its name and value, *i on the
+// last argument it took. False when the value is missing (the argument is the last).
+bool TakeOptionValue(const std::vector<std::string>& args, size_t* i, std::string* name,
+                     std::string* value) {
+    *name = args[*i];
+    const size_t eq = name->find('=');
+    if (eq != std::string::npos) {
+        *value = name->substr(eq + 1);
+        name->erase(eq);
+        return true;
+    }
+    if (*i + 1 < args.size()) {
+        *value = args[++*i];
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -201,7 +219,9 @@ const std::vector<CliApp::Command>& CliApp::Commands() {
          "The lines are appended to FILE with CR LF line ends, as the page writes its log, or\n"
          "go to stdout with LF line ends. A FILE that another log holds (a window's, or another\n"
          "pvtool-cli's) gives way to FILE_2, FILE_3, ..., named on stdout; a FILE that is no\n"
-         "regular file (a FIFO) is refused.\n",
+         "regular file (a FIFO) is refused. A period whose read fails writes no line, and the\n"
+         "run goes on to its end as the page's does; each failure is named on stderr once, and\n"
+         "the exit status is then 1.\n",
          1, SIZE_MAX, &CliApp::Scan},
         {"stats", "FILE [--from S] [--to S]",
          "per port of a scan log or chart history: samples, mean, noise, SNR, max delta",
@@ -301,16 +321,19 @@ int CliApp::BadUsage(const std::string& problem) {
     return kCliUsage;
 }
 
+int CliApp::BadRegister(const std::string& text) {
+    return BadUsage("REG \"" + text + "\" is not a hexadecimal register address");
+}
+
 int CliApp::Fail(const std::string& reason) {
-    err_ << TrimLineEnds(reason) << '\n';
+    err_ << WithoutLineEnds(reason) << '\n';
     return kCliFailure;
 }
 
 bool CliApp::OpenChip() {
     if (chip_.Open(FAMILY_PV914X, address_) == 0) {
-        const char* reason = chip_.GetErrorText();
-        Fail(FormatText("Failed to open PV for I2C addr 0x%X\n\n%s%s", address_, reason,
-                        TakeAdapterSearchAdvice().c_str()));
+        const std::string reason = chip_.GetErrorText();
+        Fail(ChipOpenFailureText(address_, reason, chip_.GetErrorKind(), true));
         return false;
     }
     return true;
@@ -357,9 +380,10 @@ int CliApp::Read(const std::vector<std::string>& args) {
     uint16_t reg = 0;
     uint32_t count = 1;
     if (!ParseRegisterAddress(args[1], &reg)) {
-        return BadUsage("REG \"" + args[1] + "\" is not a hexadecimal register address");
+        return BadRegister(args[1]);
     }
-    if (args.size() > 2 && (!ParseRegisterCount(args[2], &count) || reg + count > 0x10000)) {
+    if (args.size() > 2 &&
+        (!ParseRegisterCount(args[2], &count) || !FitsRegisterSpace(reg, count))) {
         return BadUsage("COUNT \"" + args[2] + "\" is not a hexadecimal count of registers " +
                         FormatText("from %X up to FFFF", reg));
     }
@@ -377,7 +401,10 @@ int CliApp::Read(const std::vector<std::string>& args) {
 }
 
 #ifdef PVTOOL_CLI_MAPS
-int CliApp::ReadChipMap(RegMap* map, std::string* path) {
+int CliApp::OpenChipAndMap(RegMap* map, std::string* path) {
+    if (!OpenChip()) {
+        return kCliFailure;
+    }
     const std::vector<std::string> folders = DefaultMapFolders();
     std::vector<std::string> passedOver;
     *path = FindRegisterMap(chip_.chipId, folders, &passedOver);
@@ -402,17 +429,14 @@ int CliApp::ReadChipMap(RegMap* map, std::string* path) {
 int CliApp::Fields(const std::vector<std::string>& args) {
     uint16_t reg = 0;
     if (!ParseRegisterAddress(args[1], &reg)) {
-        return BadUsage("REG \"" + args[1] + "\" is not a hexadecimal register address");
+        return BadRegister(args[1]);
     }
 #ifndef PVTOOL_CLI_MAPS
-    return Fail("Register maps are not available in this build of pvtool-cli (built without Qt)");
+    return Fail(kNoMaps);
 #else
-    if (!OpenChip()) {
-        return kCliFailure;
-    }
     RegMap map;
     std::string path;
-    if (const int status = ReadChipMap(&map, &path); status != kCliOk) {
+    if (const int status = OpenChipAndMap(&map, &path); status != kCliOk) {
         return status;
     }
     const RegDef* def = map.Find(reg);
@@ -449,14 +473,11 @@ int CliApp::Regs(const std::vector<std::string>& args) {
         }
     }
 #ifndef PVTOOL_CLI_MAPS
-    return Fail("Register maps are not available in this build of pvtool-cli (built without Qt)");
+    return Fail(kNoMaps);
 #else
-    if (!OpenChip()) {
-        return kCliFailure;
-    }
     RegMap map;
     std::string path;
-    if (const int status = ReadChipMap(&map, &path); status != kCliOk) {
+    if (const int status = OpenChipAndMap(&map, &path); status != kCliOk) {
         return status;
     }
     std::vector<const RegDef*> shown;
@@ -485,7 +506,7 @@ int CliApp::Regs(const std::vector<std::string>& args) {
 int CliApp::Write(const std::vector<std::string>& args) {
     uint16_t reg = 0;
     if (!ParseRegisterAddress(args[1], &reg)) {
-        return BadUsage("REG \"" + args[1] + "\" is not a hexadecimal register address");
+        return BadRegister(args[1]);
     }
     std::vector<uint8_t> values;
     for (size_t i = 2; i < args.size(); ++i) {
@@ -495,7 +516,7 @@ int CliApp::Write(const std::vector<std::string>& args) {
         }
         values.push_back(value);
     }
-    if (reg + values.size() > 0x10000) {
+    if (!FitsRegisterSpace(reg, values.size())) {
         return BadUsage("the values run past register FFFF");
     }
     if (!OpenChip()) {
@@ -572,16 +593,9 @@ int CliApp::Scan(const std::vector<std::string>& args) {
     bool haveSeconds = false;
     std::string csvPath;
     for (size_t i = 1; i < args.size(); ++i) {
-        // "--name value" or "--name=value"
-        std::string name = args[i];
+        std::string name;
         std::string value;
-        const size_t eq = name.find('=');
-        if (eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.erase(eq);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
+        if (!TakeOptionValue(args, &i, &name, &value)) {
             return BadUsage(name.rfind("--", 0) == 0 ? name + " needs a value"
                                                      : "unknown argument \"" + name + "\"");
         }
@@ -638,8 +652,20 @@ int CliApp::Scan(const std::vector<std::string>& args) {
         }
         return true;
     };
+    // Each failure named once, however many periods it costs.
+    std::set<std::string> named;
+    int64_t failedTicks = 0;
+    const ScanTickFailed tickFailed = [this, &named, &failedTicks](const std::string& why) {
+        ++failedTicks;
+        if (named.insert(why).second) {
+            err_ << WithoutLineEnds(why) << '\n';
+        }
+    };
     reason.clear();
-    return RunScan(chip_, options, sink, &reason) ? kCliOk : Fail(reason);
+    if (!RunScan(chip_, options, sink, tickFailed, &reason)) {
+        return Fail(reason);
+    }
+    return failedTicks == 0 ? kCliOk : kCliFailure;
 }
 
 bool CliApp::LoadLog(const std::string& path, ReviewLog* log) {
@@ -660,15 +686,9 @@ int CliApp::Stats(const std::vector<std::string>& args) {
     double from = 0;
     double to = -1;
     for (size_t i = 1; i < args.size(); ++i) {
-        std::string name = args[i];
+        std::string name;
         std::string value;
-        const size_t eq = name.find('=');
-        if (eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.erase(eq);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
+        if (!TakeOptionValue(args, &i, &name, &value)) {
             return BadUsage(name.rfind("--", 0) == 0 ? name + " needs a value"
                                                      : "unknown argument \"" + name + "\"");
         }

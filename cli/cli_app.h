@@ -43,9 +43,9 @@ private:
     int Read(const std::vector<std::string>& args);
     int Fields(const std::vector<std::string>& args);
     int Regs(const std::vector<std::string>& args);
-    // The open chip's register map, found and read; kCliOk, or the failure reported. Only
-    // in a build that reads maps.
-    int ReadChipMap(RegMap* map, std::string* path);
+    // The chip opened and its register map found and read; kCliOk, or the failure reported.
+    // Only in a build that reads maps.
+    int OpenChipAndMap(RegMap* map, std::string* path);
     int Write(const std::vector<std::string>& args);
     int Dump(const std::vector<std::string>& args);
     int Load(const std::vector<std::string>& args);
@@ -58,6 +58,8 @@ private:
     bool LoadLog(const std::string& path, ReviewLog* log);
     // Usage problems: the text, a pointer to the help, status 2.
     int BadUsage(const std::string& problem);
+    // BadUsage for a REG argument that is not a register address.
+    int BadRegister(const std::string& text);
     // A failure's reason on err, status 1.
     int Fail(const std::string& reason);
     // Opens the chip at ADDR as a chip window does; on failure says why and returns false.

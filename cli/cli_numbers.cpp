@@ -45,6 +45,10 @@ bool ParseRegisterCount(const std::string& text, uint32_t* value) {
     return true;
 }
 
+bool FitsRegisterSpace(uint32_t reg, uint64_t count) {
+    return uint64_t{reg} + count <= 0x10000;
+}
+
 bool ParseRegisterValue(const std::string& text, uint8_t* value) {
     uint32_t parsed = 0;
     if (!ParseHexCell(text, &parsed) || parsed > 0xFF) {

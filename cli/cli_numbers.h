@@ -14,6 +14,8 @@ bool ParseAddressByte(const std::string& text, uint8_t* value);
 bool ParseRegisterAddress(const std::string& text, uint16_t* value);
 // A count of registers, at least 1.
 bool ParseRegisterCount(const std::string& text, uint32_t* value);
+// count registers from reg stay inside the 16-bit register space; counted without wrapping.
+bool FitsRegisterSpace(uint32_t reg, uint64_t count);
 // A register value as a cell of the register editor takes it: empty is 0, at most FF.
 bool ParseRegisterValue(const std::string& text, uint8_t* value);
 // Seconds above 0 and at most max, fractions allowed ("0.5", "60").

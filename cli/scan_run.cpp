@@ -22,7 +22,7 @@ int64_t ScanLineCount(const ScanRunOptions& options) {
 }
 
 bool RunScan(ChipDevice& chip, const ScanRunOptions& options, const ScanLineSink& sink,
-             std::string* reason) {
+             const ScanTickFailed& tickFailed, std::string* reason) {
     const auto start = std::chrono::steady_clock::now();
     const int ports = std::clamp<int>(chip.portCount, 0, kMaxPorts);
     if (chip.ReadScanEnableMask() == 0 || chip.CaptureReference() == 0) {
@@ -49,8 +49,9 @@ bool RunScan(ChipDevice& chip, const ScanRunOptions& options, const ScanLineSink
         std::this_thread::sleep_until(start + std::chrono::milliseconds(line * options.periodMs));
         if (chip.ReadScan(snr, raw, threshold, reference) == 0 ||
             chip.ReadButtonStatus(buttonOn) == 0) {
-            *reason = chip.GetErrorText();
-            return false;
+            // The next period's read brings the adapter back in step first, if it can.
+            tickFailed(chip.GetErrorText());
+            continue;
         }
         std::vector<CsvPortValues> values;
         for (int i : enabled) {

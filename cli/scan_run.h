@@ -22,12 +22,15 @@ int64_t ScanLineCount(const ScanRunOptions& options);
 
 // Where the lines go: true when the line was written, else false with the reason in *reason.
 using ScanLineSink = std::function<bool(const std::string& line, std::string* reason)>;
+// A period whose scan read failed, with the chip's error text.
+using ScanTickFailed = std::function<void(const std::string& reason)>;
 
 // The scan page's Start with "Log to File" on, for every enabled port, for a given time:
 // reads which ports are enabled and captures the reference, writes the CSV header line, then
 // at the end of each period reads the scan (raw counts, thresholds, button status) and writes
 // one data line of it. The periods keep to the start's clock, so a late line does not move the
-// next one. False at the first chip read or line that fails, with its reason in *reason; the
-// lines before it stay written.
+// next one. A period whose read fails writes no line and goes to tickFailed; the run goes on,
+// as the page's does. False when it cannot: the start's reads or a line that could not be
+// written, with the reason in *reason; the lines before stay written.
 bool RunScan(ChipDevice& chip, const ScanRunOptions& options, const ScanLineSink& sink,
-             std::string* reason);
+             const ScanTickFailed& tickFailed, std::string* reason);

@@ -91,10 +91,10 @@ void IniFile::SetText(std::string_view contents) {
     text_ = std::make_shared<const ProfileText>(contents);
 }
 
-IniFile IniFile::Snapshot() const {
+IniFile IniFile::Snapshot(std::string* reason) const {
     IniFile copy = *this;
     if (copy.text_ == nullptr) {
-        copy.text_ = std::make_shared<const ProfileText>(ProfileText::Load(path_));
+        copy.text_ = std::make_shared<const ProfileText>(ProfileText::Load(path_, reason));
     }
     return copy;
 }

@@ -27,8 +27,9 @@ public:
     // at the path (which stays as it was, for GetPath), until SetPath.
     void SetText(std::string_view contents);
     // A reader over the file as it is now, under the same path: read once, so a run of reads
-    // (every key of a section) costs one read of the file rather than one per key.
-    IniFile Snapshot() const;
+    // (every key of a section) costs one read of the file rather than one per key. A file that
+    // does not read gives an empty text, and reason (when given) the path and why.
+    IniFile Snapshot(std::string* reason = nullptr) const;
     // Whether the file at the path reads whole (a regular file, at most kIniFileLimit bytes);
     // false with the path and why in *reason. A reader given a text always reads.
     bool CanRead(std::string* reason) const;

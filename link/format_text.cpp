@@ -39,3 +39,10 @@ std::string FormatLocalTime(std::time_t when, const char* format) {
     std::strftime(text, sizeof text, format, &local);
     return text;
 }
+
+std::string WithoutLineEnds(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}

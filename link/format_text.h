@@ -18,5 +18,8 @@
 std::string FormatText(const char* format, ...) PV_PRINTF_FORMAT(1, 2);
 std::string FormatTextV(const char* format, va_list args);
 
+// text without the line breaks (LF, CR) it ends in.
+std::string WithoutLineEnds(std::string text);
+
 // The local time of when in strftime's format; at most 63 characters.
 std::string FormatLocalTime(std::time_t when, const char* format);

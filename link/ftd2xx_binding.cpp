@@ -117,10 +117,10 @@ bool EnsureBound() {
 #endif
     }
     if (!vendorFailure.empty()) {
-        ReportError("%s", vendorFailure.c_str());
+        ReportError(LinkFailure::NoAdapter, "%s", vendorFailure.c_str());
     }
     if (!ftdi1Failure.empty()) {
-        ReportError("%s", ftdi1Failure.c_str());
+        ReportError(LinkFailure::NoAdapter, "%s", ftdi1Failure.c_str());
     }
     g_advice = notLoaded + InstallHint(FindInstalledAids());
     return false;
@@ -173,10 +173,16 @@ FT_STATUS FtListDevices(FT_DWORD* count, void* reserved, FT_DWORD flags) {
     const FT_STATUS status = g_binding.FT_ListDevices(count, reserved, flags);
     g_advice.clear();
     if (status != FT_OK || (flags == FT_LIST_NUMBER_ONLY && *count == 0)) {
-        const std::string path = SharedLibraryPath(g_binding.library);
-        g_advice = FormatText("Adapter library: %s, which lists no FTDI device.\n",
-                              path.empty() ? "?" : path.c_str()) +
-                   PlugHint(FindInstalledAids());
+        std::string library = SharedLibraryPath(g_binding.library);
+        if (library.empty()) {
+            library = "?";
+        }
+        if (g_boundToFtdi1) {
+            library += " (libftdi1 " + Ftdi1BackendVersion() + ")";
+        }
+        g_advice =
+            FormatText("Adapter library: %s, which lists no FTDI device.\n", library.c_str()) +
+            PlugHint(FindInstalledAids());
     }
     return status;
 }

@@ -14,14 +14,19 @@ namespace {
 
 // --- libftdi1's C interface, as libftdi1.so.2 has it (libftdi1 1.5, ftdi.h) -------------------
 
-// struct ftdi_context. The backend reads the chip type and what is left in libftdi1's read
-// buffer, and sets the detach mode; the layout is part of the library's ABI.
-struct FtdiContext {
+// libftdi1's struct ftdi_context, handled by address only.
+struct FtdiContext;
+
+// struct ftdi_context as libftdi1 1.4 and 1.5 lay it out (their ftdi.h declare the same
+// members in the same order). Read and set only on those versions: the count of bytes left in
+// libftdi1's read buffer, which no call of its interface gives, and on 1.5 the detach mode,
+// which only later versions set by a call.
+struct FtdiContextLayout {
     void* usbContext;
     void* usbDevice;
     int usbReadTimeout;
     int usbWriteTimeout;
-    int type;  // enum ftdi_chip_type
+    int type;
     int baudrate;
     unsigned char bitbangEnabled;
     unsigned char* readBuffer;
@@ -37,7 +42,7 @@ struct FtdiContext {
     unsigned char bitbangMode;
     void* eeprom;
     const char* errorText;
-    int moduleDetachMode;  // enum ftdi_module_detach_mode
+    int moduleDetachMode;
 };
 
 // struct ftdi_version_info, returned by value.
@@ -49,10 +54,11 @@ struct FtdiVersionInfo {
     const char* snapshotText;
 };
 
-// The libftdi1 whose ftdi_context the layout above copies. Another release may lay it out
-// otherwise, and reading it would give wrong values without a word.
-constexpr int kLayoutMajor = 1;
-constexpr int kLayoutMinor = 5;
+// The oldest libftdi1 the backend takes; the newest whose ftdi_context it knows; the first
+// with the detach mode that gives the kernel's driver back at close.
+constexpr int kOldestVersion = 104;
+constexpr int kNewestKnownLayout = 105;
+constexpr int kFirstReattachVersion = 105;
 
 struct FtdiDeviceList {
     FtdiDeviceList* next;
@@ -79,6 +85,9 @@ struct UsbDeviceDescriptor {
 
 constexpr int kInterfaceA = 1;         // enum ftdi_interface: A = 1, B = 2, ...
 constexpr int kDetachAndReattach = 2;  // AUTO_DETACH_REATACH_SIO_MODULE
+
+// Sets the detach mode by a call, in libftdi1 after 1.5.
+using SetModuleDetachMode = int (*)(FtdiContext* ctx, int mode);
 
 // Every function the backend uses, all required. libusb_get_device_descriptor comes from
 // libftdi1's own dependency, found through its handle.
@@ -113,22 +122,38 @@ struct Ftdi1Functions {
 
 constexpr FT_STATUS kDeviceNotOpened = 3;
 constexpr FT_STATUS kIoError = 4;
+// libusb's LIBUSB_ERROR_TIMEOUT, which ftdi_read_data passes on: a bulk-in that brought nothing.
+constexpr int kUsbTimeout = -7;
 constexpr FT_STATUS kInsufficientResources = 5;
 constexpr FT_STATUS kInvalidParameter = 6;
 constexpr FT_STATUS kNotSupported = 17;
 constexpr FT_DWORD kDeviceUnknown = 3;
 
-// FT_GetDeviceInfo's type for libftdi1's enum ftdi_chip_type, by its value.
-constexpr FT_DWORD kDeviceTypeOfChip[] = {
-    1,  // TYPE_AM: FT_DEVICE_AM
-    0,  // TYPE_BM: FT_DEVICE_BM
-    4,  // TYPE_2232C: FT_DEVICE_2232C
-    5,  // TYPE_R: FT_DEVICE_232R
-    6,  // TYPE_2232H: FT_DEVICE_2232H
-    7,  // TYPE_4232H: FT_DEVICE_4232H
-    8,  // TYPE_232H: FT_DEVICE_232H
-    9,  // TYPE_230X: FT_DEVICE_X_SERIES
-};
+// FT_GetDeviceInfo's type for a chip by its bcdDevice, FTDI's release number, which is how
+// libftdi1 tells the chips apart too.
+FT_DWORD DeviceType(const UsbDeviceDescriptor& descriptor) {
+    switch (descriptor.bcdDevice) {
+        case 0x0200:
+            // A BM chip without a serial number gives the AM's release number.
+            return descriptor.iSerialNumber == 0 ? 0 : 1;  // FT_DEVICE_BM, FT_DEVICE_AM
+        case 0x0400:
+            return 0;  // FT_DEVICE_BM
+        case 0x0500:
+            return 4;  // FT_DEVICE_2232C
+        case 0x0600:
+            return 5;  // FT_DEVICE_232R
+        case 0x0700:
+            return 6;  // FT_DEVICE_2232H
+        case 0x0800:
+            return 7;  // FT_DEVICE_4232H
+        case 0x0900:
+            return 8;  // FT_DEVICE_232H
+        case 0x1000:
+            return 9;  // FT_DEVICE_X_SERIES
+        default:
+            return kDeviceUnknown;
+    }
+}
 
 // The vendor library's text sizes: FT_GetDeviceInfo fills at most this much.
 constexpr size_t kSerialRoom = 16;
@@ -154,6 +179,7 @@ struct ListedChannel {
     int channel;
     int channels;
     uint32_t id;
+    FT_DWORD type;
 };
 
 // One opened channel; its address is the FT_HANDLE.
@@ -175,6 +201,14 @@ struct Backend {
     FtdiDeviceList* list = nullptr;
     std::vector<ListedChannel> channels;
     std::vector<std::unique_ptr<OpenChannel>> open;
+    // libftdi1's read buffer count can be read (a version whose layout is known); without it
+    // the queue takes one byte a look.
+    bool bufferCountKnown = false;
+    // How the detach mode that gives the kernel's driver back is set: by libftdi1's call, or
+    // (1.5) by its member; neither on 1.4, which detaches the driver for good.
+    SetModuleDetachMode setDetachMode = nullptr;
+    bool detachModeByMember = false;
+    std::string versionText;
 };
 
 #if defined(_WIN32)
@@ -184,6 +218,7 @@ constexpr const char* kDefaultLibraryName = "libftdi1.so.2";
 #endif
 
 Backend g_backend;
+bool g_publicCallsOnly = false;
 const char* g_libraryName = kDefaultLibraryName;
 std::string g_libraryNameStore;
 
@@ -230,7 +265,7 @@ FT_STATUS Enumerate() {
         const int channels = ChannelCount(descriptor.bcdDevice);
         const uint32_t id = static_cast<uint32_t>(descriptor.idVendor) << 16 | descriptor.idProduct;
         for (int channel = 0; channel < channels; ++channel) {
-            b.channels.push_back({node->device, channel, channels, id});
+            b.channels.push_back({node->device, channel, channels, id, DeviceType(descriptor)});
         }
     }
     return FT_OK;
@@ -250,22 +285,31 @@ std::string FetchString(void* device, FtdiContext* ctx, bool serial) {
     return result < 0 ? std::string() : std::string(text);
 }
 
-// Moves what has arrived into the queue. Once a USB read has brought data, libftdi1 keeps the
-// rest of it in its own buffer, and only that much is asked for: a read asking for more waits
-// for the next USB packet, which an idle adapter sends when its latency timer runs out.
+// Moves what has arrived into the queue. ftdi_read_data returns only once it has the bytes
+// asked for, or a USB read brought none, which an idle adapter sends when its latency timer
+// runs out: so it is never asked for more than has surely come. A USB read brings the replies
+// there are, and libftdi1 keeps those not yet asked for in its buffer; one byte is there to
+// ask for once a read has brought any. Where libftdi1's count of them can be read, the queue
+// takes them all at once, so one look shows every reply that has come.
 FT_STATUS Fill(OpenChannel* ch) {
     if (ch->count == 0) {
         ch->head = 0;
     }
     for (;;) {
         const size_t room = kQueueSize - ch->head - ch->count;
-        const size_t held = ch->ctx->readBufferRemaining;
+        const size_t held =
+            g_backend.bufferCountKnown
+                ? reinterpret_cast<const FtdiContextLayout*>(ch->ctx)->readBufferRemaining
+                : 0;
         const size_t want = held > 0 ? std::min(room, held) : (ch->count == 0 ? 1 : 0);
         if (want == 0) {
             return FT_OK;
         }
         const int got = g_backend.f.ftdi_read_data(ch->ctx, ch->queue + ch->head + ch->count,
                                                    static_cast<int>(want));
+        if (got == kUsbTimeout) {
+            return FT_OK;  // nothing came in time: the vendor library's driver says no more
+        }
         if (got < 0) {
             return kIoError;
         }
@@ -315,16 +359,18 @@ FT_STATUS FT_CALL Open(int index, FT_HANDLE* handle) {
     if (ch->ctx == nullptr) {
         return kInsufficientResources;
     }
-    ch->ctx->moduleDetachMode = kDetachAndReattach;
+    // The adapter's serial ports come back after PVTool where libftdi1 can give them back.
+    if (b.setDetachMode != nullptr) {
+        b.setDetachMode(ch->ctx, kDetachAndReattach);
+    } else if (b.detachModeByMember) {
+        reinterpret_cast<FtdiContextLayout*>(ch->ctx)->moduleDetachMode = kDetachAndReattach;
+    }
     if (b.f.ftdi_set_interface(ch->ctx, kInterfaceA + listed.channel) < 0 ||
         b.f.ftdi_usb_open_dev(ch->ctx, listed.device) < 0) {
         b.f.ftdi_free(ch->ctx);
         return kDeviceNotOpened;  // claimed by another program, or no access
     }
-    const int chipType = ch->ctx->type;
-    ch->type = chipType >= 0 && chipType < static_cast<int>(std::size(kDeviceTypeOfChip))
-                   ? kDeviceTypeOfChip[chipType]
-                   : kDeviceUnknown;
+    ch->type = listed.type;
     ch->id = listed.id;
     if (listed.channels > 1) {
         const char letter = static_cast<char>('A' + listed.channel);
@@ -489,16 +535,23 @@ void* LoadFtdi1Backend(Ftd2xxBinding* record, std::string* failure) {
         return nullptr;
     }
     const FtdiVersionInfo version = found.ftdi_get_library_version();
-    if (version.major != kLayoutMajor || version.minor != kLayoutMinor) {
+    const int number = version.major * 100 + version.minor;
+    if (number < kOldestVersion) {
         *failure =
-            FormatText("%s is libftdi1 %d.%d; only libftdi1 %d.%d is supported\n", g_libraryName,
-                       version.major, version.minor, kLayoutMajor, kLayoutMinor);
+            FormatText("%s is libftdi1 %d.%d; libftdi1 %d.%d or later is needed\n", g_libraryName,
+                       version.major, version.minor, kOldestVersion / 100, kOldestVersion % 100);
         CloseSharedLibrary(library);
         return nullptr;
     }
     g_backend = Backend{};
     g_backend.library = library;
     g_backend.f = found;
+    const bool layoutKnown = number <= kNewestKnownLayout && !g_publicCallsOnly;
+    g_backend.bufferCountKnown = layoutKnown;
+    g_backend.setDetachMode = reinterpret_cast<SetModuleDetachMode>(
+        FindSharedLibrarySymbol(library, "ftdi_set_module_detach_mode"));
+    g_backend.detachModeByMember = layoutKnown && number >= kFirstReattachVersion;
+    g_backend.versionText = FormatText("%d.%d", version.major, version.minor);
 
     *record = Ftd2xxBinding{};
     record->library = library;
@@ -542,4 +595,12 @@ void SetFtdi1LibraryName(const char* name) {
     }
     g_libraryNameStore = name;
     g_libraryName = g_libraryNameStore.c_str();
+}
+
+void SetFtdi1PublicCallsOnly(bool on) {
+    g_publicCallsOnly = on;
+}
+
+std::string Ftdi1BackendVersion() {
+    return g_backend.versionText;
 }

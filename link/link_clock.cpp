@@ -27,11 +27,17 @@ void RealSleep(int ms) {
 void RealSleepUs(int us) {
 #if defined(__linux__)
     // Linux lets a sleep overrun by the thread's timer slack, 50 us unless set: more than the
-    // 20 us rest asks for (a rest took about 80 us). One microsecond keeps it near 30 us.
-    static const bool slackSet = prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL) == 0;
-    static_cast<void>(slackSet);
+    // 20 us rest asks for (a rest took about 80 us). One microsecond for the rest keeps it near
+    // 30 us; the thread's other timers (the GUI's) keep the slack they had.
+    const int slackNs = prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL);
+    const bool narrowed = slackNs > 0 && prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL) == 0;
 #endif
     std::this_thread::sleep_for(std::chrono::microseconds(us));
+#if defined(__linux__)
+    if (narrowed) {
+        prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slackNs), 0UL, 0UL, 0UL);
+    }
+#endif
 }
 
 LinkClock::TickFn g_tick = SteadyTickMs;

@@ -79,6 +79,20 @@ constexpr int CommandLength(const uint8_t* command, int left) {
     }
 }
 
+// TCK pulses of the whole command at command[0] (CommandLength bytes of it at hand): the data
+// clocking commands and the clocking without data; 0 for every other command.
+constexpr int64_t ClockedBits(const uint8_t* command) {
+    const uint8_t op = command[0];
+    const bool data = op >= 0x10 && op < 0x40 && (op & 0x30) != 0;
+    if (op == ClockBitsNoData || (data && (op & 0x02))) {
+        return command[1] + 1;  // bits-1
+    }
+    if (op == 0x8F || data) {
+        return 8 * (int64_t{command[1] | command[2] << 8} + 1);  // bytes-1, low and high
+    }
+    return 0;
+}
+
 // Directions at power-up of the instance: SCL, SDA out and chip select are outputs.
 constexpr uint8_t InitialLowDir = SclBit | SdaOutBit | ChipSelectBit;
 

@@ -141,16 +141,25 @@ int CMyFtI2c::SendAndRead() {
     const int n = replyKinds.Length();
     replies.resize(static_cast<size_t>(n));
     std::lock_guard<std::mutex> hold(lock);
-    if (!Resync() || !Write(command.Data(), command.Length())) {
+    if (!Resync()) {
+        return 0;
+    }
+    // From here on a failure may follow a stream the chip took in part or whole.
+    if (!Write(command.Data(), command.Length())) {
+        if (PartOfLastWriteTaken()) {
+            MarkErrorUnconfirmed();
+        }
         return 0;
     }
     if (!ReadExact(replies.data(), n)) {
+        MarkErrorUnconfirmed();
         return 0;
     }
     if (RepliesLeftOver()) {
         // Bytes of no command of this stream came first: what was read may not be its own.
         MarkOutOfStep();
-        ReportError("ReadExact() failed: replies left over\n");
+        ReportError(LinkFailure::OutOfStep, "ReadExact() failed: replies left over\n");
+        MarkErrorUnconfirmed();
         return 0;
     }
     return 1;
@@ -173,8 +182,9 @@ int CMyFtI2c::Execute(uint8_t* destination, int room, int* copiedOut) {
                 std::lock_guard<std::mutex> hold(lock);
                 if (RepliesWaiting()) {
                     MarkOutOfStep();
+                    MarkErrorUnconfirmed();  // the failed acknowledge may be a shifted reply
                 }
-                ReportError("No ACK!\n");
+                ReportError(LinkFailure::NoAcknowledge, "No ACK!\n");
                 return 0;
             }
         } else if (replyKinds[i] == kDataReply) {
@@ -336,7 +346,7 @@ int CMyFtI2c::ProbeSlaves(const uint8_t* slaves, int count, uint8_t* answered) {
         std::lock_guard<std::mutex> hold(lock);
         if (RepliesWaiting()) {
             MarkOutOfStep();
-            ReportError("ReadExact() failed: replies left over\n");
+            ReportError(LinkFailure::OutOfStep, "ReadExact() failed: replies left over\n");
             return 0;
         }
     }

@@ -68,11 +68,9 @@ public:
     static constexpr uint8_t kDroppedReply = 2;
 
 protected:
-    // A slave may have been left inside a transaction, holding SDA low for its acknowledge or a
-    // data bit. A STOP ends the transaction of a slave that was taking bytes; the I2C bus clear
-    // (nine clock pulses at the bus clock with SDA released) takes one that holds SDA through
-    // the rest of its byte; then a STOP. Every SCL phase lasts at least half a clock period. The
-    // pin fields are left as they were.
+    // The bus clear at the bus clock: it ends the transaction of any slave a cut stream left
+    // inside one and frees SDA (link/README.md, "Out of step"). The pin fields are left as
+    // they were.
     void AppendLineRecovery(CmdBuffer& buffer) override;
 
 private:

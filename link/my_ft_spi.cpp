@@ -24,6 +24,9 @@ constexpr int kHighSpeedBaseKHz = 30000;
 constexpr int kBaseKHz = 6000;
 constexpr int kOpenClockKHz = 6000;
 constexpr uint32_t kReplyTimeoutMs = 5000;
+// The echo wait of the resync after a reply wait that received nothing at all in its bound: an
+// adapter that answers nothing costs one bound, not two; the next access resyncs again.
+constexpr uint32_t kSilentEchoMs = 100;
 // What a sleep of the known bus time leaves for the sleep's own lateness, so that it wakes
 // before the replies even with no USB latency.
 constexpr int64_t kBusSleepMarginUs = 100;
@@ -62,6 +65,7 @@ void CMyFtSpi::ForgetExchangeMarks() {
     repliesLeftOver = 0;
     cutRest.clear();
     cutUnknown = 0;
+    silent = 0;
     unreadBusUs = 0;
 }
 
@@ -82,12 +86,12 @@ int CMyFtSpi::IsAcceptedAdapter(const char* description) {
 
 int CMyFtSpi::Open() {
     if (IsOpen()) {
-        ReportError("ERROR: CMyFtSpi was already opened.\n");
+        ReportError(LinkFailure::Misuse, "ERROR: CMyFtSpi was already opened.\n");
         return 0;
     }
     FT_DWORD count = 0;
     if (FtListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY) != FT_OK || count == 0) {
-        ReportError("ERROR: No USB to SPI/I2C device(s) found\n");
+        ReportError(LinkFailure::NoAdapter, "ERROR: No USB to SPI/I2C device(s) found\n");
         return 0;
     }
     bool unopened = false;
@@ -114,7 +118,8 @@ int CMyFtSpi::Open() {
         Ftd2xx().FT_Close(candidate);
     }
     if (handle == nullptr) {
-        ReportError("Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
+        ReportError(LinkFailure::NoAdapter,
+                    "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n");
         if (!unopened) {
             // Every device listed was opened and none is an adapter to use: no other program
             // holds one, it is not there.
@@ -127,7 +132,7 @@ int CMyFtSpi::Open() {
     if (ft.FT_SetLatencyTimer(handle, kLatencyMs) != FT_OK ||
         ft.FT_SetBitMode(handle, 0, kModeReset) != FT_OK ||
         ft.FT_SetBitMode(handle, 0, kModeMpsse) != FT_OK) {
-        ReportError("ERROR: FT_SetBitMode() failed.\n");
+        ReportError(LinkFailure::Refused, "ERROR: FT_SetBitMode() failed.\n");
         return 0;
     }
 
@@ -154,7 +159,7 @@ int CMyFtSpi::Open() {
 int CMyFtSpi::SetClock(int kHz, bool quietResync) {
     if (kHz <= 0) {
         // The divisor below divides by kHz.
-        ReportError("SetClock(%d) failed: no such clock\n", kHz);
+        ReportError(LinkFailure::Misuse, "SetClock(%d) failed: no such clock\n", kHz);
         return 0;
     }
     CmdBuffer command;
@@ -162,7 +167,12 @@ int CMyFtSpi::SetClock(int kHz, bool quietResync) {
     int result;
     {
         std::lock_guard<std::mutex> hold(lock);
-        result = Resync(quietResync) && Write(command.Data(), command.Length());
+        result = Resync(quietResync);
+        // Sent even when a quiet resync failed, so a gone adapter says so with the clock's own
+        // text; not into a command a short write left cut, which would take it as its rest.
+        if ((result || quietResync) && cutRest.empty()) {
+            result = Write(command.Data(), command.Length()) && result;
+        }
     }
     clockKHz = kHz;
     return result;
@@ -197,17 +207,21 @@ int CMyFtSpi::WriteStream(const uint8_t* data, int length, int lead) {
                                    static_cast<FT_DWORD>(length), &written);
     }
     if (status != FT_OK || written != static_cast<FT_DWORD>(length)) {
-        ReportError("FT_Write() failed -- (%d), bytes-written %d\n", static_cast<int>(status),
+        ReportError(status != FT_OK ? LinkFailure::AdapterGone : LinkFailure::OutOfStep,
+                    "FT_Write() failed -- (%d), bytes-written %d\n", static_cast<int>(status),
                     static_cast<int>(written));
         // The engine may have taken part of a command; a closed adapter has nothing to resync.
         outOfStep = handle != nullptr ? 1 : 0;
         const bool counted = status == FT_OK && written < static_cast<FT_DWORD>(length);
+        partTaken = counted && written > 0 ? 1 : 0;
         NoteCut(data, length, lead, counted ? static_cast<int>(written) : -1);
         return 0;
     }
     cutRest.clear();
     cutUnknown = 0;
-    unreadBusUs = StreamBusUs(data, length, clockKHz, highSpeed ? kHighSpeedBaseKHz : kBaseKHz);
+    // The lead bytes finish a command cut before: the stream's own commands start after them.
+    unreadBusUs =
+        StreamBusUs(data + lead, length - lead, clockKHz, highSpeed ? kHighSpeedBaseKHz : kBaseKHz);
     writtenUs = g_restingWait ? LinkClock::NowUs() : 0;
     return 1;
 }
@@ -253,6 +267,7 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
     const uint32_t start = LinkClock::NowMs();
     // Says something of this read only, also of one that has nothing to read.
     repliesLeftOver = 0;
+    silent = 0;
     if (n <= 0) {
         return 1;
     }
@@ -264,7 +279,13 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
     unreadBusUs = 0;
     for (int looks = 1;; ++looks) {
         FT_DWORD waiting = 0;
-        if (ft.FT_GetQueueStatus(handle, &waiting) == FT_OK && waiting > 0) {
+        const FT_STATUS queue = ft.FT_GetQueueStatus(handle, &waiting);
+        if (queue != FT_OK) {
+            return GoneWhileWaiting("FT_GetQueueStatus", queue);
+        }
+        if (waiting > 0) {
+            // Replies are coming: the next look follows at once, with no first sleep left.
+            firstUs = 0;
             if (g_restingWait && remaining == static_cast<FT_DWORD>(n)) {
                 // Found by the look that ended the long sleep, the replies may have come at any
                 // time before it: they count as a rest earlier than what was learnt, so a sleep
@@ -274,23 +295,37 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
             }
             repliesLeftOver |= waiting > remaining ? 1 : 0;
             FT_DWORD got = 0;
-            if (ft.FT_Read(handle, dst, std::min(remaining, waiting), &got) == FT_OK) {
-                got = std::min(got, remaining);
-                dst += got;
-                remaining -= got;
+            const FT_STATUS read = ft.FT_Read(handle, dst, std::min(remaining, waiting), &got);
+            if (read != FT_OK) {
+                return GoneWhileWaiting("FT_Read", read);
             }
+            got = std::min(got, remaining);
+            dst += got;
+            remaining -= got;
         }
         if (remaining == 0) {
             return 1;
         }
         const uint32_t elapsedMs = LinkClock::NowMs() - start;
         if (elapsedMs >= kReplyTimeoutMs) {
-            ReportError("ReadExact() timeout!\n");
+            ReportError(LinkFailure::TimeOut, "ReadExact() timeout!\n");
             outOfStep = 1;  // the missing replies may still come
+            silent = remaining == static_cast<FT_DWORD>(n) ? 1 : 0;
             return 0;
         }
-        RestBeforeLook(firstUs, elapsedMs);
+        if (waiting == 0) {
+            RestBeforeLook(firstUs, elapsedMs);
+        }
     }
+}
+
+// A gone device does not come back within the bound: the wait ends at once, with the library's
+// own status after the reply wait's text.
+int CMyFtSpi::GoneWhileWaiting(const char* call, FT_STATUS status) {
+    ReportError(LinkFailure::AdapterGone, "ReadExact() timeout!\n");
+    ReportError("%s() failed -- (%d)\n", call, static_cast<int>(status));
+    outOfStep = 1;
+    return 0;
 }
 
 void CMyFtSpi::SetRestingWait(int on) {
@@ -316,7 +351,7 @@ int CMyFtSpi::Resync(bool quiet) {
     const size_t textBefore = ErrorTextSize();
     auto fail = [&] {
         if (quiet) {
-            KeepErrorText(textBefore);
+            DropErrorTextAfter(textBefore);
         }
         return 0;
     };
@@ -375,6 +410,8 @@ int CMyFtSpi::AwaitProbeEcho(const uint8_t probe[2]) {
     const uint8_t echo[4] = {BadCommandReply, probe[0], BadCommandReply, probe[1]};
     const Ftd2xxBinding& ft = Ftd2xx();
     const uint32_t start = LinkClock::NowMs();
+    const uint32_t boundMs = silent ? kSilentEchoMs : kReplyTimeoutMs;
+    silent = 0;  // one short wait: a resync after it waits the whole bound
     int64_t busUs = unreadBusUs;
     unreadBusUs = 0;
     uint8_t last[4] = {};
@@ -383,14 +420,23 @@ int CMyFtSpi::AwaitProbeEcho(const uint8_t probe[2]) {
     for (;;) {
         FT_DWORD waiting = 0;
         FT_DWORD got = 0;
-        if (ft.FT_GetQueueStatus(handle, &waiting) == FT_OK && waiting > 0 &&
-            ft.FT_Read(handle, chunk, std::min<FT_DWORD>(waiting, sizeof chunk), &got) == FT_OK) {
+        const FT_STATUS queue = ft.FT_GetQueueStatus(handle, &waiting);
+        if (queue != FT_OK) {
+            return GoneWhileWaiting("FT_GetQueueStatus", queue);
+        }
+        if (waiting > 0) {
+            const FT_STATUS read =
+                ft.FT_Read(handle, chunk, std::min<FT_DWORD>(waiting, sizeof chunk), &got);
+            if (read != FT_OK) {
+                return GoneWhileWaiting("FT_Read", read);
+            }
             for (FT_DWORD i = 0; i < got; ++i) {
                 std::memmove(last, last + 1, 3);
                 last[3] = chunk[i];
                 if (++seen >= 4 && std::memcmp(last, echo, 4) == 0) {
                     if (i + 1 < got || waiting > got) {
-                        ReportError("Resync() failed: replies after the echo\n");
+                        ReportError(LinkFailure::OutOfStep,
+                                    "Resync() failed: replies after the echo\n");
                         return 0;
                     }
                     return 1;
@@ -398,8 +444,8 @@ int CMyFtSpi::AwaitProbeEcho(const uint8_t probe[2]) {
             }
         }
         const uint32_t elapsedMs = LinkClock::NowMs() - start;
-        if (elapsedMs >= kReplyTimeoutMs) {
-            ReportError("ReadExact() timeout!\n");
+        if (elapsedMs >= boundMs) {
+            ReportError(LinkFailure::TimeOut, "ReadExact() timeout!\n");
             return 0;
         }
         RestBeforeLook(busUs, elapsedMs);
@@ -420,30 +466,29 @@ void CMyFtSpi::AppendHighPins(CmdBuffer& buffer) {
 }
 
 void CMyFtSpi::WriterLineLow() {
-    if (!writerAdapter) {
-        return;
+    if (SendWriterLine(false)) {
+        LinkClock::SleepMs(kWriterSettleMs);
     }
-    lowValue &= static_cast<uint8_t>(~WriterLineBit);
-    CmdBuffer pins;
-    AppendLowPins(pins);
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        if (Resync(true)) {
-            Write(pins.Data(), pins.Length());
-        }
-    }
-    LinkClock::SleepMs(kWriterSettleMs);
 }
 
 void CMyFtSpi::WriterLineHigh() {
+    SendWriterLine(true);
+}
+
+bool CMyFtSpi::SendWriterLine(bool high) {
     if (!writerAdapter) {
-        return;
+        return false;
     }
-    lowValue |= WriterLineBit;
+    if (high) {
+        lowValue |= WriterLineBit;
+    } else {
+        lowValue &= static_cast<uint8_t>(~WriterLineBit);
+    }
     CmdBuffer pins;
     AppendLowPins(pins);
     std::lock_guard<std::mutex> hold(lock);
     if (Resync(true)) {
         Write(pins.Data(), pins.Length());
     }
+    return true;
 }

@@ -42,12 +42,10 @@ public:
     // the adapter out of step. Notes when the queue held more than was still to be read
     // (RepliesLeftOver).
     int ReadExact(uint8_t* dst, int n);
-    // How every adapter object waits for replies, process-wide: busy polling (the default), or
-    // a rest between looks at the queue, which leaves the processor to others for a little
-    // more wall time per access: after the first look the bus time the stream sent needs at
-    // its clock (StreamBusUs) plus the reply latency this adapter has shown (ReplyLatency),
-    // less a margin, then kRestUs. The looks, the bound and the texts
-    // are the same; Resync's wait for its echo waits the same way.
+    // How every adapter object waits for replies (ReadExact and Resync's wait for its echo),
+    // process-wide: busy polling (the default), or a rest after each look that finds the queue
+    // empty, the first sized by the stream's bus time and the adapter's latency, the others
+    // kRestUs. The bound and the texts are the same (link/README.md, "The reply wait").
     static void SetRestingWait(int on);
     static int RestingWait();
     static constexpr int kRestUs = 20;
@@ -59,19 +57,17 @@ public:
     int RepliesWaiting();
     // The replies of an exchange did not come out as expected: the next exchange resyncs.
     void MarkOutOfStep() { outOfStep = handle != nullptr ? 1 : 0; }
-    // Every exchange calls this first, holding lock. After a short or failed write, a reply
-    // time-out or replies that did not add up, the engine may be inside a cut command and
-    // replies of earlier exchanges may still be queued or on their way. Out of step, it sends
-    // one stream: the host's own bytes that finish a command a short write cut (three zeros,
-    // the shortest lengths, where the library did not say how much it took), the high pin byte, the
-    // high-speed set-up, the clock last set, the bus recovery (AppendLineRecovery), the current
-    // low pins and a probe, two unknown opcodes that differ from those of every earlier resync.
-    // It then reads until the probe's own echo (FA op FA op) arrives, dropping what comes
-    // before it, within the 5000 ms time-out. 1 when in step; nothing is sent when the adapter
-    // was in step already. On failure the adapter stays out of step and the step that failed
-    // reports its text, unless quiet (a send whose result is ignored).
+    // Every exchange calls this first, holding lock. Out of step (a short or failed write, a
+    // reply time-out, replies that did not add up), it sends one stream that finishes a command
+    // the cut fell in, sets the pins and the clock again, clears the bus (AppendLineRecovery)
+    // and ends in a probe of its own, then reads until the probe's echo, within the 5000 ms
+    // time-out (link/README.md, "Out of step"). 1 when in step; nothing is sent when the
+    // adapter was in step already. On failure the adapter stays out of step and the step that
+    // failed reports its text, unless quiet (a send whose result is ignored).
     int Resync(bool quiet = false);
     int IsOutOfStep() const { return outOfStep; }
+    // The last write that failed was taken in part (the library said how much).
+    int PartOfLastWriteTaken() const { return partTaken; }
 
     // Chip select high (inactive), appended to buffer.
     void DeselectChip(CmdBuffer& buffer);
@@ -121,11 +117,15 @@ private:
     // host's own bytes that finish the command the cut fell in, for the resync to send first.
     void NoteCut(const uint8_t* data, int length, int lead, int taken);
     void ForgetExchangeMarks();
+    // The writer line's new level sent, whatever the send gives; false on another adapter.
+    bool SendWriterLine(bool high);
     void AppendHighSpeedSetup(CmdBuffer& buffer);
     void AppendClock(CmdBuffer& buffer, int kHz);
     int AwaitProbeEcho(const uint8_t probe[2]);
-    // The resting wait's pause after a look that left replies outstanding, elapsedMs into the
-    // wait: first most of firstUs (then 0), never past the bound, after that kRestUs.
+    // A look at the receive queue failed: the device is gone. Fails the wait at once.
+    int GoneWhileWaiting(const char* call, FT_STATUS status);
+    // The resting wait's pause after a look that found nothing, elapsedMs into the wait: first
+    // most of firstUs (then 0), never past the bound, after that kRestUs.
     void RestBeforeLook(int64_t& firstUs, uint32_t elapsedMs);
 
     int outOfStep = 0;
@@ -134,6 +134,9 @@ private:
     // write left the engine at a place nobody knows (then zeros, the shortest lengths).
     std::vector<uint8_t> cutRest;
     int cutUnknown = 0;
+    // The last reply wait ran out its bound with nothing received at all.
+    int silent = 0;
+    int partTaken = 0;
     // Bus time of the stream last written, until a wait for replies takes it, and when the
     // write returned (kept by the resting wait only).
     int64_t unreadBusUs = 0;

@@ -9,16 +9,11 @@
 #include <link.h>
 #endif
 
+#include "link/format_text.h"
+
 namespace {
 
 std::string g_lastFailure;
-
-std::string WithoutLineEnd(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-        text.pop_back();
-    }
-    return text;
-}
 
 }  // namespace
 
@@ -32,7 +27,7 @@ void* OpenSharedLibrary(const char* name, int* errorCode) {
         char text[512] = {};
         FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                        static_cast<DWORD>(*errorCode), 0, text, sizeof text, nullptr);
-        g_lastFailure = std::string(name) + ": " + WithoutLineEnd(text);
+        g_lastFailure = std::string(name) + ": " + WithoutLineEnds(text);
     }
     return reinterpret_cast<void*>(module);
 #else
@@ -42,7 +37,7 @@ void* OpenSharedLibrary(const char* name, int* errorCode) {
     *errorCode = library == nullptr ? -1 : 0;
     if (library == nullptr) {
         const char* reason = dlerror();
-        g_lastFailure = WithoutLineEnd(reason != nullptr ? reason : name);
+        g_lastFailure = WithoutLineEnds(reason != nullptr ? reason : name);
     }
     return library;
 #endif

@@ -1,5 +1,7 @@
 #include "regedit/reg_compare.h"
 
+#include "ui/log_route.h"
+
 #include "chip/chip_device.h"
 #include "regedit/reg_page_table.h"
 
@@ -24,10 +26,13 @@ std::vector<RegDifference> CompareImages(uint16_t chipId, const RegImage& chip,
 }
 
 bool CompareWithDumpFile(ChipDevice& chip, const std::string& path,
-                         std::vector<RegDifference>* differences, const MessageCallback& messages) {
+                         std::vector<RegDifference>* differences, const MessageCallback& messages,
+                         LogRoute* log) {
     RegImage file{};
-    const DumpFileStatus status = ReadDumpFile(path, file);
+    std::string reason;
+    const DumpFileStatus status = ReadDumpFile(path, file, &reason);
     if (status != DumpFileStatus::Ok) {
+        LogErrorToMainWindow(log, reason);
         messages(DumpFileStatusText(status));
         return false;
     }

@@ -8,6 +8,7 @@
 #include "regedit/reg_dump_file.h"
 
 class ChipDevice;
+class LogRoute;
 
 // A register whose value on the chip differs from a dump file's.
 struct RegDifference {
@@ -23,6 +24,8 @@ std::vector<RegDifference> CompareImages(uint16_t chipId, const RegImage& chip,
 
 // "Compare with dump..." once its file is chosen: reads the file, then the chip's 512
 // registers, and compares them. On a file or chip failure the reason goes to messages and
-// false is returned.
+// false is returned; for a file that does not read, the path and why are logged through log
+// (when given) first.
 bool CompareWithDumpFile(ChipDevice& chip, const std::string& path,
-                         std::vector<RegDifference>* differences, const MessageCallback& messages);
+                         std::vector<RegDifference>* differences, const MessageCallback& messages,
+                         LogRoute* log = nullptr);

@@ -2,6 +2,7 @@
 
 #include "chip/chip_device.h"
 #include "files/regular_file_reader.h"
+#include "link/error_text.h"
 #include "link/format_text.h"
 #include "regedit/reg_page_table.h"
 #include "regedit/write_journal.h"
@@ -58,6 +59,10 @@ int WriteImageToChip(ChipDevice& chip, RegImage& image, WriteJournal* journal, W
         const uint8_t* block = image.data() + page.start;
         const int count = page.end - page.start + 1;
         if (chip.WriteRegisters(page.start, block, count) == 0) {
+            // Sent, but the adapter failed before its reply: the chip may hold the block.
+            if (journal != nullptr && PendingErrorUnconfirmed()) {
+                journal->RecordBlock(page.start, block, count, origin, false);
+            }
             return 0;
         }
         if (journal != nullptr) {

@@ -91,6 +91,16 @@ void RegFieldsPanel::SetRegisterMap(std::shared_ptr<const RegMap> map) {
 
 void RegFieldsPanel::WatchPage(RegPageWnd* page) {
     watched_.emplace_back(page);
+    // What the tooltip shows, for a screen reader reading the cell: the register's name and
+    // fields. The panel may go before the grid.
+    const QPointer<RegFieldsPanel> self(this);
+    const QPointer<RegPageWnd> watched(page);
+    page->grid()->SetCellDescriptions([self, watched](int row, int column) {
+        if (self == nullptr || watched == nullptr || column < 1) {
+            return QString();
+        }
+        return self->ToolTipText(watched, row * kBytesPerRow + column - 1);
+    });
     page->grid()->viewport()->installEventFilter(this);
     connect(page->grid()->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this, page](const QModelIndex& current) { OnCurrentCellChanged(page, current); });
@@ -145,12 +155,7 @@ QString RegFieldsPanel::ToolTipText(const RegPageWnd* page, int p) const {
 }
 
 QWidget* RegFieldsPanel::fieldEditor(const QString& name) const {
-    for (const FieldRow& row : rows_) {
-        if (QString::fromStdString(row.field->name) == name) {
-            return row.editor;
-        }
-    }
-    return nullptr;
+    return name.isEmpty() ? nullptr : strip_->findChild<QWidget*>(name);
 }
 
 void RegFieldsPanel::OnCurrentCellChanged(RegPageWnd* page, const QModelIndex& current) {
@@ -180,18 +185,25 @@ void RegFieldsPanel::Rebuild() {
     }
     shownPosition_ = SelectedPosition(page_);
     shown_ = RegisterAt(page_, shownPosition_);
+    if (ShowTitle()) {
+        AddFieldEditors();
+        FitTitleToRows();
+        ShowValues();
+    }
+    UpdateWantedHeight();
+}
+
+bool RegFieldsPanel::ShowTitle() {
     if (shownPosition_ < 0 || map_ == nullptr) {
         title_->clear();
         title_->setToolTip(QString());
-        UpdateWantedHeight();
-        return;
+        return false;
     }
     const int address = page_->desc().start + shownPosition_;
     if (shown_ == nullptr) {
         title_->setText(QString::asprintf("%03X", address));
         title_->setToolTip(QString());
-        UpdateWantedHeight();
-        return;
+        return false;
     }
     title_->setText(QString::asprintf("%03X %s:", address, shown_->name.c_str()));
     title_->setToolTip(QString::fromStdString(shown_->description));
@@ -199,24 +211,20 @@ void RegFieldsPanel::Rebuild() {
         // A register that is one number: its description stands where the fields would.
         title_->setText(title_->text() + QLatin1Char(' ') +
                         QString::fromStdString(shown_->description));
-        UpdateWantedHeight();
-        return;
+        return false;
     }
+    return true;
+}
+
+void RegFieldsPanel::AddFieldEditors() {
     const bool registerWritable = IsWritable(shown_->access);
     QWidget* previous = page_->grid();
     for (const RegField& field : shown_->fields) {
-        QWidget* editor = nullptr;
         // What wraps as one: a field's label and its editor stay on one row.
         QWidget* unit = nullptr;
-        const RegField* f = &field;
+        QWidget* editor = nullptr;
         if (field.bitWidth == 1) {
-            auto* box = new QCheckBox(QString::fromStdString(field.name), strip_);
-            unit = box;
-            // toggled, not clicked: an assistive tool's toggle action emits only this one
-            // (the panel's own updates block it).
-            connect(box, &QCheckBox::toggled, this,
-                    [this, f](bool checked) { WriteField(f, checked ? 1 : 0); });
-            editor = box;
+            editor = unit = BitEditor(field);
         } else {
             unit = new QWidget(strip_);
             auto* pair = new QHBoxLayout(unit);
@@ -225,60 +233,72 @@ void RegFieldsPanel::Rebuild() {
             auto* label = new QLabel(QString::fromStdString(field.name), unit);
             label->setToolTip(FieldToolTip(field));
             pair->addWidget(label);
-            if (!field.values.empty()) {
-                auto* list = new QComboBox(unit);
-                for (const RegEnumValue& e : field.values) {
-                    list->addItem(EnumText(e), e.value);
-                }
-                connect(list, &QComboBox::activated, this, [this, f, list](int index) {
-                    WriteField(f, list->itemData(index).toUInt());
-                });
-                editor = list;
-            } else {
-                auto* number = new QSpinBox(unit);
-                number->setRange(0,
-                                 static_cast<int>(std::min<uint32_t>(FieldMaximum(field), 0xFFFF)));
-                number->setDisplayIntegerBase(16);
-                number->setPrefix(QStringLiteral("0x"));
-                number->setKeyboardTracking(false);
-                connect(number, &QSpinBox::editingFinished, this, [this, f, number] {
-                    if (page_ == nullptr || shownPosition_ < 0) {
-                        return;
-                    }
-                    const uint32_t value = RegisterValue(page_, *shown_);
-                    if (static_cast<uint32_t>(number->value()) != ExtractField(value, *f)) {
-                        WriteField(f, static_cast<uint32_t>(number->value()));
-                    }
-                });
-                // A value set (an assistive tool's, a step of the arrows) is written at once,
-                // focused or not, as a click on a box is; typed digits come as a value only
-                // when the typing ends (no keyboard tracking).
-                connect(number, &QSpinBox::valueChanged, this,
-                        [number] { emit number->editingFinished(); });
-                editor = number;
-            }
+            editor = field.values.empty() ? NumberEditor(field, unit) : ChoiceEditor(field, unit);
             pair->addWidget(editor);
             label->setBuddy(editor);
         }
+        // fieldEditor finds the editor by its name.
         editor->setObjectName(QString::fromStdString(field.name));
         editor->setAccessibleName(QString::fromStdString(field.name));
         editor->setToolTip(FieldToolTip(field));
         editor->setEnabled(registerWritable && IsWritable(field.access));
         stripLayout_->addWidget(unit);
         unit->show();
-        rows_.push_back({f, editor});
+        rows_.push_back({&field, editor});
         // Tab goes from the grid through the fields in their order.
         QWidget::setTabOrder(previous, editor);
         previous = editor;
     }
+}
+
+QWidget* RegFieldsPanel::BitEditor(const RegField& field) {
+    auto* box = new QCheckBox(QString::fromStdString(field.name), strip_);
+    // toggled, not clicked: an assistive tool's toggle action emits only this one (the
+    // panel's own updates block it).
+    connect(box, &QCheckBox::toggled, this,
+            [this, f = &field](bool checked) { WriteField(f, checked ? 1 : 0); });
+    return box;
+}
+
+QWidget* RegFieldsPanel::ChoiceEditor(const RegField& field, QWidget* parent) {
+    auto* list = new QComboBox(parent);
+    for (const RegEnumValue& e : field.values) {
+        list->addItem(EnumText(e), e.value);
+    }
+    connect(list, &QComboBox::activated, this,
+            [this, f = &field, list](int index) { WriteField(f, list->itemData(index).toUInt()); });
+    return list;
+}
+
+QWidget* RegFieldsPanel::NumberEditor(const RegField& field, QWidget* parent) {
+    auto* number = new QSpinBox(parent);
+    number->setRange(0, static_cast<int>(std::min<uint32_t>(FieldMaximum(field), 0xFFFF)));
+    number->setDisplayIntegerBase(16);
+    number->setPrefix(QStringLiteral("0x"));
+    number->setKeyboardTracking(false);
+    connect(number, &QSpinBox::editingFinished, this, [this, f = &field, number] {
+        if (page_ == nullptr || shownPosition_ < 0) {
+            return;
+        }
+        const uint32_t value = RegisterValue(page_, *shown_);
+        if (static_cast<uint32_t>(number->value()) != ExtractField(value, *f)) {
+            WriteField(f, static_cast<uint32_t>(number->value()));
+        }
+    });
+    // A value set (an assistive tool's, a step of the arrows) is written at once, focused or
+    // not, as a click on a box is; typed digits come as a value only when the typing ends (no
+    // keyboard tracking).
+    connect(number, &QSpinBox::valueChanged, this, [number] { emit number->editingFinished(); });
+    return number;
+}
+
+void RegFieldsPanel::FitTitleToRows() {
     // The title level with the first row of fields: as tall as the tallest field, centred.
     int rowHeight = 0;
     for (int i = 0; i < stripLayout_->count(); ++i) {
         rowHeight = std::max(rowHeight, stripLayout_->itemAt(i)->sizeHint().height());
     }
     title_->setMinimumHeight(rowHeight);
-    ShowValues();
-    UpdateWantedHeight();
 }
 
 void RegFieldsPanel::UpdateWantedHeight() {

@@ -67,6 +67,14 @@ private:
     static uint32_t RegisterValue(const RegPageWnd* page, const RegDef& reg);
     void OnCurrentCellChanged(RegPageWnd* page, const QModelIndex& current);
     void Rebuild();
+    // Rebuild's steps: the title (true when fields follow it), an editor per field, the title
+    // as tall as the first row.
+    bool ShowTitle();
+    void AddFieldEditors();
+    QWidget* BitEditor(const RegField& field);
+    QWidget* ChoiceEditor(const RegField& field, QWidget* parent);
+    QWidget* NumberEditor(const RegField& field, QWidget* parent);
+    void FitTitleToRows();
     void ShowValues();
     void WriteField(const RegField* field, uint32_t value);
     // Under the page's lowest button, across the page.

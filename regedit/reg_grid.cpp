@@ -42,13 +42,13 @@ bool RegGrid::setCellByte(int row, int byteColumn, unsigned value) {
     return WriteCellText(row, byteColumn + 1, QString::asprintf("%02X", value));
 }
 
-void RegGrid::ClearCell(int row, int byteColumn) {
+void RegGrid::clearCell(int row, int byteColumn) {
     if (byteColumn >= 0) {
         WriteCellText(row, byteColumn + 1, QString());
     }
 }
 
-void RegGrid::SetLabel(int row, const QString& text) {
+void RegGrid::setLabel(int row, const QString& text) {
     if (WriteCellText(row, 0, text)) {
         labels_[static_cast<size_t>(row)] = text;
     }
@@ -56,7 +56,7 @@ void RegGrid::SetLabel(int row, const QString& text) {
 
 void RegGrid::setRowLabels(int rowCount, int firstAddress) {
     for (int i = 0; i < rowCount; ++i) {
-        SetLabel(i, QString::asprintf("%04X", firstAddress + 16 * i));
+        setLabel(i, QString::asprintf("%04X", firstAddress + 16 * i));
     }
 }
 

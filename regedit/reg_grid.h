@@ -10,7 +10,9 @@
 // One register page as a hexadecimal table: a row per 16 addresses, a column per byte (list
 // column byte column + 1) and the row's address in a label column (list column 0) that clicks
 // never reach. Remembers what a cell showed when it was pressed, so a committed edit comes
-// back as (row, byte column, new value, old value).
+// back as (row, byte column, new value, old value). Its own members are lowerCamel, as the grid's
+// operations are named (setupGrid, setCellByte); those it has from the list control
+// (GetCellText) keep the list control's PascalCase.
 class RegGrid : public ConfigListCtrl {
     Q_OBJECT
 
@@ -39,7 +41,7 @@ public:
     // Leaves an edit open elsewhere in the grid as it is.
     bool setCellByte(int row, int byteColumn, unsigned value);
     // Empties a byte cell (one that holds no register), leaving an edit open elsewhere as it is.
-    void ClearCell(int row, int byteColumn);
+    void clearCell(int row, int byteColumn);
     // "%04X" of firstAddress + 16 i into the labels of rows 0..rowCount - 1.
     void setRowLabels(int rowCount, int firstAddress);
     // -1 outside the grid.
@@ -57,7 +59,7 @@ public:
     bool takeCommittedEdit(int row, int listColumn, CommittedEdit* edit, unsigned knownValue = 0);
 
     // Forgets every recorded press, as taking an edit does, for an edit closed without one.
-    void DropEditOrigins() { editOrigins.clear(); }
+    void dropEditOrigins() { editOrigins.clear(); }
 
     int labelColour() const { return labelColour_; }
 
@@ -66,7 +68,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
-    void SetLabel(int row, const QString& text);
+    void setLabel(int row, const QString& text);
 
     // (row, list column) -> the value the cell showed when the left button was pressed on it.
     std::map<std::pair<int, int>, unsigned> editOrigins;

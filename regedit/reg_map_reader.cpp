@@ -97,6 +97,21 @@ private:
     }
 
     // A number element; its text as written in *written when asked for.
+    // A number of one form of a field's position (offset and width, or lsb and msb) into
+    // *value, as written into *text; the other form's two are forgotten, since one form
+    // replaces the other and so a derived field can move.
+    bool PlaceNumber(std::optional<uint32_t>* value, std::string* text,
+                     std::optional<uint32_t>* otherFirst, std::optional<uint32_t>* otherSecond) {
+        otherFirst->reset();
+        otherSecond->reset();
+        uint32_t n = 0;
+        if (!Number(&n, text)) {
+            return false;
+        }
+        *value = n;
+        return true;
+    }
+
     bool Number(uint32_t* value, std::string* written = nullptr) {
         const int line = Line();
         const std::string element = xml_.name().toString().toStdString();
@@ -499,27 +514,16 @@ private:
             return Text(&field.description);
         }
         if (ElementIs("bitOffset") || ElementIs("bitWidth")) {
-            // One form of position replaces another, so a derived field can move.
-            draft->lsb.reset();
-            draft->msb.reset();
             const bool isOffset = ElementIs("bitOffset");
-            uint32_t n = 0;
-            if (!Number(&n, isOffset ? &draft->offsetText : &draft->widthText)) {
-                return false;
-            }
-            (isOffset ? draft->offset : draft->width) = n;
-            return true;
+            return PlaceNumber(isOffset ? &draft->offset : &draft->width,
+                               isOffset ? &draft->offsetText : &draft->widthText, &draft->lsb,
+                               &draft->msb);
         }
         if (ElementIs("lsb") || ElementIs("msb")) {
-            draft->offset.reset();
-            draft->width.reset();
             const bool isLsb = ElementIs("lsb");
-            uint32_t n = 0;
-            if (!Number(&n, isLsb ? &draft->lsbText : &draft->msbText)) {
-                return false;
-            }
-            (isLsb ? draft->lsb : draft->msb) = n;
-            return true;
+            return PlaceNumber(isLsb ? &draft->lsb : &draft->msb,
+                               isLsb ? &draft->lsbText : &draft->msbText, &draft->offset,
+                               &draft->width);
         }
         if (ElementIs("bitRange")) {
             return BitRange(draft);

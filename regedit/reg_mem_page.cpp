@@ -1,9 +1,11 @@
 #include "regedit/reg_mem_page.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <algorithm>
@@ -295,6 +297,21 @@ void RegMemPage::loadRegsFromIni() {
     RunLoad(LoadRegSection, kOpenIni, "INI load");
 }
 
+namespace {
+
+bool AskUnconfirmed(QWidget* parent) {
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(),
+                    QStringLiteral("Some writes were sent, but the adapter failed before the chip "
+                                   "confirmed them: the chip may hold them or not.\n\n"
+                                   "Export them as registers to write again (Yes), or as "
+                                   "comments (No)?"),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+}  // namespace
+
 void RegMemPage::ExportWrites() {
     if (journal_.empty()) {
         messages_("No register writes to export.");
@@ -307,8 +324,13 @@ void RegMemPage::ExportWrites() {
     if (chosen.isEmpty()) {
         return;
     }
+    bool unconfirmedAsKeys = true;
+    if (journal_.HasUnconfirmed()) {
+        unconfirmedAsKeys = unconfirmedChoice_ ? unconfirmedChoice_(this) : AskUnconfirmed(this);
+    }
     const std::string text = journal_.ExportLoadReg(
-        FormatText("Register writes of PV%04X at I2C 0x%02X", chipId, chip_.SlaveAddress()));
+        FormatText("Register writes of PV%04X at I2C 0x%02X", chipId, chip_.SlaveAddress()),
+        unconfirmedAsKeys);
     std::string saved;
     if (!SaveWhole(chosen, text, messages_, log_, &saved)) {
         return;
@@ -324,7 +346,7 @@ void RegMemPage::CompareWithDump() {
     }
     const std::string path = FullPath(chosen);
     std::vector<RegDifference> differences;
-    if (!CompareWithDumpFile(chip_, path, &differences, messages_)) {
+    if (!CompareWithDumpFile(chip_, path, &differences, messages_, log_)) {
         return;
     }
     LogToMainWindow(log_, "Compare with " + path + ": " + std::to_string(differences.size()) +

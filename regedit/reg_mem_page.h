@@ -76,6 +76,10 @@ public:
     // Where the buttons' file requests go from now on; the chip window's page asks its dialog
     // until a test puts its own answers in place.
     void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+    // "Export writes..." with writes the chip did not confirm: true to export them as keys a
+    // replay writes again, false as comments. By default the user is asked.
+    using UnconfirmedChoice = std::function<bool(QWidget* parent)>;
+    void SetUnconfirmedChoice(UnconfirmedChoice choice) { unconfirmedChoice_ = std::move(choice); }
 
     // The buttons' actions.
     void saveAllRegs();
@@ -105,6 +109,7 @@ private:
     LogRoute* log_;
     MessageCallback messages_;
     FileChooser chooser_;
+    UnconfirmedChoice unconfirmedChoice_;
     RegisterWriteHook onRegisterWrite_;
     TabPageHost* pageTabs_ = nullptr;
     std::vector<RegPageDesc> pageDescs_;

@@ -37,7 +37,7 @@ RegPageWnd::RegPageWnd(ChipDevice& chip, LogRoute* log, MessageCallback messages
                 if (confirmed) {
                     OnEditCommitted(row, listColumn);
                 } else {
-                    grid_->DropEditOrigins();
+                    grid_->dropEditOrigins();
                 }
             });
     FitToParent(grid_);
@@ -76,7 +76,8 @@ void RegPageWnd::refreshPage() {
     std::vector<uint8_t> read(static_cast<size_t>(n));
     if (chip_.ReadRegisters(start_, read.data(), n) == 0) {
         // Once a second while the chip does not answer: counted, not repeated in full.
-        LogRepeatableErrorToMainWindow(log_, chip_.GetErrorText());
+        const std::string reason = chip_.GetErrorText();
+        LogRepeatableErrorToMainWindow(log_, reason, chip_.GetErrorIsDevice());
         return;
     }
     std::copy(read.begin(), read.end(), values_.begin());
@@ -110,7 +111,7 @@ void RegPageWnd::OnEditCommitted(int row, int listColumn) {
     if (listColumn > 0 && position >= count_) {
         // Past the page's last register (a short last row): there is nothing to write, and
         // the cell goes back to empty rather than showing a value no register holds.
-        grid_->ClearCell(row, listColumn - 1);
+        grid_->clearCell(row, listColumn - 1);
         return;
     }
     if (!taken) {

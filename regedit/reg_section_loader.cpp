@@ -12,8 +12,14 @@
 
 bool LoadRegSection(ChipDevice& chip, const std::string& path, LogRoute* log,
                     const MessageCallback& messages, WriteJournal* journal) {
-    // One read for the whole section: a read per key would make a long section quadratic.
-    return LoadRegSection(chip, IniFile(path.c_str()).Snapshot(), path, log, messages, journal);
+    // One read for the whole section: a read per key would make a long section quadratic. A
+    // file that does not read has no [LoadReg]; why is logged before that is said.
+    std::string reason;
+    const IniFile ini = IniFile(path.c_str()).Snapshot(&reason);
+    if (!reason.empty()) {
+        LogErrorToMainWindow(log, reason);
+    }
+    return LoadRegSection(chip, ini, path, log, messages, journal);
 }
 
 bool LoadRegSection(ChipDevice& chip, const IniFile& ini, const std::string& path, LogRoute* log,
@@ -39,6 +45,11 @@ bool LoadRegSection(ChipDevice& chip, const IniFile& ini, const std::string& pat
         }
         if (chip.WriteRegister(static_cast<int>(address), static_cast<uint8_t>(value)) == 0) {
             messages(chip.GetErrorText());
+            if (journal != nullptr && chip.GetErrorUnconfirmed()) {
+                // Sent, but the adapter failed before its reply: the chip may hold it.
+                journal->Record(static_cast<uint16_t>(address), static_cast<uint8_t>(value),
+                                WriteOrigin::IniFile, false);
+            }
             return false;
         }
         if (journal != nullptr) {

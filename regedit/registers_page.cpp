@@ -1,15 +1,18 @@
 #include "regedit/registers_page.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -72,7 +75,9 @@ RegistersPage::RegistersPage(ChipDevice& chip, std::shared_ptr<const RegMap> map
       chooser_(std::move(chooser)),
       filter_(new QLineEdit(this)),
       save_(new QPushButton(QStringLiteral("Save registers..."), this)),
-      tree_(new QTreeWidget(this)) {
+      tree_(new QTreeWidget(this)),
+      rowLabel_(new QLabel(this)),
+      rowLayout_(new QHBoxLayout) {
     auto* label = new QLabel(QStringLiteral("&Filter:"), this);
     label->setBuddy(filter_);
     filter_->setAccessibleName(QStringLiteral("Filter"));
@@ -85,6 +90,9 @@ RegistersPage::RegistersPage(ChipDevice& chip, std::shared_ptr<const RegMap> map
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(tree_, 1);
+    rowLayout_->addWidget(rowLabel_);
+    rowLayout_->addStretch(1);
+    layout->addLayout(rowLayout_);
 
     tree_->setAccessibleName(QStringLiteral("Registers"));
     tree_->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Address"),
@@ -96,12 +104,14 @@ RegistersPage::RegistersPage(ChipDevice& chip, std::shared_ptr<const RegMap> map
     tree_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::SelectedClicked);
     tree_->setItemDelegateForColumn(ValueColumn, new RegisterValueDelegate(this));
+    tree_->installEventFilter(this);
     BuildTree();
 
     connect(filter_, &QLineEdit::textChanged, this, &RegistersPage::SetFilter);
     connect(save_, &QPushButton::clicked, this, &RegistersPage::SaveRegisters);
     connect(tree_, &QTreeWidget::itemChanged, this, &RegistersPage::OnItemChanged);
-    // Rows scrolled or unfolded into view are read at once, not at the next tick.
+    connect(tree_, &QTreeWidget::currentItemChanged, this, &RegistersPage::BuildRowEditor);
+    // Rows unfolded into view are read at once; rows scrolled to wait for the next tick.
     connect(tree_, &QTreeWidget::itemExpanded, this, &RegistersPage::Refresh);
     connect(&timer_, &QTimer::timeout, this, &RegistersPage::OnRefreshTimer);
     timer_.start(kRefreshMs);
@@ -113,59 +123,27 @@ RegistersPage::~RegistersPage() {
     delete tree_;
 }
 
+bool RegistersPage::eventFilter(QObject* watched, QEvent* event) {
+    // Rows are selected whole, so the arrow keys or a click on a name leave another column
+    // current; the keys that edit act on the row's value wherever its focus stands.
+    if (watched == tree_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const QModelIndex current = tree_->currentIndex();
+        if ((key == Qt::Key_Space || key == Qt::Key_Select || key == Qt::Key_F2) &&
+            current.isValid() && current.column() != ValueColumn) {
+            tree_->selectionModel()->setCurrentIndex(current.siblingAtColumn(ValueColumn),
+                                                     QItemSelectionModel::NoUpdate);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void RegistersPage::BuildTree() {
     const QScopedValueRollback<bool> quiet(updating_, true);
-    QTreeWidgetItem* peripheral = nullptr;
     for (const RegDef& reg : map_->registers()) {
-        const QString periphName = QString::fromStdString(reg.peripheral);
-        if (peripheral == nullptr || peripheral->text(NameColumn) != periphName) {
-            peripheral = nullptr;
-            for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-                if (tree_->topLevelItem(i)->text(NameColumn) == periphName) {
-                    peripheral = tree_->topLevelItem(i);
-                }
-            }
-            if (peripheral == nullptr) {
-                peripheral = new QTreeWidgetItem(tree_, {periphName});
-                peripheral->setData(NameColumn, KindRole, PeripheralRow);
-                peripheral->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            }
-        }
-        auto* row = new QTreeWidgetItem(peripheral);
-        row->setText(NameColumn, QString::fromStdString(reg.name));
-        row->setText(AddressColumn, QString::asprintf("0x%03X", reg.address));
-        row->setText(ResetColumn, reg.resetValue ? Hex(reg, *reg.resetValue) : QString());
-        row->setText(AccessColumn, QString::fromLatin1(RegAccessText(reg.access)));
-        row->setText(DescriptionColumn, QString::fromStdString(reg.description));
-        row->setData(NameColumn, KindRole, RegisterRow);
-        row->setData(NameColumn, RegisterRole, QVariant::fromValue(quintptr(&reg)));
-        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (reg.fields.empty() && Editable(reg, nullptr)) {
-            flags |= Qt::ItemIsEditable;
-        }
-        row->setFlags(flags);
-        items_[&reg] = row;
+        QTreeWidgetItem* row = AddRegisterRow(PeripheralRowOf(reg), reg);
         for (const RegField& field : reg.fields) {
-            auto* f = new QTreeWidgetItem(row);
-            f->setText(NameColumn, QString::fromStdString(field.name));
-            f->setText(AddressColumn, QString::fromStdString(FieldBitsText(field)));
-            f->setText(ResetColumn, reg.resetValue
-                                        ? QString::fromStdString(FieldShownText(
-                                              field, ExtractField(*reg.resetValue, field)))
-                                        : QString());
-            f->setText(AccessColumn, QString::fromLatin1(RegAccessText(field.access)));
-            f->setText(DescriptionColumn, QString::fromStdString(field.description));
-            f->setData(NameColumn, KindRole, FieldRow);
-            f->setData(NameColumn, RegisterRole, QVariant::fromValue(quintptr(&reg)));
-            f->setData(NameColumn, FieldRole, QVariant::fromValue(quintptr(&field)));
-            Qt::ItemFlags fieldFlags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-            if (Editable(reg, &field)) {
-                fieldFlags |= field.bitWidth == 1 ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
-            }
-            f->setFlags(fieldFlags);
-            if (fieldFlags & Qt::ItemIsUserCheckable) {
-                f->setCheckState(ValueColumn, Qt::Unchecked);
-            }
+            AddFieldRow(row, reg, field);
         }
     }
     tree_->expandAll();
@@ -177,6 +155,60 @@ void RegistersPage::BuildTree() {
         ValueColumn,
         std::max(tree_->columnWidth(ValueColumn),
                  fontMetrics().horizontalAdvance(QStringLiteral("XXXXXXXXXXXXXXXXXXXXX"))));
+}
+
+QTreeWidgetItem* RegistersPage::PeripheralRowOf(const RegDef& reg) {
+    const QString name = QString::fromStdString(reg.peripheral);
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+        if (tree_->topLevelItem(i)->text(NameColumn) == name) {
+            return tree_->topLevelItem(i);
+        }
+    }
+    auto* peripheral = new QTreeWidgetItem(tree_, {name});
+    peripheral->setData(NameColumn, KindRole, PeripheralRow);
+    peripheral->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return peripheral;
+}
+
+QTreeWidgetItem* RegistersPage::AddRegisterRow(QTreeWidgetItem* peripheral, const RegDef& reg) {
+    auto* row = new QTreeWidgetItem(peripheral);
+    row->setText(NameColumn, QString::fromStdString(reg.name));
+    row->setText(AddressColumn, QString::asprintf("0x%03X", reg.address));
+    row->setText(ResetColumn, reg.resetValue ? Hex(reg, *reg.resetValue) : QString());
+    row->setText(AccessColumn, QString::fromLatin1(RegAccessText(reg.access)));
+    row->setText(DescriptionColumn, QString::fromStdString(reg.description));
+    row->setData(NameColumn, KindRole, RegisterRow);
+    row->setData(NameColumn, RegisterRole, QVariant::fromValue(quintptr(&reg)));
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (reg.fields.empty() && Editable(reg, nullptr)) {
+        flags |= Qt::ItemIsEditable;  // a number, written whole
+    }
+    row->setFlags(flags);
+    items_[&reg] = row;
+    return row;
+}
+
+void RegistersPage::AddFieldRow(QTreeWidgetItem* row, const RegDef& reg, const RegField& field) {
+    auto* f = new QTreeWidgetItem(row);
+    f->setText(NameColumn, QString::fromStdString(field.name));
+    f->setText(AddressColumn, QString::fromStdString(FieldBitsText(field)));
+    if (reg.resetValue) {
+        f->setText(ResetColumn, QString::fromStdString(
+                                    FieldShownText(field, ExtractField(*reg.resetValue, field))));
+    }
+    f->setText(AccessColumn, QString::fromLatin1(RegAccessText(field.access)));
+    f->setText(DescriptionColumn, QString::fromStdString(field.description));
+    f->setData(NameColumn, KindRole, FieldRow);
+    f->setData(NameColumn, RegisterRole, QVariant::fromValue(quintptr(&reg)));
+    f->setData(NameColumn, FieldRole, QVariant::fromValue(quintptr(&field)));
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (Editable(reg, &field)) {
+        flags |= field.bitWidth == 1 ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    }
+    f->setFlags(flags);
+    if (flags & Qt::ItemIsUserCheckable) {
+        f->setCheckState(ValueColumn, Qt::Unchecked);
+    }
 }
 
 QTreeWidgetItem* RegistersPage::registerItem(const QString& name) const {
@@ -243,7 +275,8 @@ void RegistersPage::Refresh() {
         return;
     }
     if (ReadRegisterValues(chip_, shown, &values) == 0) {
-        LogErrorToMainWindow(route_.log, chip_.GetErrorText());
+        const std::string reason = chip_.GetErrorText();
+        LogErrorToMainWindow(route_.log, reason, chip_.GetErrorIsDevice());
         return;
     }
     for (size_t i = 0; i < shown.size(); ++i) {
@@ -298,6 +331,93 @@ void RegistersPage::ShowRegister(const RegDef& reg) {
         if (item->flags() & Qt::ItemIsUserCheckable) {
             item->setCheckState(ValueColumn, fieldValue != 0 ? Qt::Checked : Qt::Unchecked);
         }
+    }
+    ShowRowEditorValue();
+}
+
+void RegistersPage::BuildRowEditor() {
+    delete rowEditor_;
+    rowEditor_ = nullptr;
+    QTreeWidgetItem* item = tree_->currentItem();
+    const QModelIndex index =
+        item != nullptr ? tree_->indexFromItem(item, ValueColumn) : QModelIndex();
+    const RegDef* reg = index.isValid() ? RegisterOf(index) : nullptr;
+    const RegField* field = index.isValid() ? FieldOf(index) : nullptr;
+    if (reg == nullptr || (field == nullptr && !reg->fields.empty())) {
+        rowLabel_->clear();
+        return;
+    }
+    // Where the value lives; the editor itself is named by the field.
+    const std::string bits = field != nullptr ? " " + FieldBitsText(*field) : std::string();
+    const QString where =
+        QString::fromStdString(field != nullptr ? reg->name + bits + " " + field->name : reg->name);
+    if (!Editable(*reg, field)) {
+        rowLabel_->setText(where + QStringLiteral(": read-only"));
+        return;
+    }
+    const bool box = field != nullptr && field->bitWidth == 1;
+    rowLabel_->setText(box ? QString::fromStdString(reg->name + bits + ":")
+                           : where + QLatin1Char(':'));
+    rowEditor_ = CreateRowEditor(*reg, field, QPersistentModelIndex(index));
+    const QString name = QString::fromStdString(field != nullptr ? field->name : reg->name);
+    rowEditor_->setObjectName(name);
+    rowEditor_->setAccessibleName(name);
+    rowLabel_->setBuddy(rowEditor_);
+    rowLayout_->insertWidget(1, rowEditor_);
+    QWidget::setTabOrder(tree_, rowEditor_);
+    ShowRowEditorValue();
+}
+
+QWidget* RegistersPage::CreateRowEditor(const RegDef& reg, const RegField* field,
+                                        const QPersistentModelIndex& at) {
+    if (field != nullptr && field->bitWidth == 1) {
+        auto* box = new QCheckBox(QString::fromStdString(field->name), this);
+        // toggled: an assistive tool's toggle action emits only this one.
+        connect(box, &QCheckBox::toggled, this, [this, at](bool on) { WriteRow(at, on ? 1 : 0); });
+        return box;
+    }
+    if (field != nullptr && !Choices(*field).empty()) {
+        auto* list = new QComboBox(this);
+        for (const RegEnumValue* e : Choices(*field)) {
+            list->addItem(QString::fromStdString(e->name) + QStringLiteral(" (%1)").arg(e->value),
+                          e->value);
+        }
+        connect(list, &QComboBox::activated, this,
+                [this, at, list](int i) { WriteRow(at, list->itemData(i).toUInt()); });
+        return list;
+    }
+    auto* number = new QSpinBox(this);
+    number->setRange(0, static_cast<int>(field != nullptr         ? FieldMaximum(*field)
+                                         : RegisterBytes(reg) > 1 ? 0xFFFFu
+                                                                  : 0xFFu));
+    number->setKeyboardTracking(false);
+    connect(number, &QSpinBox::editingFinished, this, [this, at, number] {
+        if (static_cast<uint32_t>(number->value()) != at.data(Qt::UserRole).toUInt()) {
+            WriteRow(at, static_cast<uint32_t>(number->value()));
+        }
+    });
+    // A value set with no one typing in the box (an assistive tool) is written at once.
+    connect(number, &QSpinBox::valueChanged, this, [number] {
+        if (!number->hasFocus()) {
+            emit number->editingFinished();
+        }
+    });
+    return number;
+}
+
+void RegistersPage::ShowRowEditorValue() {
+    QTreeWidgetItem* item = tree_->currentItem();
+    if (rowEditor_ == nullptr || item == nullptr) {
+        return;
+    }
+    const uint32_t value = item->data(ValueColumn, Qt::UserRole).toUInt();
+    const QSignalBlocker blocker(rowEditor_);
+    if (auto* box = qobject_cast<QCheckBox*>(rowEditor_)) {
+        box->setChecked(value != 0);
+    } else if (auto* list = qobject_cast<QComboBox*>(rowEditor_)) {
+        list->setCurrentIndex(list->findData(value));
+    } else if (auto* number = qobject_cast<QSpinBox*>(rowEditor_); !number->hasFocus()) {
+        number->setValue(static_cast<int>(value));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -16,6 +17,8 @@
 #include "ui/file_request.h"
 
 class ChipDevice;
+class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -29,8 +32,10 @@ class QTreeWidgetItem;
 // description holds its text (with their peripheral and register, or their fields). Fields and
 // registers without fields are edited in place: a check box, a list of the enumerated values,
 // a number; each edit reads the register first and writes it once through the user's write
-// path (log line, pair rule, journal, the window's hook, read-back). "Save registers..." saves
-// what the filter keeps as CSV.
+// path (log line, pair rule, journal, the window's hook, read-back). The current row's editor
+// stands under the tree as well, a widget of its own that Tab reaches and assistive tools
+// drive (a cell of the tree offers them no way to set it). "Save registers..." saves what the
+// filter keeps as CSV.
 class RegistersPage : public QWidget {
     Q_OBJECT
 
@@ -69,6 +74,9 @@ public:
     // The row of a register or a field by name; nullptr when the map has none.
     QTreeWidgetItem* registerItem(const QString& name) const;
     QTreeWidgetItem* fieldItem(const QString& reg, const QString& field) const;
+    // The current row's editor under the tree (QCheckBox, QComboBox or QSpinBox); nullptr for
+    // a row that cannot be edited.
+    QWidget* rowEditor() const { return rowEditor_; }
     // The registers the last refresh read, in address order.
     const std::vector<const RegDef*>& lastRead() const { return lastRead_; }
 
@@ -78,6 +86,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Known {
@@ -87,11 +96,18 @@ private:
     };
 
     void BuildTree();
+    QTreeWidgetItem* PeripheralRowOf(const RegDef& reg);
+    QTreeWidgetItem* AddRegisterRow(QTreeWidgetItem* peripheral, const RegDef& reg);
+    void AddFieldRow(QTreeWidgetItem* row, const RegDef& reg, const RegField& field);
     std::vector<const RegDef*> RegistersOnScreen() const;
     void ShowRegister(const RegDef& reg);
     void ShowValue(QTreeWidgetItem* item, const QString& text, bool changed, bool offReset);
     void OnItemChanged(QTreeWidgetItem* item, int column);
-    void Took(const RegDef& reg, uint32_t value, uint32_t before);
+    // The editor under the tree for the current row; its value follows the row's.
+    void BuildRowEditor();
+    QWidget* CreateRowEditor(const RegDef& reg, const RegField* field,
+                             const QPersistentModelIndex& at);
+    void ShowRowEditorValue();
 
     ChipDevice& chip_;
     std::shared_ptr<const RegMap> map_;
@@ -101,6 +117,9 @@ private:
     QLineEdit* filter_;
     QPushButton* save_;
     QTreeWidget* tree_;
+    QLabel* rowLabel_;
+    QWidget* rowEditor_ = nullptr;
+    QHBoxLayout* rowLayout_;
     QTimer timer_;
     std::map<const RegDef*, QTreeWidgetItem*> items_;
     std::map<const RegDef*, Known> known_;

@@ -36,7 +36,12 @@ void LoadStartupRegisters(const IniFile& configured, int slot, ChipDevice& chip,
         const uint8_t byte = static_cast<uint8_t>(value & 0xFF);
         if (chip.WriteRegisters(static_cast<int>(address & 0xFFFF), &byte, 1) == 0) {
             // Otherwise the log would show the write above as if it had happened.
-            LogErrorToMainWindow(log, chip.GetErrorText());
+            const std::string reason = chip.GetErrorText();
+            LogErrorToMainWindow(log, reason, chip.GetErrorIsDevice());
+            if (journal != nullptr && chip.GetErrorUnconfirmed()) {
+                journal->Record(static_cast<uint16_t>(address & 0xFFFF), byte, WriteOrigin::Startup,
+                                false);
+            }
         } else if (journal != nullptr) {
             journal->Record(static_cast<uint16_t>(address & 0xFFFF), byte, WriteOrigin::Startup);
         }
@@ -57,8 +62,8 @@ void LoadRegisterFile(const std::string& path, ChipDevice& chip, LogRoute* log,
     if (WriteImageToChip(chip, image, journal, WriteOrigin::Startup) == 0) {
         // The transport's reasons are not shown here; dropped, so they do not turn up in the
         // next error line.
-        ClearErrorText();
-        LogErrorToMainWindow(log, "Failed to Write reg from file. \n");
+        chip.GetErrorText();
+        LogErrorToMainWindow(log, "Failed to Write reg from file. \n", chip.GetErrorIsDevice());
         return;
     }
     LogToMainWindow(log, FormatText("Load all reg OK from %s \n", path.c_str()));

@@ -37,7 +37,15 @@ bool WriteRegisterByUser(const UserWriteRoute& route, uint16_t address, int byte
     }
     uint8_t back[2] = {};
     if (!written || chip.ReadRegisters(address, back, count) == 0) {
-        LogErrorToMainWindow(route.log, chip.GetErrorText());
+        const std::string reason = chip.GetErrorText();
+        LogErrorToMainWindow(route.log, reason, chip.GetErrorIsDevice());
+        if (!written && route.journal != nullptr && chip.GetErrorUnconfirmed()) {
+            // Sent, but the adapter failed before its reply: the chip may hold it.
+            for (int i = 0; i < count; ++i) {
+                route.journal->Record(static_cast<uint16_t>(address + i), data[i],
+                                      WriteOrigin::User, false);
+            }
+        }
         return false;
     }
     *readBack = FromBytes(back, count);
@@ -50,10 +58,12 @@ bool WriteFieldReadFirst(const UserWriteRoute& route, const RegDef& reg, const R
     const int count = RegisterBytes(reg) > 1 ? 2 : 1;
     uint8_t now[2] = {};
     if (chip.ReadRegisters(static_cast<int>(reg.address), now, count) == 0) {
+        const std::string reason = chip.GetErrorText();
         LogErrorToMainWindow(route.log,
                              FormatText("%s of 0x%X not written: reading the register failed: ",
                                         field.name.c_str(), reg.address) +
-                                 chip.GetErrorText());
+                                 reason,
+                             chip.GetErrorIsDevice());
         return false;
     }
     *read = FromBytes(now, count);

@@ -28,28 +28,47 @@ const char* WriteOriginText(WriteOrigin origin) {
 
 WriteJournal::WriteJournal(Clock clock) : clock_(std::move(clock)) {}
 
-void WriteJournal::Record(uint16_t address, uint8_t value, WriteOrigin origin) {
-    entries_.push_back({clock_(), address, value, origin});
+void WriteJournal::Record(uint16_t address, uint8_t value, WriteOrigin origin, bool confirmed) {
+    entries_.push_back({clock_(), address, value, origin, confirmed});
 }
 
-void WriteJournal::RecordBlock(int first, const uint8_t* values, int count, WriteOrigin origin) {
+void WriteJournal::RecordBlock(int first, const uint8_t* values, int count, WriteOrigin origin,
+                               bool confirmed) {
     const auto now = clock_();
     for (int i = 0; i < count; ++i) {
-        entries_.push_back({now, static_cast<uint16_t>(first + i), values[i], origin});
+        entries_.push_back({now, static_cast<uint16_t>(first + i), values[i], origin, confirmed});
     }
 }
 
-std::string WriteJournal::ExportLoadReg(const std::string& heading) const {
-    // The last write of each register, found from the end.
+namespace {
+
+// The last write of each register, in the order of those writes.
+std::vector<const JournalEntry*> LastWrites(const std::vector<JournalEntry>& entries) {
     std::vector<const JournalEntry*> last;
     std::vector<bool> seen(0x10000, false);
-    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         if (!seen[it->address]) {
             seen[it->address] = true;
             last.push_back(&*it);
         }
     }
     std::reverse(last.begin(), last.end());
+    return last;
+}
+
+}  // namespace
+
+bool WriteJournal::HasUnconfirmed() const {
+    for (const JournalEntry* entry : LastWrites(entries_)) {
+        if (!entry->confirmed) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string WriteJournal::ExportLoadReg(const std::string& heading, bool unconfirmedAsKeys) const {
+    const std::vector<const JournalEntry*> last = LastWrites(entries_);
 
     // A comment line holding '=' would be read as a key.
     std::string title = heading;
@@ -60,8 +79,12 @@ std::string WriteJournal::ExportLoadReg(const std::string& heading) const {
     text += "[LoadReg]\n";
     for (const JournalEntry* entry : last) {
         text += "; " + LocalStamp(entry->time) + " " + WriteOriginText(entry->origin) + "\n";
-        text += FormatText("%X=%02X\n", static_cast<unsigned>(entry->address),
-                           static_cast<unsigned>(entry->value));
+        if (!entry->confirmed) {
+            text += std::string(kNotConfirmed) + "\n";
+        }
+        text +=
+            FormatText("%s%X=%02X\n", entry->confirmed || unconfirmedAsKeys ? "" : "; ",
+                       static_cast<unsigned>(entry->address), static_cast<unsigned>(entry->value));
     }
     return text;
 }

@@ -21,19 +21,23 @@ struct JournalEntry {
     uint16_t address;
     uint8_t value;
     WriteOrigin origin;
+    // false: the write was sent, but the adapter failed before its reply, so the chip may or
+    // may not hold the value.
+    bool confirmed = true;
 };
 
-// Every register write of one chip window that the chip took, in order. Exported as a
-// [LoadReg] section that "Load reg from ini ..." replays.
+// Every register write of one chip window that the chip took, in order, and those it may have
+// taken (not confirmed). Exported as a [LoadReg] section that "Load reg from ini ..." replays.
 class WriteJournal {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
     explicit WriteJournal(Clock clock = std::chrono::system_clock::now);
 
-    void Record(uint16_t address, uint8_t value, WriteOrigin origin);
+    void Record(uint16_t address, uint8_t value, WriteOrigin origin, bool confirmed = true);
     // count consecutive registers from first, one record each.
-    void RecordBlock(int first, const uint8_t* values, int count, WriteOrigin origin);
+    void RecordBlock(int first, const uint8_t* values, int count, WriteOrigin origin,
+                     bool confirmed = true);
 
     const std::vector<JournalEntry>& entries() const { return entries_; }
     bool empty() const { return entries_.empty(); }
@@ -42,13 +46,19 @@ public:
     // last value it was given, in the order of those last writes, a comment line before each
     // with that write's local time and origin. Only the last value: a key that stands twice
     // reads its first value both times, so a replay would end on a stale one. heading goes into
-    // the first comment line.
-    std::string ExportLoadReg(const std::string& heading) const;
+    // the first comment line. A last write not confirmed has the comment kNotConfirmed after
+    // its time, and its key line as a key (unconfirmedAsKeys) or commented out.
+    std::string ExportLoadReg(const std::string& heading, bool unconfirmedAsKeys = true) const;
+    // Some register's last write was not confirmed.
+    bool HasUnconfirmed() const;
 
 private:
     Clock clock_;
     std::vector<JournalEntry> entries_;
 };
+
+// The comment of a write not confirmed, in the journal's export.
+inline constexpr const char* kNotConfirmed = "; not confirmed: the adapter failed before its reply";
 
 // "by user", "from a dump file", "from an INI file", "at start-up".
 const char* WriteOriginText(WriteOrigin origin);

@@ -239,6 +239,10 @@ ChangeVerdict ComparisonVerdict(const PortComparison& c, int column) {
                 return ChangeVerdict::Same;
             }
             gain = after - before;
+            // Shown to a tenth: what shows as 0.0 is no change, whichever way it leans.
+            if (std::lround(gain * 10) == 0) {
+                return ChangeVerdict::Same;
+            }
             break;
         }
         case kMaxDeltaChangeColumn:

@@ -270,7 +270,10 @@ void ReviewWindow::ShowNote() {
     QStringList lines;
     const std::string first = SkippedLinesNote(log_);
     if (!first.empty()) {
-        lines << QString::fromStdString(first);
+        // Beside a second log, each note names the file it is about.
+        lines << (second_ != nullptr
+                      ? QStringLiteral("%1: %2").arg(FileName(path_), QString::fromStdString(first))
+                      : QString::fromStdString(first));
     }
     if (second_ != nullptr) {
         const std::string second = SkippedLinesNote(*second_);

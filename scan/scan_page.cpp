@@ -3,14 +3,12 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -33,6 +31,7 @@
 #include "ui/config_list_ctrl.h"
 #include "ui/dialog_units.h"
 #include "ui/log_route.h"
+#include "ui/message_box.h"
 #include "ui/row_cell_colors.h"
 
 namespace {
@@ -134,6 +133,20 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
       chooser_(ChooseFileWithDialog) {
     const DialogUnits units(font());
     resize(units.ToPixels(kPageWidth, kPageHeight));
+    CreateControls(units);
+    CreateChartAndList(units);
+    CreateTimers(std::move(timers));
+    // Start-up, in this order: auto-scroll, colours, the two boxes, the list.
+    autoScroll_->setChecked(true);
+    chart_->SetAutoScroll(true);
+    chart_->SetColors(kSeriesColors, kSeriesColorCount);
+    FillBoxes();
+    FillList();
+    ConnectControls();
+}
+
+// The dialog's controls, by their ids, with what the resource leaves to the code.
+void ScanPage::CreateControls(const DialogUnits& units) {
     units.CreateAll(this, kControls, static_cast<int>(std::size(kControls)));
     start_ = Control<QPushButton>(this, kStartId);
     autoScroll_ = Control<QCheckBox>(this, kAutoScrollId);
@@ -160,7 +173,9 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     logPeriod_->lineEdit()->setAccessibleName(logPeriod_->accessibleName());
     // The file name field has no label of its own: the box beside it says what it is.
     fileName_->setAccessibleName(QStringLiteral("Log file name"));
+}
 
+void ScanPage::CreateChartAndList(const DialogUnits& units) {
     chart_ = new ScanChart(this);
     DialogUnits::SetControlId(chart_, kChartId);
     units.Place(chart_, kChart);
@@ -175,19 +190,19 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     DialogUnits::SetControlId(list_, kListId);
     units.Place(list_, kList);
     list_->setAccessibleName(QStringLiteral("Ports"));
+}
 
+void ScanPage::CreateTimers(PageTimerFactory timers) {
     if (!timers) {
         timers = MakeQtPageTimer;
     }
     scanTimer_ = timers(this, Qt::PreciseTimer, [this] { OnScanTick(); });
     // Precise too: a coarse timer may fire a 1 min period up to 3 s early or late.
     logTimer_ = timers(this, Qt::PreciseTimer, [this] { OnLogTick(); });
+}
 
-    // Start-up, in this order: auto-scroll, colours, the two boxes, the list.
-    autoScroll_->setChecked(true);
-    chart_->SetAutoScroll(true);
-    chart_->SetColors(kSeriesColors, kSeriesColorCount);
-
+// The choices of the two boxes, each at the index the settings keep.
+void ScanPage::FillBoxes() {
     for (const MaxScaleChoice& choice : kMaxScaleChoices) {
         maxScale_->addItem(QString::fromLatin1(choice.text), choice.value);
     }
@@ -201,7 +216,10 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
         logPeriod_->addItem(QString::fromLatin1(choice.text), choice.periodMs);
     }
     logPeriod_->setCurrentIndex(ChoiceOrFirst(setting(logPeriodKey_), kLogPeriodChoiceCount));
+}
 
+// A row per port, in the port's series colour.
+void ScanPage::FillList() {
     list_->SetColumns(QString::fromLatin1(kScanListColumns));
     for (int i = 0; i < std::min<int>(chip_.portCount, kMaxPorts); ++i) {
         list_->InsertRow(i, QString());
@@ -215,7 +233,9 @@ ScanPage::ScanPage(ChipDevice& chip, LogRoute* log, ScanSettings settings, Messa
     list_->EnableEditing(false);
     list_->EnableSortHeader(false);
     ResetList();
+}
 
+void ScanPage::ConnectControls() {
     // toggled, not clicked: the work follows the box's state however it changed (pointer,
     // keyboard, an accessibility action or setChecked), once per change.
     connect(start_, &QPushButton::toggled, this, &ScanPage::OnStart);
@@ -309,9 +329,7 @@ void ScanPage::ShowMessage(const std::string& text) {
         messages_(text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
-                    QString::fromLocal8Bit(text.c_str()), QMessageBox::Ok, this);
-    box.exec();
+    ShowOkMessageBox(QString::fromLocal8Bit(text.c_str()), this);
 }
 
 void ScanPage::ApplyMaxScale() {
@@ -527,7 +545,7 @@ void ScanPage::OnScanTick() {
         // Fetched on every failure, so the error text does not pile up tick after tick.
         const std::string reason = chip_.GetErrorText();
         if (readFailures_.Failed()) {
-            LogErrorToMainWindow(log_, reason);
+            LogErrorToMainWindow(log_, reason, chip_.GetErrorIsDevice());
             failingSince_ = clock_();
             ShowStale(true);
             lineDue = true;

@@ -22,6 +22,7 @@
 #include "ui/growing_places.h"
 
 class ConfigListCtrl;
+class DialogUnits;
 class LogRoute;
 class QCheckBox;
 class QComboBox;
@@ -129,6 +130,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The constructor's steps.
+    void CreateControls(const DialogUnits& units);
+    void CreateChartAndList(const DialogUnits& units);
+    void CreateTimers(PageTimerFactory timers);
+    void FillBoxes();
+    void FillList();
+    void ConnectControls();
     // Lets the list's and the chart's changes reach the screen, or holds them back.
     void ShowTicks(bool show);
     void OnStart(bool on);

@@ -3,6 +3,8 @@
 // --review FILE [FILE2], which opens logs for review without an adapter or PVTool.ini; Qt's
 // (-platform, -style, -display, ...) work as in any Qt program, and everything else is ignored.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,11 +15,21 @@
 #include "shell/app_icon.h"
 #include "shell/command_line.h"
 #include "shell/settings_store.h"
+#include "shell/startup_check.h"
 #include "shell/termination_signal.h"
 #include "shell/tool_app.h"
 #include "ui/file_request.h"
 
 namespace {
+
+// The file dialogs' folders in the settings; a bench folder is one that holds PVTool.ini.
+FolderMemory ProgramFolderMemory() {
+    return {[](const char* key) { return SettingsStore().GetText(key); },
+            [](const char* key, const QString& folder) { SettingsStore().SetText(key, folder); },
+            [](const QString& folder) {
+                return QFileInfo::exists(QDir(folder).filePath(QString::fromLatin1(kIniFileName)));
+            }};
+}
 
 // The review window on one log, or two compared; a file that is no log ends with 1.
 int RunReview(int argc, char** argv, const std::vector<std::string>& files) {
@@ -34,9 +46,7 @@ int RunReview(int argc, char** argv, const std::vector<std::string>& files) {
     QApplication app(argc, argv);
     QApplication::setWindowIcon(AppIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("pvtool"));
-    SetFolderMemory(
-        {[](const char* key) { return SettingsStore().GetText(key); },
-         [](const char* key, const QString& folder) { SettingsStore().SetText(key, folder); }});
+    SetFolderMemory(ProgramFolderMemory());
     ReviewWindow window(std::move(logs[0]), QString::fromLocal8Bit(files[0].c_str()),
                         SettingsStore().GetInt(kMaxSnrScaleKey, 0));
     if (logs.size() > 1) {
@@ -75,9 +85,7 @@ int main(int argc, char** argv) {
 
     // Started outside a bench folder (the desktop menu starts in the home folder), it asks for one.
     // File dialogs open where the last file of their kind was.
-    SetFolderMemory(
-        {[](const char* key) { return SettingsStore().GetText(key); },
-         [](const char* key, const QString& folder) { SettingsStore().SetText(key, folder); }});
+    SetFolderMemory(ProgramFolderMemory());
 
     ToolApp tool(ShowMessageBox, ChooseBenchFolderWithDialog);
     TerminationSignal termination;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "chip/open_failure.h"
 #include "files/ini_file.h"
 #include "link/conn_interface.h"
 #include "link/format_text.h"
@@ -17,7 +18,6 @@
 #include "regedit/startup_reg_loader.h"
 #include "scan/scan_page.h"
 #include "shell/app_icon.h"
-#include "shell/bus_answer.h"
 #include "shell/log_page.h"
 #include "shell/owner_window.h"
 #include "shell/settings_store.h"
@@ -73,12 +73,8 @@ MainWindow::MainWindow(IniFile& ini, int slot, OwnerWindow* owner, MessageSink m
     // Only the low byte goes to the chip; a failure shows the value as configured.
     if (chip_.Open(FAMILY_PV914X, static_cast<uint8_t>(slaveAddress_ & 0xFF)) == 0) {
         const std::string reason = chip_.GetErrorText();
-        std::string message = FormatText("Failed to open PV for I2C addr 0x%X\n\n%s%s",
-                                         static_cast<unsigned>(slaveAddress_), reason.c_str(),
-                                         TakeAdapterSearchAdvice().c_str());
-        // Who does answer, when the configured chip did not: a wrong address or no bus.
-        message += BusAnswerAfterFailure(reason);
-        messages_(message);
+        messages_(ChipOpenFailureText(static_cast<unsigned>(slaveAddress_), reason,
+                                      chip_.GetErrorKind(), true));
         return;
     }
     InitWindow();
@@ -172,8 +168,11 @@ void MainWindow::AddLine(const std::string& text) {
     if (logPage_ != nullptr) {
         logPage_->AddLine(text);
     }
-    // A failure line: the chip or the adapter may have stopped answering.
-    if (reconnect_ != nullptr && text.rfind(kErrorMark, 0) == 0) {
+}
+
+void MainWindow::DeviceFailed() {
+    // The chip or the adapter may have stopped answering.
+    if (reconnect_ != nullptr) {
         reconnect_->setEnabled(true);
     }
 }
@@ -192,15 +191,13 @@ void MainWindow::Reconnect() {
     const uint8_t slave = static_cast<uint8_t>(slaveAddress_ & 0xFF);
     if (I2cRecoverAdapter() == 0 || chip_.Open(FAMILY_PV914X, slave) == 0) {
         const std::string reason = chip_.GetErrorText();
+        const bool device = chip_.GetErrorIsDevice();
         // The message box's blank line between the two parts would be an empty log line.
-        std::string text = FormatText("Failed to open PV for I2C addr 0x%X\n%s%s",
-                                      static_cast<unsigned>(slaveAddress_), reason.c_str(),
-                                      TakeAdapterSearchAdvice().c_str());
-        text += BusAnswerAfterFailure(reason);
-        while (!text.empty() && text.back() == '\n') {
-            text.pop_back();
-        }
-        LogErrorToMainWindow(this, text);
+        LogErrorToMainWindow(
+            this,
+            WithoutLineEnds(ChipOpenFailureText(static_cast<unsigned>(slaveAddress_), reason,
+                                                chip_.GetErrorKind(), false)),
+            device);
         return;
     }
     ReportFoundDevice();
@@ -265,7 +262,8 @@ void MainWindow::SavePosition() {
     // geometry, which is the client area's, moved by the frame as pos() is.
     const bool maximised = isMaximized();
     const bool normalState = (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) == 0;
-    const QPoint frame = geometry().topLeft() - frameGeometry().topLeft();
+    const QPoint frame =
+        normalFrameSeen_ ? normalFrameOffset_ : geometry().topLeft() - frameGeometry().topLeft();
     const QPoint place = normalState ? pos() : normalGeometry().topLeft() - frame;
     settings.SetInt(PositionLeftKey(slot_).c_str(), place.x());
     settings.SetInt(PositionTopKey(slot_).c_str(), place.y());
@@ -292,8 +290,21 @@ void MainWindow::RestoreSize() {
     }
 }
 
+void MainWindow::NoteNormalFrame() {
+    if ((windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) == 0 && isVisible()) {
+        normalFrameOffset_ = geometry().topLeft() - frameGeometry().topLeft();
+        normalFrameSeen_ = true;
+    }
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    NoteNormalFrame();
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    NoteNormalFrame();
     if (places_.HasDefaults()) {
         places_.Apply(size());
         host_->LayoutPages(nullptr, true);

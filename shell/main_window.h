@@ -61,12 +61,14 @@ public:
 
     // A line on this window's "Msg" page; nothing before the page exists.
     void AddLine(const std::string& text) override;
+    void DeviceFailed() override;
     void AddRepeatableLine(const std::string& text) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     bool ReadSlaveAddress();
@@ -75,6 +77,11 @@ private:
     void SavePosition();
     // The size (and whether maximised) saved with the position; the default size is the least.
     void RestoreSize();
+    // The frame's offset from the client area as last seen in the normal state: a window
+    // manager may draw a maximised window's frame without its border.
+    QPoint normalFrameOffset_;
+    bool normalFrameSeen_ = false;
+    void NoteNormalFrame();
     void ReportFoundDevice();
     // A Reconnect (of this window, self, or of another) opened the shared adapter anew: the
     // scan takes a fresh phase, and another window whose chip answers again is no longer

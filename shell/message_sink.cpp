@@ -1,10 +1,9 @@
 #include "shell/message_sink.h"
 
-#include <QCoreApplication>
-#include <QMessageBox>
+#include <QString>
+
+#include "ui/message_box.h"
 
 void ShowMessageBox(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
-                    QString::fromLocal8Bit(text.c_str()), QMessageBox::Ok);
-    box.exec();
+    ShowOkMessageBox(QString::fromLocal8Bit(text.c_str()));
 }

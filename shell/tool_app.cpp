@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/ini_file.h"
 #include "link/adapter_hints.h"
 #include "link/my_ft_spi.h"
 #include "shell/main_window.h"
@@ -68,11 +69,17 @@ bool ToolApp::InitInstance() {
     std::string problem;
     bool named = false;
     int resting = 0;
+    bool configured[kSlotCount] = {};
     {
-        // Nothing is shown and no window exists yet: a request to end is not held up.
+        // Nothing is shown and no window exists yet: a request to end is not held up. The
+        // keys of this moment come from one read of the file.
         const EndAtOnceWhileReading reading;
         named = CheckIniFile(ini_, &problem);
-        resting = named ? ReadRestingWait(ini_) : 0;
+        const IniFile text = named ? ini_.Snapshot() : IniFile();
+        resting = named ? ReadRestingWait(text) : 0;
+        for (int slot = 0; slot < kSlotCount && named; ++slot) {
+            configured[slot] = ReadSlotAddress(text, slot) != -1;
+        }
     }
     if (!named) {
         messages_(problem);
@@ -86,7 +93,7 @@ bool ToolApp::InitInstance() {
 
     int opened = 0;
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (ReadSlotAddress(ini_, slot) == -1) {
+        if (!configured[slot]) {
             continue;
         }
         if (ending_) {

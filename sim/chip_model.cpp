@@ -3,6 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+namespace {
+
+// A complaint with the one number it names.
+std::string formatted(const char* format, int value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+}  // namespace
 
 ChipModel::ChipModel(std::uint8_t address, std::uint16_t chipId, std::uint32_t scanEnable,
                      bool touches, double noise, SimRecords& records, const SimClock& clock)
@@ -163,70 +175,16 @@ bool ChipModel::onAddress(std::uint8_t addressByte) {
     return true;
 }
 
+// One byte the master wrote, by where the transaction stands; true: acknowledged.
 bool ChipModel::onWrite(std::uint8_t b) {
-    char text[64];
     switch (phase_) {
-        case Phase::Command: {
-            Phase next = Phase::Refused;
-            if (b == chipreg::CmdSetAddress) {
-                next = Phase::AddressHigh;
-            } else if (b == chipreg::CmdWrite || (b & chipreg::CmdReadMask) == chipreg::CmdRead) {
-                if (!hardwareMode_) {
-                    complain("register access before the switch to hardware mode");
-                    phase_ = Phase::Refused;
-                    return false;
-                }
-                if (b == chipreg::CmdWrite) {
-                    next = Phase::WriteCount;
-                } else {
-                    readCount_ = (b & 0x1F) ? (b & 0x1F) : 32;
-                    next = Phase::ReadRequested;
-                }
-            } else {
-                std::snprintf(text, sizeof text, "unknown command byte 0x%02X", b);
-                complain(text);
-                phase_ = Phase::Refused;
-                return false;
-            }
-            if (!acknowledge()) {
-                return false;
-            }
-            phase_ = next;
-            return true;
-        }
+        case Phase::Command:
+            return takeCommand(b);
         case Phase::AddressHigh:
-            if (!acknowledge()) {
-                return false;
-            }
-            addressHigh_ = b;
-            phase_ = Phase::AddressLow;
-            return true;
-        case Phase::AddressLow: {
-            if (!acknowledge()) {
-                return false;
-            }
-            const auto reg = static_cast<std::uint16_t>((addressHigh_ << 8) | b);
-            if (reg == chipreg::HardwareModeKey) {
-                hardwareMode_ = true;
-            } else {
-                pointer_ = reg;
-            }
-            phase_ = Phase::AddressDone;
-            return true;
-        }
+        case Phase::AddressLow:
+            return takeAddressByte(b);
         case Phase::WriteCount:
-            if (b < 1 || b > 32) {
-                std::snprintf(text, sizeof text, "write count %d outside 1..32", b);
-                complain(text);
-                phase_ = Phase::Refused;
-                return false;
-            }
-            if (!acknowledge()) {
-                return false;
-            }
-            writeLeft_ = b;
-            phase_ = Phase::WriteData;
-            return true;
+            return takeWriteCount(b);
         case Phase::WriteData:
             if (!acknowledge()) {
                 return false;
@@ -239,13 +197,73 @@ bool ChipModel::onWrite(std::uint8_t b) {
         case Phase::AddressDone:
         case Phase::WriteDone:
         case Phase::ReadRequested:
-            std::snprintf(text, sizeof text, "byte 0x%02X after the end of the transaction", b);
-            complain(text);
-            phase_ = Phase::Refused;
-            return false;
+            return refuse(formatted("byte 0x%02X after the end of the transaction", b));
         default:
             return false;
     }
+}
+
+bool ChipModel::takeCommand(std::uint8_t b) {
+    Phase next = Phase::Refused;
+    if (b == chipreg::CmdSetAddress) {
+        next = Phase::AddressHigh;
+    } else if (b == chipreg::CmdWrite || (b & chipreg::CmdReadMask) == chipreg::CmdRead) {
+        if (!hardwareMode_) {
+            return refuse("register access before the switch to hardware mode");
+        }
+        if (b == chipreg::CmdWrite) {
+            next = Phase::WriteCount;
+        } else {
+            readCount_ = (b & 0x1F) ? (b & 0x1F) : 32;
+            next = Phase::ReadRequested;
+        }
+    } else {
+        return refuse(formatted("unknown command byte 0x%02X", b));
+    }
+    if (!acknowledge()) {
+        return false;
+    }
+    phase_ = next;
+    return true;
+}
+
+// The register address, high byte first; the hardware-mode key switches the mode instead.
+bool ChipModel::takeAddressByte(std::uint8_t b) {
+    if (!acknowledge()) {
+        return false;
+    }
+    if (phase_ == Phase::AddressHigh) {
+        addressHigh_ = b;
+        phase_ = Phase::AddressLow;
+        return true;
+    }
+    const auto reg = static_cast<std::uint16_t>((addressHigh_ << 8) | b);
+    if (reg == chipreg::HardwareModeKey) {
+        hardwareMode_ = true;
+    } else {
+        pointer_ = reg;
+    }
+    phase_ = Phase::AddressDone;
+    return true;
+}
+
+bool ChipModel::takeWriteCount(std::uint8_t b) {
+    if (b < 1 || b > 32) {
+        return refuse(formatted("write count %d outside 1..32", b));
+    }
+    if (!acknowledge()) {
+        return false;
+    }
+    writeLeft_ = b;
+    phase_ = Phase::WriteData;
+    return true;
+}
+
+// A byte the protocol does not allow: complained of, and nothing more until START or STOP.
+bool ChipModel::refuse(const std::string& what) {
+    complain(what);
+    phase_ = Phase::Refused;
+    return false;
 }
 
 int ChipModel::onRead() {

@@ -63,6 +63,11 @@ private:
     };
 
     bool acknowledge();
+    // onWrite's steps, by phase.
+    bool takeCommand(std::uint8_t b);
+    bool takeAddressByte(std::uint8_t b);
+    bool takeWriteCount(std::uint8_t b);
+    bool refuse(const std::string& what);
     bool incomplete() const;
     void complain(const std::string& what);
     void updateScan();

@@ -201,9 +201,12 @@ void I2cBus::stop() {
 
 void I2cBus::sclRise() {
     if (!inTransaction_) {
-        // Clocks with SDA left to the pull-up are a bus clear; clocks with the master driving
-        // SDA are data without a START.
+        // Clocks with SDA left to the pull-up are a bus clear (each counted); clocks with the
+        // master driving SDA are data without a START.
         riseOutside_ = (dir_ & SdaPins) != 0;
+        if (!riseOutside_) {
+            records_.countCall("bus_clear_clock");
+        }
         return;
     }
     if (rises_ < 8) {

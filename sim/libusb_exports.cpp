@@ -69,6 +69,14 @@ int maxPacketSize(libusb_device* dev, unsigned char endpoint) {
                                                 : dev->usb.bulkPacketSize();
 }
 
+// An interface of a device that is still there: LIBUSB_SUCCESS, or the error that says why not.
+int interfaceThere(SimBench& bench, libusb_device_handle* handle, int interfaceNumber) {
+    if (!handle || interfaceNumber < 0 || interfaceNumber >= interfaceCount(handle->dev)) {
+        return LIBUSB_ERROR_NOT_FOUND;
+    }
+    return gone(bench, handle->dev) ? LIBUSB_ERROR_NO_DEVICE : LIBUSB_SUCCESS;
+}
+
 }  // namespace
 
 extern "C" {
@@ -267,11 +275,9 @@ int LIBUSB_CALL libusb_set_configuration(libusb_device_handle* handle, int confi
 
 int LIBUSB_CALL libusb_kernel_driver_active(libusb_device_handle* handle, int interfaceNumber) {
     SimBench& bench = enter("libusb_kernel_driver_active");
-    if (!handle || interfaceNumber < 0 || interfaceNumber >= interfaceCount(handle->dev)) {
-        return LIBUSB_ERROR_NOT_FOUND;
-    }
-    if (gone(bench, handle->dev)) {
-        return LIBUSB_ERROR_NO_DEVICE;
+    if (const int status = interfaceThere(bench, handle, interfaceNumber);
+        status != LIBUSB_SUCCESS) {
+        return status;
     }
     const SimDevice* channel = handle->dev->channels[static_cast<std::size_t>(interfaceNumber)];
     return channel && kernelDriverBound(bench, channel) ? 1 : 0;
@@ -279,11 +285,9 @@ int LIBUSB_CALL libusb_kernel_driver_active(libusb_device_handle* handle, int in
 
 int LIBUSB_CALL libusb_detach_kernel_driver(libusb_device_handle* handle, int interfaceNumber) {
     SimBench& bench = enter("libusb_detach_kernel_driver");
-    if (!handle || interfaceNumber < 0 || interfaceNumber >= interfaceCount(handle->dev)) {
-        return LIBUSB_ERROR_NOT_FOUND;
-    }
-    if (gone(bench, handle->dev)) {
-        return LIBUSB_ERROR_NO_DEVICE;
+    if (const int status = interfaceThere(bench, handle, interfaceNumber);
+        status != LIBUSB_SUCCESS) {
+        return status;
     }
     const SimDevice* channel = handle->dev->channels[static_cast<std::size_t>(interfaceNumber)];
     if (!channel || !kernelDriverBound(bench, channel)) {
@@ -295,11 +299,9 @@ int LIBUSB_CALL libusb_detach_kernel_driver(libusb_device_handle* handle, int in
 
 int LIBUSB_CALL libusb_attach_kernel_driver(libusb_device_handle* handle, int interfaceNumber) {
     SimBench& bench = enter("libusb_attach_kernel_driver");
-    if (!handle || interfaceNumber < 0 || interfaceNumber >= interfaceCount(handle->dev)) {
-        return LIBUSB_ERROR_NOT_FOUND;
-    }
-    if (gone(bench, handle->dev)) {
-        return LIBUSB_ERROR_NO_DEVICE;
+    if (const int status = interfaceThere(bench, handle, interfaceNumber);
+        status != LIBUSB_SUCCESS) {
+        return status;
     }
     if (handle->claimed[static_cast<std::size_t>(interfaceNumber)]) {
         return LIBUSB_ERROR_BUSY;
@@ -320,11 +322,9 @@ int LIBUSB_CALL libusb_set_auto_detach_kernel_driver(libusb_device_handle* handl
 // Claiming an interface is what opens the channel on the bench.
 int LIBUSB_CALL libusb_claim_interface(libusb_device_handle* handle, int interfaceNumber) {
     SimBench& bench = enter("libusb_claim_interface");
-    if (!handle || interfaceNumber < 0 || interfaceNumber >= interfaceCount(handle->dev)) {
-        return LIBUSB_ERROR_NOT_FOUND;
-    }
-    if (gone(bench, handle->dev)) {
-        return LIBUSB_ERROR_NO_DEVICE;
+    if (const int status = interfaceThere(bench, handle, interfaceNumber);
+        status != LIBUSB_SUCCESS) {
+        return status;
     }
     const auto number = static_cast<std::size_t>(interfaceNumber);
     if (handle->claimed[number]) {

@@ -617,6 +617,10 @@ bool ConfigListCtrl::ClaimKey(QEvent* e) {
     return false;
 }
 
+void ConfigListCtrl::SetCellDescriptions(std::function<QString(int row, int column)> source) {
+    model_->SetDescriptionSource(std::move(source));
+}
+
 // --- sorting ---------------------------------------------------------------------------------
 
 void ConfigListCtrl::ForgetSort() {

@@ -3,6 +3,7 @@
 #include <QPersistentModelIndex>
 #include <QString>
 #include <QTableView>
+#include <functional>
 
 #include "ui/column_def.h"
 
@@ -123,6 +124,10 @@ public:
     QLineEdit* GetEditor() const { return editor; }
     int GetEditRow() const { return editRow; }
     int GetEditColumn() const { return editColumn; }
+
+    // A cell's accessible description, asked for when a screen reader reads the cell; none
+    // unless set (see ConfigListModel::SetDescriptionSource).
+    void SetCellDescriptions(std::function<QString(int row, int column)> source);
 
     // Sorting. Ignored when the column does not exist or the headers are not clickable.
     void SortByColumn(int column, bool ascending);

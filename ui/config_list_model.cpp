@@ -44,6 +44,11 @@ QVariant ConfigListModel::data(const QModelIndex& index, int role) const {
                 return row.checked ? Qt::Checked : Qt::Unchecked;
             }
             return {};
+        case Qt::AccessibleDescriptionRole:
+            if (description_) {
+                return description_(index.row(), column);
+            }
+            return {};
         default:
             return {};
     }

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "ui/column_def.h"
@@ -57,6 +58,11 @@ public:
     void SetCheckBoxesShown(bool shown);
     bool CheckBoxesShown() const { return checkBoxesShown_; }
 
+    // Where a cell's accessible description comes from (what a screen reader says beside its
+    // text); none by default.
+    using DescriptionSource = std::function<QString(int row, int column)>;
+    void SetDescriptionSource(DescriptionSource source) { description_ = std::move(source); }
+
     // Rewrites the rows in a new order: row order[i] moves to position i, with its texts,
     // colours and check. Emits one dataChanged over every cell.
     void PermuteRows(const std::vector<int>& order);
@@ -77,6 +83,7 @@ private:
     std::vector<Column> columns_;
     std::vector<Row> rows_;
     bool checkBoxesShown_ = false;
+    DescriptionSource description_;
     int defaultTextColor_ = 0x000000;
     int defaultBkColor_ = 0xFFFFFF;
 };

@@ -40,6 +40,26 @@ void RememberChosenFolder(const FileRequest& request, const QString& chosen) {
     }
 }
 
+QString ProposedFolder(const QString& remembered) {
+    const QString working = QDir::current().absolutePath();
+    if (remembered.isEmpty() || !QDir(remembered).exists()) {
+        return working;
+    }
+    if (g_memory.isBench) {
+        // The nearest bench folder at or above it: another bench's, or this one's.
+        QDir at(QDir(remembered).absolutePath());
+        do {
+            if (at.absolutePath() == working) {
+                break;
+            }
+            if (g_memory.isBench(at.absolutePath())) {
+                return working;
+            }
+        } while (at.cdUp());
+    }
+    return remembered;
+}
+
 void ApplyFileRequest(QFileDialog& dialog, const FileRequest& request) {
     const bool save = request.mode == FileRequest::Save;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -53,8 +73,9 @@ void ApplyFileRequest(QFileDialog& dialog, const FileRequest& request) {
     const char* key = FolderKey(request);
     if (key != nullptr && g_memory.recall) {
         const QString remembered = g_memory.recall(key);
-        if (!remembered.isEmpty() && QDir(remembered).exists()) {
-            folder = remembered;
+        folder = ProposedFolder(remembered);
+        if (folder != remembered && !remembered.isEmpty() && QDir(remembered).exists()) {
+            dialog.setHistory({remembered});  // still a step away
         }
     }
     dialog.setDirectory(folder);

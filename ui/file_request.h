@@ -26,9 +26,16 @@ using FileChooser = std::function<QString(QWidget* parent, const FileRequest& re
 // settings: dump files (.pvreg) under "DumpFolder", INI files under "IniFolder", chart
 // pictures (.png) under "ChartFolder". Unset (as in tests that do not set it), dialogs start
 // in the working folder and remember nothing.
+//
+// A remembered folder that belongs to another bench (it, or a folder above it, is a bench
+// folder, and not the working one) is not where the dialog opens: a user who changed bench
+// looks in the new bench's folder first, the working folder, and finds the remembered one in
+// the dialog's history.
 struct FolderMemory {
     std::function<QString(const char* key)> recall;  // empty text: nothing remembered
     std::function<void(const char* key, const QString& folder)> remember;
+    // Whether a folder is a bench folder (holds the bench's INI file); unset: none is.
+    std::function<bool(const QString& folder)> isBench;
 };
 void SetFolderMemory(FolderMemory memory);
 
@@ -38,6 +45,11 @@ const char* FolderKey(const FileRequest& request);
 
 // Remembers the folder of a path chosen for the request.
 void RememberChosenFolder(const FileRequest& request, const QString& chosen);
+
+// Where the dialog of a kind whose folder was last remembered opens: the remembered folder
+// while it exists and belongs to no other bench than the working folder's, else the working
+// folder.
+QString ProposedFolder(const QString& remembered);
 
 // Sets a file dialog up for the request: accept mode, file mode, filter, default suffix,
 // proposed name, and the folder last used for its kind when that still exists, else the

@@ -4,7 +4,8 @@
 
 namespace {
 
-int Part(double share, int extra) {
+// The pixels of extra room that a share of it gives, rounded.
+int ShareOfExtra(double share, int extra) {
     return static_cast<int>(std::lround(share * extra));
 }
 
@@ -27,10 +28,10 @@ QRect GrowingPlaces::Grown(const QRect& place, QSize extra, const Share& share) 
     const int w = std::max(extra.width(), 0);
     const int h = std::max(extra.height(), 0);
     // Edges from the same shares land on the same pixels, so controls that met still meet.
-    const int left = place.left() + Part(share.left, w);
-    const int top = place.top() + Part(share.top, h);
-    const int right = place.left() + place.width() + Part(share.right, w);
-    const int bottom = place.top() + place.height() + Part(share.bottom, h);
+    const int left = place.left() + ShareOfExtra(share.left, w);
+    const int top = place.top() + ShareOfExtra(share.top, h);
+    const int right = place.left() + place.width() + ShareOfExtra(share.right, w);
+    const int bottom = place.top() + place.height() + ShareOfExtra(share.bottom, h);
     return QRect(left, top, right - left, bottom - top);
 }
 

@@ -14,6 +14,12 @@ namespace {
 
 using linktest::kBackend;
 
+// A tick that jumps a second on every reading, so a time-out comes without waiting for it.
+uint32_t kindTicks = 0;
+uint32_t FastTickForKinds() {
+    return kindTicks += 1000;
+}
+
 constexpr uint8_t kChipA = 0x2C;  // PV9142 on the default bench
 constexpr uint8_t kChipB = 0x2E;  // PV9146
 
@@ -152,18 +158,23 @@ TEST_F(ChipOnBench, OpenReportsEachFailingStep) {
         const char* what;
         void (*arrange)();
         std::string text;
+        LinkFailure kind;
     };
     const Case cases[] = {
-        {"no adapter", [] { pvsim_configure(""); }, "ERROR: No USB to SPI/I2C device(s) found\n"},
+        {"no adapter", [] { pvsim_configure(""); }, "ERROR: No USB to SPI/I2C device(s) found\n",
+         LinkFailure::NoAdapter},
+        {"set-up refused", [] { pvsim_set_fault("bitmode_fail", 2); },
+         "ERROR: FT_SetBitMode() failed.\n", LinkFailure::Refused},
         {"nobody at the address", [] { pvsim_chip_fault(kChipA, "nack_address", 1); },
          nack + "SetAdr() failed !\n"
-                "Switch to h/w mode failed, check bus connection, I2C addr.\n"},
+                "Switch to h/w mode failed, check bus connection, I2C addr.\n",
+         LinkFailure::NoAcknowledge},
         {"chip of another family",
          [] {
              const uint8_t id = 0x93;
              pvsim_chip_write(kChipA, 0xFD, &id, 1);
          },
-         "Bad chip ID. 0x9342 read, but 0x914X expected.\n"},
+         "Bad chip ID. 0x9342 read, but 0x914X expected.\n", LinkFailure::WrongChip},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -172,10 +183,56 @@ TEST_F(ChipOnBench, OpenReportsEachFailingStep) {
         ChipDevice chip;
         EXPECT_EQ(chip.Open(FAMILY_PV914X, kChipA), 0);
         EXPECT_EQ(chip.IsOpen(), 0);
-        EXPECT_EQ(GetErrorText(), c.text);
+        EXPECT_EQ(chip.GetErrorText(), c.text);
+        EXPECT_EQ(chip.GetErrorKind(), c.kind);
         EXPECT_EQ(pvsim_calls(kBackend.openCall), pvsim_calls(kBackend.closeCall))
             << "the adapter is released";
     }
+}
+
+// Every failure of an access on an open chip carries the kind of what went wrong first, whatever
+// the outer layers add to its text; a closed chip's as well.
+TEST_F(ChipOnBench, AnAccessFailureCarriesItsKind) {
+    struct Case {
+        const char* what;
+        void (*arrange)();
+        LinkFailure kind;
+    };
+    const Case cases[] = {
+        {"write refused", [] { pvsim_set_fault("write_status", 4); }, LinkFailure::AdapterGone},
+        {"stream taken short",
+         [] {
+             pvsim_set_fault("write_limit", 100);
+             pvsim_set_fault("write_cut_any", 1);
+         },
+         LinkFailure::OutOfStep},
+        {"replies lost", [] { pvsim_set_fault("no_reply", 1); }, LinkFailure::TimeOut},
+        {"a byte of no command", [] { pvsim_set_fault("stray_reply", 1); }, LinkFailure::OutOfStep},
+        {"chip gone quiet", [] { pvsim_chip_fault(kChipA, "nack_address", 1); },
+         LinkFailure::NoAcknowledge},
+    };
+    LinkClock::SetTickSource(FastTickForKinds);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pvsim_reset();
+        ChipDevice chip;
+        ASSERT_EQ(chip.Open(FAMILY_PV914X, kChipA), 1) << GetErrorText();
+        c.arrange();
+        uint8_t got[4] = {};
+        EXPECT_EQ(chip.ReadRegisters(0x100, got, 4), 0);
+        const std::string text = chip.GetErrorText();
+        // Where a write the adapter takes only part of fails whole, it is one that failed.
+        const bool failsWhole = c.kind == LinkFailure::OutOfStep &&
+                                std::string(c.what) == "stream taken short" &&
+                                kBackend.shortWriteFails;
+        EXPECT_EQ(chip.GetErrorKind(), failsWhole ? LinkFailure::AdapterGone : c.kind) << text;
+        EXPECT_TRUE(chip.GetErrorIsDevice());
+        chip.Close();
+        EXPECT_EQ(chip.ReadRegisters(0x100, got, 4), 0);
+        EXPECT_STREQ(chip.GetErrorText(), "No connection to the chip.\n");
+        EXPECT_EQ(chip.GetErrorKind(), LinkFailure::NotConnected);
+    }
+    LinkClock::SetTickSource(nullptr);
 }
 
 // A tick that jumps a second on every reading, so a time-out comes without waiting for it.
@@ -192,8 +249,11 @@ TEST_F(ChipOnBench, OpenFailingAtEachAccessLeavesItsText) {
     healthy.Close();
     const long writes = pvsim_calls(kBackend.writeCall);
 
-    const std::string timeout = "ReadExact() timeout!\n";
+    // The adapter went between a write and its replies: the wait ends at the failing look.
+    const std::string timeout = "ReadExact() timeout!\nFT_GetQueueStatus() failed -- (4)\n";
     const std::string writeFailed = "FT_Write() failed -- (4), bytes-written 0\n";
+    const std::string modeSwitch =
+        "SetAdr() failed !\nSwitch to h/w mode failed, check bus connection, I2C addr.\n";
     const std::string sleep = "Fail to disable sleep mode.\n";
     struct Case {
         long lastWorkingWrite;
@@ -205,6 +265,10 @@ TEST_F(ChipOnBench, OpenFailingAtEachAccessLeavesItsText) {
         {writes - 2, timeout + "Failed to ReadRegs(0x00FE) for 1 byte(s) length\n"},
         {writes - 3, timeout + "Failed to ReadRegs(0x00FD) for 1 byte(s) length\n"},
         {writes - 5, writeFailed},  // the 200 kHz clock set after the connection opened
+        // gone at the mode switch's address access, or at its 20 kHz clock before it: every
+        // send of the switch is made and fails, the 200 kHz clock after it too
+        {5, writeFailed + modeSwitch + writeFailed},
+        {4, writeFailed + writeFailed + modeSwitch + writeFailed},
     };
     LinkClock::SetTickSource(FastTick);
     for (const Case& c : cases) {
@@ -217,6 +281,23 @@ TEST_F(ChipOnBench, OpenFailingAtEachAccessLeavesItsText) {
         EXPECT_EQ(GetErrorText(), c.text);
     }
     LinkClock::SetTickSource(nullptr);
+}
+
+// An adapter that answers nothing costs one reply bound, not two: the resync after a wait that
+// received nothing waits only briefly for its echo, and the open fails with the texts of the
+// mode switch within about the one bound.
+TEST_F(ChipOnBench, AnAdapterThatNeverAnswersCostsOneBound) {
+    ASSERT_EQ(pvsim_set_fault("no_reply", 1), 1);
+    kindTicks = 0;
+    LinkClock::SetTickSource([] { return kindTicks += 50; });
+    ChipDevice chip;
+    EXPECT_EQ(chip.Open(FAMILY_PV914X, kChipA), 0);
+    LinkClock::SetTickSource(nullptr);
+    EXPECT_EQ(GetErrorText(), std::string("ReadExact() timeout!\nSetAdr() failed !\n"
+                                          "Switch to h/w mode failed, check bus connection, I2C "
+                                          "addr.\n"));
+    EXPECT_GE(kindTicks, 5000u);
+    EXPECT_LT(kindTicks, 5500u) << "a second wait of the whole bound";
 }
 
 TEST_F(ChipOnBench, PairRuleMakesTheChipTakeALowByte) {

@@ -120,6 +120,34 @@ TEST_F(ChipRules, TransfersAreSplitAt256Bytes) {
     EXPECT_EQ(conn.calls, (Calls{"r 000 256", "r 100 44", "w 000 256 =00", "w 100 44 =00"}));
 }
 
+// A range outside the 16-bit register space is refused whole: nothing moves, and the failure
+// says so rather than passing for a read of nothing.
+TEST_F(ChipRules, RangesOutsideTheRegisterSpaceAreRefused) {
+    struct Case {
+        int reg;
+        int count;
+    };
+    const Case cases[] = {
+        {0x00, -1},       // a negative count
+        {0x2C, -256},     // as a wrapped 32-bit count arrives
+        {0xFFFF, 2},      // one past the last register
+        {0x100, 0xFFFF},  // far past it
+        {-1, 1},          // no such register
+        {0x00, 0x10001},  // more registers than there are
+    };
+    uint8_t buffer[4] = {0x5A, 0x5A, 0x5A, 0x5A};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.reg) + " " + std::to_string(c.count));
+        EXPECT_EQ(chip.ReadRegisters(c.reg, buffer, c.count), 0);
+        EXPECT_FALSE(std::string(chip.GetErrorText()).empty());
+        EXPECT_EQ(chip.GetErrorKind(), LinkFailure::Misuse);
+        EXPECT_EQ(chip.WriteRegisters(c.reg, buffer, c.count), 0);
+        EXPECT_FALSE(std::string(chip.GetErrorText()).empty());
+    }
+    EXPECT_TRUE(conn.calls.empty());
+    EXPECT_EQ(buffer[0], 0x5A);
+}
+
 TEST_F(ChipRules, SplitReadStopsAtTheFirstFailure) {
     uint8_t buffer[600];
     conn.failReadsFrom = 1;

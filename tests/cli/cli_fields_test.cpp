@@ -173,6 +173,16 @@ TEST_F(CliBench, RegsRefusesWhatItDoesNotTake) {
 
 #else
 
+TEST_F(CliBench, RegsSaysThisBuildReadsNoMaps) {
+    const CliResult r = Run({"regs", "2C", "DELTA"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "Register maps are not available in this build of pvtool-cli (built "
+              "without Qt)\n");
+    EXPECT_EQ(Trace(), "") << "no adapter opened";
+}
+
 TEST_F(CliBench, FieldsSaysThisBuildReadsNoMaps) {
     const CliResult r = Run({"fields", "2E", "A0"});
     EXPECT_EQ(r.status, 1);

@@ -105,6 +105,20 @@ INSTANTIATE_TEST_SUITE_P(
                   {"read", "2C", "FFFF", "2"},
                   "pvtool-cli read: COUNT \"2\" is not a hexadecimal count of registers from "
                   "FFFF up to FFFF"},
+        // counts whose sum with REG wraps in 32 bits, and one past 32 bits (converted to
+        // FFFFFFFF), are counted in full
+        UsageCase{"CountWrappingTo32Bits",
+                  {"read", "2C", "1", "FFFFFFFF"},
+                  "pvtool-cli read: COUNT \"FFFFFFFF\" is not a hexadecimal count of registers "
+                  "from 1 up to FFFF"},
+        UsageCase{"CountWrappingPastTheFirstPage",
+                  {"read", "2C", "100", "FFFFFF00"},
+                  "pvtool-cli read: COUNT \"FFFFFF00\" is not a hexadecimal count of registers "
+                  "from 100 up to FFFF"},
+        UsageCase{"CountPast32Bits",
+                  {"read", "2C", "10", "100000000"},
+                  "pvtool-cli read: COUNT \"100000000\" is not a hexadecimal count of registers "
+                  "from 10 up to FFFF"},
         // a cell refuses 100 and 1G alike
         UsageCase{"ValueAboveAByte",
                   {"write", "2C", "9A", "12", "100"},
@@ -287,13 +301,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "Failed to open PV for I2C addr 0x2C\n\n"
                     "Not ORV USB-to-SPI/I2C adapter or it is being used by other program.\n"
                     "No adapter found: is it plugged in?\n"},
-        // nothing at 0x30 acknowledges its address
+        // nothing at 0x30 acknowledges its address: the message says who does, as PVTool's
         FailureCase{"NoAcknowledge",
                     nullptr,
                     {"id", "30"},
                     "Failed to open PV for I2C addr 0x30\n\n"
                     "No ACK!\nSetAdr() failed !\n"
-                    "Switch to h/w mode failed, check bus connection, I2C addr.\n"},
+                    "Switch to h/w mode failed, check bus connection, I2C addr.\n"
+                    "Answering on this bus: 0x2C, 0x2E\n"},
         FailureCase{"BadChipId",
                     "[Adapter0]\ndescription = FT2232H MiniModule A\n"
                     "[Chip0]\nadapter = 0\naddress = 0x2C\nmodel = 9350\n",
@@ -718,18 +733,39 @@ TEST_F(CliBench, ScanShorterThanAPeriodWritesTheHeaderOnly) {
     EXPECT_EQ(Lines(r.out).size(), 1u);
 }
 
-// A chip that stops answering mid-run: the lines so far stay, the reason goes to stderr.
+// One stray reply in the third period: that period writes no line, the run goes on to its
+// end, the failure is named on stderr, and the exit status says a period failed.
+TEST_F(CliBench, AFailedPeriodIsSkippedAndTheScanGoesOn) {
+    // The open (12 writes), the enabled ports and the reference, two periods of three reads.
+    UseBench(
+        "[Adapter0]\ndescription = FT2232H MiniModule A\n"
+        "[Chip0]\nadapter = 0\naddress = 0x2C\nmodel = 9142\n"
+        "[Faults]\nstray_reply = 21\n");
+    const CliResult r = Run({"scan", "2C", "--seconds", "0.2", "--period", "20"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "ReadExact() failed: replies left over\n"
+              "Failed to ReadRegs(0x0000) for 42 byte(s) length\n");
+    EXPECT_EQ(Lines(r.out).size(), 1u + 10u - 1u) << r.out;
+}
+
+// A chip that stops answering mid-run: the lines so far stay, its reason goes to stderr once
+// though every later period fails as well.
 TEST_F(CliBench, AChipFailingMidScanEndsTheRunWithItsText) {
     UseBench(
         "[Adapter0]\ndescription = FT2232H MiniModule A\n"
         "[Chip0]\nadapter = 0\naddress = 0x2C\nmodel = 9142\n"
         "[Faults]\n0x2C.nack_after = 200\n");
-    const CliResult r = Run({"scan", "2C", "--seconds", "1", "--period", "20", "--csv", "x.csv"});
+    const CliResult r = Run({"scan", "2C", "--seconds", "0.4", "--period", "20", "--csv", "x.csv"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("No ACK!"), std::string::npos) << r.err;
+    // From then on every period fails the same way at its first read: named once.
+    const std::string everyPeriod = "No ACK!\nFailed to ReadRegs(0x0000) for 42 byte(s) length\n";
+    EXPECT_NE(r.err.find(everyPeriod), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(everyPeriod), r.err.rfind(everyPeriod)) << r.err;
     const std::vector<std::string> lines = Lines(ReadFile(Path("x.csv")));
     ASSERT_GE(lines.size(), 2u) << "the header and the lines before the failure";
-    EXPECT_LT(lines.size(), 1u + 50u);
+    EXPECT_LT(lines.size(), 1u + 20u);
 }
 
 // --- stats and compare ---------------------------------------------------------------------

@@ -174,8 +174,8 @@ TEST_P(ReplaceFileTest, TheNextSaveCleansUpAnInterruptedOne) {
     Write(".a.pvreg.pvtool-newer", "the user's");
     Write(".c.pvtool-new-short", "the user's");
 #if !defined(_WIN32)
-    Write(".a.pvreg.pvtool-new-running", "being written");
-    const int running = ::open(Path(".a.pvreg.pvtool-new-running").c_str(), O_RDONLY);
+    Write(".a.pvreg.pvtool-new-inflight", "being written");
+    const int running = ::open(Path(".a.pvreg.pvtool-new-inflight").c_str(), O_RDONLY);
     ASSERT_GE(running, 0);
     ASSERT_EQ(::flock(running, LOCK_EX), 0);
 #endif
@@ -183,7 +183,7 @@ TEST_P(ReplaceFileTest, TheNextSaveCleansUpAnInterruptedOne) {
     EXPECT_EQ(Read("a.pvreg"), "whole");
     std::set<std::string> kept{"a.pvreg", ".a.pvreg.pvtool-newer", ".c.pvtool-new-short"};
 #if !defined(_WIN32)
-    kept.insert(".a.pvreg.pvtool-new-running");
+    kept.insert(".a.pvreg.pvtool-new-inflight");
     ::close(running);
 #endif
     EXPECT_EQ(Names(), kept);

@@ -171,6 +171,67 @@ TEST_F(LinkBench, ReplyOfManyBytesIsCountedWholeAtTheFirstLook) {
     EXPECT_EQ(Ftd2xx().FT_Close(handle), FT_OK);
 }
 
+// Through libftdi1's calls alone (a version whose layout is not known), a look takes one byte
+// of what a USB read brought and the queue shows that byte: the rest waits in libftdi1's
+// buffer for the next look. No read asks libftdi1 for a byte that has not come, so the one
+// USB read an access makes is all it makes: a second would be libftdi1 waiting out the
+// adapter's latency timer.
+TEST_F(LinkBench, PublicCallsAloneTakeAByteALookAndNeverWaitForMore) {
+    SetFtdi1PublicCallsOnly(true);
+    UseSimulatedLibrary();
+    LinkClock::SetTickSource(BenchTick);  // a look a millisecond: many looks here
+    const std::vector<uint8_t> expected = [] {
+        std::vector<uint8_t> bytes(256);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<uint8_t>(3 * i + 1);
+        }
+        return bytes;
+    }();
+    ASSERT_EQ(pvsim_chip_write(0x2C, 0, expected.data(), 256), 1);
+    {
+        Connection conn(0x2C);
+        ASSERT_TRUE(conn) << TakeErrorText();
+        pvsim_clear_records();
+        std::vector<uint8_t> got(256, 0xEE);
+        ASSERT_EQ(conn.Read(0, got.data(), 256), 1) << TakeErrorText();
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(pvsim_calls("usb_bulk_in"), 1);
+        EXPECT_EQ(pvsim_calls("latency_wait"), 0);
+        // 4 + 8 x (3 + 33) replies, one libftdi1 read each.
+        if (!BindsTheMachinesLibrary()) {
+            EXPECT_EQ(pvsim_calls("ftdi_read_data"), 292);
+        }
+    }
+    SetFtdi1PublicCallsOnly(false);
+    UseSimulatedLibrary();
+}
+
+// Through libftdi1's calls alone a look never shows more replies than the read still needs, so
+// a byte of no command in front of an access's replies is not seen beside them: read as the
+// first reply, it lands in an acknowledge slot, the access fails with the bytes behind it still
+// waiting, and the next access resyncs and reads the chip's bytes.
+TEST_F(LinkBench, PublicCallsAloneStillFailAnAccessAStrayShifts) {
+    SetFtdi1PublicCallsOnly(true);
+    UseSimulatedLibrary();
+    LinkClock::SetTickSource(BenchTick);
+    const uint8_t expected[4] = {0x11, 0x22, 0x33, 0x44};
+    ASSERT_EQ(pvsim_chip_write(0x2C, 0x0100, expected, 4), 1);
+    {
+        Connection conn(0x2C);
+        ASSERT_TRUE(conn) << TakeErrorText();
+        ASSERT_EQ(pvsim_set_fault("stray_reply", 1), 1);
+        uint8_t got[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+        EXPECT_EQ(conn.Read(0x0100, got, 4), 0);
+        EXPECT_EQ(TakeErrorText(), "No ACK!\nFailed to ReadRegs(0x0100) for 4 byte(s) length\n");
+        EXPECT_EQ(got[0], 0xEE);
+        ASSERT_EQ(pvsim_set_fault("stray_reply", 0), 1);
+        ASSERT_EQ(conn.Read(0x0100, got, 4), 1) << TakeErrorText();
+        EXPECT_EQ(std::vector<uint8_t>(got, got + 4), std::vector<uint8_t>(expected, expected + 4));
+    }
+    SetFtdi1PublicCallsOnly(false);
+    UseSimulatedLibrary();
+}
+
 // --- choosing the library ---------------------------------------------------------------------
 
 std::string Missing(const char* file) {
@@ -231,13 +292,27 @@ TEST_F(LibraryChoice, LibFtdi1LackingAFunctionIsUnloaded) {
     EXPECT_EQ(TakeErrorText(), LoadFailure(vendor_) + "ERROR: No USB to SPI/I2C device(s) found\n");
 }
 
-// The backend reads and sets ftdi_context members by their place in libftdi1 1.5's layout: a
-// libftdi1 of another version is refused, never read.
-TEST_F(LibraryChoice, LibFtdi1OfAnotherVersionIsRefused) {
+// Reads registers through a connection of its own: what PVTool does with an adapter.
+void ExpectRegistersRead() {
+    constexpr int kChip = 0x2C;  // PV9142 of the default bench
+    std::vector<uint8_t> expected(42);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        expected[i] = static_cast<uint8_t>(0x5A + 7 * i);
+    }
+    ASSERT_EQ(pvsim_chip_write(kChip, 0x0100, expected.data(), 42), 1);
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    std::vector<uint8_t> got(42, 0xEE);
+    ASSERT_EQ(conn.Read(0x0100, got.data(), 42), 1) << TakeErrorText();
+    EXPECT_EQ(got, expected);
+}
+
+// A libftdi1 older than 1.4 is refused before anything of it is used.
+TEST_F(LibraryChoice, LibFtdi1BeforeVersion1_4IsRefused) {
     if (BindsTheMachinesLibrary()) {
         GTEST_SKIP() << "the machine's own libftdi1 gives its own version";
     }
-    for (const long version : {104L, 106L, 200L}) {
+    for (const long version : {100L, 103L}) {
         SCOPED_TRACE(version);
         ASSERT_EQ(pvsim_set_fault("library_version", version), 1);
         SetAdapterLibraryChoice(AdapterLibraryChoice::Either);
@@ -245,37 +320,41 @@ TEST_F(LibraryChoice, LibFtdi1OfAnotherVersionIsRefused) {
         EXPECT_EQ(adapter.Open(), 0);
         EXPECT_EQ(TakeErrorText(),
                   LoadFailure(vendor_) +
-                      FormatText("libftdi1.so.2 is libftdi1 %ld.%ld; only libftdi1 1.5 is "
-                                 "supported\n",
-                                 version / 100, version % 100) +
+                      FormatText("libftdi1.so.2 is libftdi1 1.%ld; libftdi1 1.4 or later is "
+                                 "needed\n",
+                                 version % 100) +
                       "ERROR: No USB to SPI/I2C device(s) found\n");
         EXPECT_EQ(pvsim_calls("ftdi_new"), 0) << "nothing of it was used";
     }
-    ASSERT_EQ(pvsim_set_fault("library_version", 0), 1);
-    CMyFtSpi adapter;
-    EXPECT_EQ(adapter.Open(), 1) << TakeErrorText();
 }
 
-// The bench describes the libftdi1 it stands for ([Libftdi1] version), 1.5 when it does not say.
-TEST_F(LibraryChoice, LibFtdi1VersionIsTheBenchs) {
+// The bench describes the libftdi1 it stands for ([Libftdi1] version): 1.4, whose read buffer
+// count the backend reads, 1.6 and 2.0, read through libftdi1's calls alone. Each serves, and
+// a search that finds nothing names it.
+TEST_F(LibraryChoice, LibFtdi1From1_4OnServes) {
     if (BindsTheMachinesLibrary()) {
         GTEST_SKIP() << "the machine's own libftdi1 gives its own version";
     }
-    const std::string module =
-        "[Adapter0]\ndescription = FT2232H MiniModule A\nserial = PV01A1B2A\ntype = 6\n";
-    for (const char* version : {"1.4", "1.6"}) {
+    for (const std::string version : {"1.4", "1.6", "2.0"}) {
         SCOPED_TRACE(version);
-        ASSERT_EQ(pvsim_configure((module + "[Libftdi1]\nversion = " + version + "\n").c_str()), 1);
+        const std::string described = "[Libftdi1]\nversion = " + version + "\n";
+        ASSERT_EQ(pvsim_configure((described + "[Adapter0]\ndescription = FT2232H MiniModule A\n"
+                                               "[Chip0]\naddress = 0x2C\n")
+                                      .c_str()),
+                  1);
         SetAdapterLibraryChoice(AdapterLibraryChoice::Either);
-        CMyFtSpi adapter;
-        EXPECT_EQ(adapter.Open(), 0);
-        EXPECT_EQ(TakeErrorText(), LoadFailure(vendor_) + "libftdi1.so.2 is libftdi1 " + version +
-                                       "; only libftdi1 1.5 is supported\n" +
-                                       "ERROR: No USB to SPI/I2C device(s) found\n");
+        LinkClock::SetTickSource(BenchTick);  // a look a millisecond: one byte a look from 1.6
+        ExpectRegistersRead();
+        EXPECT_EQ(Ftdi1BackendVersion(), version);
+        ASSERT_EQ(pvsim_configure(described.c_str()), 1);
+        FT_DWORD count = 1;
+        ASSERT_EQ(FtListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
+        EXPECT_EQ(count, 0u);
+        const std::string advice = TakeAdapterSearchAdvice();
+        EXPECT_NE(advice.find(" (libftdi1 " + version + "), which lists no FTDI device.\n"),
+                  std::string::npos)
+            << advice;
     }
-    ASSERT_EQ(pvsim_configure(module.c_str()), 1);
-    CMyFtSpi adapter;
-    EXPECT_EQ(adapter.Open(), 1) << TakeErrorText();
 }
 
 // Debian's libftdi1-2, where installed, is the version the backend was written for: what it

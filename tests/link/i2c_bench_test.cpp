@@ -250,6 +250,26 @@ TEST_F(I2cBench, RestingWaitRestsBetweenLooksOnly) {
     pvsim_reply_timing(0);
 }
 
+// Replies that come a few at a time (a look at the queue sees one, as libftdi1 read through its
+// calls alone shows them): a look that brought some is followed by the next at once, and the
+// wait rests only after a look that found nothing.
+TEST_F(I2cBench, RestingWaitRestsOnlyAfterAnEmptyLook) {
+    const std::vector<uint8_t> expected = Pattern(42, 9);
+    ASSERT_EQ(pvsim_chip_write(kChip, 0x0100, expected.data(), 42), 1);
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    LinkClock::SetTickSource(BenchTick);  // many looks here, a millisecond each
+    CMyFtSpi::SetRestingWait(1);
+    ASSERT_EQ(pvsim_set_fault("reply_chunk", 1), 1);
+    g_sleepsUs.clear();
+    std::vector<uint8_t> got(42);
+    EXPECT_EQ(conn.Read(0x0100, got.data(), 42), 1) << TakeErrorText();
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(g_sleepsUs.empty()) << g_sleepsUs.size() << " rests";
+    ASSERT_EQ(pvsim_set_fault("reply_chunk", 0), 1);
+    ExpectNoViolation();
+}
+
 // A clock that only the rests move, in whole milliseconds of the frozen simulated time (the
 // finest step it takes), so that the link and the bench see the same moments.
 int64_t g_restedUs = 0;
@@ -662,12 +682,17 @@ TEST_F(I2cBench, ReplyTimeOut) {
 TEST_F(I2cBench, UnpluggedAdapter) {
     Connection conn(kChip);
     ASSERT_TRUE(conn) << TakeErrorText();
-    // Pulled out right after the next write: its replies never come.
+    // Pulled out right after the next write: its replies never come, and the look at the
+    // queue of a device that is gone fails. The wait ends there, with the library's status,
+    // instead of polling a dead queue to its bound.
     ASSERT_EQ(pvsim_set_fault("unplug_after", 1), 1);
     uint8_t byte = 0;
+    const uint32_t before = g_fakeNowMs;
     EXPECT_EQ(conn.Read(0x0100, &byte, 1), 0);
     EXPECT_EQ(TakeErrorText(),
-              "ReadExact() timeout!\nFailed to ReadRegs(0x0100) for 1 byte(s) length\n");
+              "ReadExact() timeout!\nFT_GetQueueStatus() failed -- (4)\n"
+              "Failed to ReadRegs(0x0100) for 1 byte(s) length\n");
+    EXPECT_LE(g_fakeNowMs - before, 250u) << "the clock was read once: no wait";
     // From then on the resync that follows the time-out fails at its first step, its write: a
     // device that is gone answers every call with FT_IO_ERROR.
     EXPECT_EQ(conn.Read(0x0100, &byte, 1), 0);

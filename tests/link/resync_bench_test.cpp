@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "link/mpsse.h"
+#include "link/my_ft_i2c.h"
 #include "tests/link/link_bench.h"
 
 namespace linktest {
@@ -148,7 +150,10 @@ TEST_F(ResyncBench, ReplySlowerThanTheTimeOut) {
     EXPECT_EQ(TakeErrorText(), "ReadExact() timeout!\n" + kReadFailed);
     EXPECT_EQ(got, std::vector<uint8_t>(kCount, 0xEE));
     ASSERT_EQ(pvsim_usb_latency_us(125), 1);
-    EXPECT_EQ(ReadsUntilInStep(conn), 0);
+    // Nothing came in the whole bound: the first resync waits only briefly for its echo (an
+    // adapter that answers nothing costs one bound, not two), so the access after it fails;
+    // the next resync waits the bound, behind the old replies.
+    EXPECT_EQ(ReadsUntilInStep(conn), 1);
     ExpectNoViolation();
     pvsim_reply_timing(0);
 }
@@ -191,6 +196,47 @@ TEST_F(ResyncBench, ResyncWaitsAsTheReplyWait) {
     ExpectNoViolation();
 }
 
+// A read cut right before the clocks of its first data byte leaves the chip driving that
+// byte's first bit; the chip sends a read of four first as the complement of the register,
+// so with the register at 0xFF it holds SDA low for all eight bits. The resync's bus
+// clear clocks the chip through the byte with SDA released, so the chip sees its byte end
+// unacknowledged (r00~), and then a STOP: nine clocks, no fewer, since after eight the STOP's
+// pull on SDA would be the acknowledge that has the chip send its next byte. The next read is
+// the chip's. With and without clocking without data (an FT2232D clocks bits out onto SDA while
+// it is an input).
+TEST_F(ResyncBench, BusClearFreesAChipHoldingSda) {
+    for (const char* bench : {static_cast<const char*>(nullptr),
+                              "[Adapter0]\ndescription = FT2232H MiniModule A\ntype = 4\n"
+                              "[Chip0]\naddress = 0x2C\n"}) {
+        SCOPED_TRACE(bench == nullptr ? "FT2232H" : "FT2232D");
+        Configure(bench);
+        ASSERT_EQ(pvsim_set_fault("write_cut_any", 1), 1);
+        const uint8_t ones[kCount] = {0xFF, 0xFF, 0xFF, 0xFF};
+        ASSERT_EQ(pvsim_chip_write(kChip, kReg, ones, kCount), 1);
+        Connection conn(kChip);
+        ASSERT_TRUE(conn) << TakeErrorText();
+        const std::string stream = HealthyStream(conn);
+        // The first data byte's clocks: bytes in, one byte.
+        const size_t at = stream.find(Hex({mpsse::BytesInFallingEdge, 0x00, 0x00}));
+        ASSERT_NE(at, std::string::npos) << stream;
+        ASSERT_EQ(at % 2, 0u);
+        ASSERT_EQ(pvsim_set_fault("write_limit", static_cast<long>(at / 2)), 1);
+        std::vector<uint8_t> got(kCount, 0xEE);
+        EXPECT_EQ(conn.Read(kReg, got.data(), kCount), 0);
+        ASSERT_EQ(pvsim_set_fault("write_limit", 0), 1);
+        TakeErrorText();
+        pvsim_clear_records();
+        Refill(1);
+        ASSERT_EQ(conn.Read(kReg, got.data(), kCount), 1) << TakeErrorText();
+        EXPECT_EQ(got, ChipBytes());
+        // The chip's byte, unacknowledged; the STOP (its pull on SDA a START to the bus);
+        // then the read. The bus monitor's complaints of the clocks after the byte are the
+        // price of a bus clear that cannot know where the chip stands.
+        const std::string log = pvsim_bus_log();
+        EXPECT_EQ(log.rfind("r00~ Sr P S 2C ", 0), 0u) << log;
+    }
+}
+
 // A write cut after any number of bytes, in a read or in a write access.
 TEST_F(ResyncBench, ShortWriteAnywhereInTheStream) {
     Connection conn(kChip);
@@ -213,32 +259,11 @@ TEST_F(ResyncBench, ShortWriteAnywhereInTheStream) {
     }
 }
 
-// The bus recovery in a resync, for the low pins value and dir of a released bus (SCL and SDA
-// inputs): a clock period with both lines let go, a STOP, nine clocks with SDA released, a STOP.
-// Each STOP: SDA pulled low under a high SCL, held through one clock's low phase, let go a clock
-// period after SCL is high again (released). hChip: clocking without data (0x8E); else bits out
-// (0x13) onto SDA while it is an input.
-std::string Recovery(uint8_t value, uint8_t dir, bool hChip = true) {
-    const uint8_t v = value & ~0x03;
-    const uint8_t d = dir & ~0x03;
-    auto pulses = [&](int n, uint8_t data) {
-        std::string text;
-        for (; n > 0; n -= 8) {
-            const uint8_t bits = static_cast<uint8_t>(std::min(n, 8) - 1);
-            text += hChip ? Hex({0x8E, bits}) : Hex({0x13, bits, data});
-        }
-        return text;
-    };
-    const uint8_t sclHigh = static_cast<uint8_t>(v | 0x01);
-    const std::string drivenHigh = Hex({0x80, sclHigh, static_cast<uint8_t>(d | 0x01)});
-    const std::string stop = Hex({0x80, sclHigh, static_cast<uint8_t>(d | 0x03), 0x13, 0x00, 0x00,
-                                  0x80, sclHigh, static_cast<uint8_t>(d | 0x02)}) +
-                             pulses(1, 0x00) + Hex({0x80, sclHigh, d}) + drivenHigh;
-    // SCL let go for a clock period before each STOP: with the lines released before the
-    // first, after the ninth clock before the second.
-    const std::string wait = Hex({0x80, sclHigh, d}) + pulses(1, 0xFF);
-    return wait + drivenHigh + stop + pulses(9, 0xFF) + wait + stop;
-}
+// What the bus sees of a resync's bus clear on an idle bus: a STOP, nine clocks with SDA
+// released (the bus counts each such rise outside a transaction), a STOP. Each STOP's pull on
+// SDA is a START to the bus, so the slaves see START and STOP twice.
+constexpr long kBusClearClocks = 9;
+constexpr const char* kBusClearLog = "S P S P ";
 
 // A written stream's hex less the loopback-off bytes (0x85) that fill the end of a 64-byte USB
 // packet so that no command straddles it: the commands, wherever the packets fall.
@@ -258,6 +283,48 @@ std::string WithoutPacketFill(const std::string& hex) {
 
 // The zeros that finish a cut command, in front of every resync stream.
 const std::string kFinishCut = Hex({0x00, 0x00, 0x00});
+
+// The echo wait's first sleep is the resync stream's bus time (its bus clear at the clock set),
+// also behind the zeros that lead a stream after a cut nobody can place: the engine takes each
+// as a one-byte command and goes on.
+// A clock that only the rests move, taking the frozen simulated time along in whole milliseconds.
+int64_t g_restedUs = 0;
+uint32_t RestedTickMs() {
+    return static_cast<uint32_t>(g_restedUs / 1000);
+}
+void RestedSleepUs(int us) {
+    const int64_t before = g_restedUs / 1000;
+    g_restedUs += us;
+    g_sleepsUs.push_back(us);
+    pvsim_advance_ms(static_cast<long>(g_restedUs / 1000 - before));
+}
+
+TEST_F(ResyncBench, EchoWaitFirstSleepsTheResyncsBusTime) {
+    CMyFtI2c adapter;
+    ASSERT_EQ(adapter.OpenI2c(), 1) << TakeErrorText();
+    ASSERT_EQ(adapter.SetClock(20), 1) << TakeErrorText();
+    std::lock_guard<std::mutex> hold(adapter.lock);
+    ASSERT_EQ(pvsim_set_fault("write_status", 4), 1);
+    const uint8_t pins[] = {mpsse::SetBitsLow, 0x0B, 0x0B};
+    EXPECT_EQ(adapter.Write(pins, 3), 0);
+    ASSERT_EQ(pvsim_set_fault("write_status", 0), 1);
+    TakeErrorText();
+    CMyFtSpi::SetRestingWait(1);
+    pvsim_reply_timing(1);
+    LinkClock::SetTickSource(RestedTickMs);
+    LinkClock::SetSleepUs(RestedSleepUs);
+    g_sleepsUs.clear();
+    pvsim_clear_records();
+    ASSERT_EQ(adapter.Resync(), 1) << TakeErrorText();
+    ASSERT_EQ(WrittenStreams().front().rfind(kFinishCut, 0), 0u) << "led by the zeros";
+    const double busUs = pvsim_last_write_bus_time_us();
+    ASSERT_GT(busUs, 500.0) << "a period, nine clocks and two STOPs at 20 kHz";
+    ASSERT_FALSE(g_sleepsUs.empty());
+    // Its command bytes add a few tens of microseconds to the engine's bus time.
+    EXPECT_LE(g_sleepsUs[0], busUs - 100);
+    EXPECT_GE(g_sleepsUs[0], busUs - 200);
+    pvsim_reply_timing(0);
+}
 
 // A resync's probe as its stream ends (two unknown opcodes of 0xA0..0xBF, then 0x87): the two
 // opcodes' hex, or "" when the stream does not end that way.
@@ -319,16 +386,21 @@ TEST_P(ResyncStream, IsWhatTheEngineAccepts) {
     const std::string probe = ProbeOf(lines[0]);
     ASSERT_FALSE(probe.empty()) << lines[0];
     ASSERT_EQ(lines[0].rfind("w ", 0), 0u);
-    EXPECT_EQ(WithoutPacketFill(lines[0].substr(2)), kFinishCut + c.setup +
-                                                         Recovery(value, dir, c.hChip) +
-                                                         Hex({0x80, value, dir}) + probe + "87");
+    // The cut's zeros, the set-up, the bus clear, the low pins as they were, the probe.
+    const std::string sent = WithoutPacketFill(lines[0].substr(2));
+    EXPECT_EQ(sent.rfind(kFinishCut + c.setup, 0), 0u) << sent;
+    const std::string end = Hex({0x80, value, dir}) + probe + "87";
+    EXPECT_EQ(sent.compare(sent.size() - end.size(), end.size(), end), 0) << sent;
+    EXPECT_EQ(pvsim_calls("bus_clear_clock"), kBusClearClocks);
     // Each zero is an unknown opcode between commands; then the probe's echo.
     EXPECT_EQ(lines[1], "r fa00fa00fa00fa" + probe.substr(0, 2) + "fa" + probe.substr(2));
     EXPECT_EQ(lines[2], "w " + healthy);
     EXPECT_EQ(pvsim_calls(kBackend.setBitModeCall), 0);
     EXPECT_EQ(LowPins(), std::make_pair(value, dir));
     // On an idle bus each STOP comes with a START; the clocks between them frame nothing.
-    EXPECT_EQ(std::string(pvsim_bus_log()).rfind("S P S P S 2C 00 01 00 P S 2C 84 Sr 2D ", 0), 0u)
+    EXPECT_EQ(std::string(pvsim_bus_log())
+                  .rfind(std::string(kBusClearLog) + "S 2C 00 01 00 P S 2C 84 Sr 2D ", 0),
+              0u)
         << pvsim_bus_log();
     ExpectNoViolation();
 }
@@ -369,9 +441,13 @@ TEST_F(ResyncBench, ClockSetterResyncsFirstToo) {
     // The resync restores the clock last asked for (400 kHz), then 200 kHz is sent.
     const std::vector<std::string> w = WrittenStreams();
     ASSERT_EQ(w.size(), 2u);
-    EXPECT_EQ(WithoutPacketFill(w[0]),
-              kFinishCut + Hex({0x82, 0x00, 0x00, 0x8A, 0x97, 0x8D, 0x86, 74, 0x00}) +
-                  Recovery(value, dir) + Hex({0x80, value, dir}) + ProbeOf(w[0]) + "87");
+    const std::string sent = WithoutPacketFill(w[0]);
+    EXPECT_EQ(sent.rfind(kFinishCut + Hex({0x82, 0x00, 0x00, 0x8A, 0x97, 0x8D, 0x86, 74, 0x00}), 0),
+              0u)
+        << sent;
+    const std::string end = Hex({0x80, value, dir}) + ProbeOf(w[0]) + "87";
+    EXPECT_EQ(sent.compare(sent.size() - end.size(), end.size(), end), 0) << sent;
+    EXPECT_EQ(pvsim_calls("bus_clear_clock"), kBusClearClocks);
     EXPECT_EQ(w[1], Hex({0x86, 0x95, 0x00}));
     EXPECT_EQ(ReadsUntilInStep(conn), 0);
 }
@@ -413,6 +489,31 @@ INSTANTIATE_TEST_SUITE_P(
                     FailedResync{"ByteAfterTheEcho", "stray_reply_behind", 1,
                                  "Resync() failed: replies after the echo\n"}),
     [](const testing::TestParamInfo<FailedResync>& info) { return info.param.name; });
+
+// The echo ends one read exactly, with more waiting behind it than that read took (a read
+// takes at most 256 bytes): what waits behind the echo answers nothing sent, and the resync
+// fails rather than leave it to shift the next access's replies.
+TEST_F(ResyncBench, BytesWaitingBehindAnEchoThatEndsARead) {
+    if (kBackend.writeChunk != 0) {
+        GTEST_SKIP() << "the long read's stream goes out in more than one USB write, and "
+                        "late_reply holds back only the first one's replies";
+    }
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    // A read of 220 registers (252 replies) that come only with the next write, ahead of the
+    // resync's echo: 256 bytes up to the echo, and a stray byte behind it.
+    ASSERT_EQ(pvsim_set_fault("late_reply", 1), 1);
+    std::vector<uint8_t> got(220, 0xEE);
+    EXPECT_EQ(conn.Read(kReg, got.data(), 220), 0);
+    EXPECT_EQ(TakeErrorText(),
+              "ReadExact() timeout!\nFailed to ReadRegs(0x0100) for 220 byte(s) length\n");
+    ASSERT_EQ(pvsim_set_fault("stray_reply_behind", 1), 1);
+    pvsim_clear_records();
+    EXPECT_EQ(conn.Read(kReg, got.data(), kCount), 0);
+    EXPECT_EQ(TakeErrorText(), "Resync() failed: replies after the echo\n" + kReadFailed);
+    ASSERT_EQ(pvsim_set_fault("stray_reply_behind", 0), 1);
+    EXPECT_EQ(ReadsUntilInStep(conn), 0);
+}
 
 // A second fault that meets the resync's own exchange, after any first: the access it runs in
 // fails with the texts of what failed, nothing wrong is handed out as success, and the next

@@ -564,3 +564,23 @@ TEST_F(RegFieldsTest, ANumberSetThroughAccessibilityWhileFocusedIsWrittenAtOnce)
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].bytes, std::vector<uint8_t>{0x73});
 }
+
+// A screen reader reading a grid cell hears the register's name and fields, as the pointer's
+// tooltip shows them, beside the value; a register the map does not name has no description.
+TEST_F(RegFieldsTest, AGridCellDescribesItsRegisterToAScreenReader) {
+    Build();
+    RegPageWnd* ctrl = Select(kScanCtrl);
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(ctrl->grid());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(grid->tableInterface(), nullptr);
+    QAccessibleInterface* cell = grid->tableInterface()->cellAt(2, 1);  // 0x0A0
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), "01");
+    const QString description = cell->text(QAccessible::Description);
+    EXPECT_EQ(description, HoverText(ctrl, 0x20));
+    EXPECT_TRUE(description.contains("SCAN_CTRL")) << description.toStdString();
+    EXPECT_TRUE(description.contains("SCAN_EN")) << description.toStdString();
+    QAccessibleInterface* unnamed = grid->tableInterface()->cellAt(4, 5);  // 0x0C4
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_TRUE(unnamed->text(QAccessible::Description).isEmpty());
+}

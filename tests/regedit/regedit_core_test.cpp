@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <utility>
@@ -309,11 +310,22 @@ INSTANTIATE_TEST_SUITE_P(
                     {"    0x9A <-- 0x01\n", "    0x9A <-- 0x01\n"}},
         SectionCase{"no keys", "; nothing\n", {kOk}, {}, {}}));
 
+// A file that does not read has no [LoadReg] either; the log says why, and a file far too
+// long for an INI file is refused before it is read.
 TEST_F(RegBench, LoadRegSectionWithoutTheSectionTouchesNothing) {
     LoadRegSection(chip_, WriteFile("regs.ini", "[Other]\n9A=1\n"), &log_, Collect());
-    LoadRegSection(chip_, Path("missing.ini"), &log_, Collect());
-    EXPECT_EQ(messages_, std::vector<std::string>(2, "[LoadReg] is not found in INI."));
     EXPECT_TRUE(log_.lines.empty());
+    LoadRegSection(chip_, Path("missing.ini"), &log_, Collect());
+    std::vector<std::string> why{"*** " + Path("missing.ini") + ": No such file or directory"};
+#ifndef _WIN32  // where a file's length can run far past its blocks
+    const std::string sparse = WriteFile("sparse.ini", "[LoadReg]\n9A=1\n");
+    std::filesystem::resize_file(sparse, uint64_t{1} << 40);
+    LoadRegSection(chip_, sparse, &log_, Collect());
+    why.push_back("*** " + sparse + ": is 1099511627776 bytes, more than the limit of 67108864");
+#endif
+    EXPECT_EQ(messages_,
+              std::vector<std::string>(why.size() + 1, "[LoadReg] is not found in INI."));
+    EXPECT_EQ(log_.lines, why);
     EXPECT_EQ(Exchanges(), 0);
 }
 
@@ -590,6 +602,14 @@ TEST_F(JournalBench, ADumpLoadRecordsThePagesAsWritten) {
     EXPECT_EQ(writes[126 + 0x3A], std::make_pair(0x0BA, 0x00)) << "as written, not as filed";
     EXPECT_EQ(writes.back().first, 0x1BF);
 
+    // a block whose replies never came: the chip may hold it, so it is kept, not confirmed
+    WriteJournal cut;
+    ASSERT_EQ(pvsim_set_fault("unplug_after", 1), 1);
+    EXPECT_FALSE(LoadDumpFile(chip_, WriteFile("c.pvreg", bytes), &log_, Collect(), &cut));
+    ASSERT_EQ(cut.entries().size(), 126u);
+    EXPECT_FALSE(cut.entries().front().confirmed);
+    EXPECT_TRUE(cut.HasUnconfirmed());
+
     // a load that fails records nothing
     WriteJournal failed;
     EXPECT_FALSE(LoadDumpFile(chip_, WriteFile("b.pvreg", "short"), &log_, Collect(), &failed));
@@ -613,6 +633,34 @@ TEST_F(JournalBench, AWriteTheChipRefusesIsNotRecorded) {
     LoadStartupRegisters(IniFile(WriteFile("PVTool.ini", "[LoadReg0]\n9A=1\n").c_str()), 0, chip_,
                          &log_, &journal);
     EXPECT_TRUE(journal.empty());
+}
+
+// The adapter gone between a write and its replies: the write reached the bus and the chip took
+// it, but nothing says so. The journal keeps it, not confirmed, so the export can restore what
+// the chip may hold; the user chooses whether as a key or as a comment.
+TEST_F(JournalBench, AWriteWhoseRepliesNeverCameIsRecordedAsNotConfirmed) {
+    WriteJournal journal;
+    ASSERT_EQ(pvsim_set_fault("unplug_after", 1), 1);
+    EXPECT_FALSE(LoadRegSection(chip_, WriteFile("regs.ini", "[LoadReg]\n9A=1\n9B=2\n"), &log_,
+                                Collect(), &journal));
+    ASSERT_EQ(journal.entries().size(), 1u);
+    EXPECT_EQ(journal.entries()[0].address, 0x9A);
+    EXPECT_FALSE(journal.entries()[0].confirmed);
+    EXPECT_EQ(ChipRegister(0x9A), 0x01) << "the chip took it";
+    EXPECT_TRUE(journal.HasUnconfirmed());
+    const std::string asKey = journal.ExportLoadReg("PV9142");
+    EXPECT_NE(asKey.find("\n; not confirmed: the adapter failed before its reply\n9A=01\n"),
+              std::string::npos)
+        << asKey;
+    const std::string asComment = journal.ExportLoadReg("PV9142", false);
+    EXPECT_NE(asComment.find("\n; not confirmed: the adapter failed before its reply\n; 9A=01\n"),
+              std::string::npos)
+        << asComment;
+
+    // A write sent again and confirmed replaces it.
+    journal.Record(0x9A, 0x01, WriteOrigin::User);
+    EXPECT_FALSE(journal.HasUnconfirmed());
+    EXPECT_EQ(journal.ExportLoadReg("PV9142").find("not confirmed"), std::string::npos);
 }
 
 TEST_F(JournalBench, TheStartUpLoadingRecordsItsFileAndItsKeys) {
@@ -714,9 +762,12 @@ TEST_F(RegBench, CompareWithDumpFileFindsTheRegistersChangedBehindTheBus) {
 TEST_F(RegBench, CompareWithDumpFileReportsFileAndChipFailures) {
     std::vector<RegDifference> differences;
     EXPECT_FALSE(
-        CompareWithDumpFile(chip_, WriteFile("short.pvreg", "x"), &differences, Collect()));
-    EXPECT_FALSE(CompareWithDumpFile(chip_, Path("none.pvreg"), &differences, Collect()));
+        CompareWithDumpFile(chip_, WriteFile("short.pvreg", "x"), &differences, Collect(), &log_));
+    EXPECT_FALSE(CompareWithDumpFile(chip_, Path("none.pvreg"), &differences, Collect(), &log_));
     EXPECT_EQ(messages_, (std::vector<std::string>{"Invalid file length.", "Open file failed"}));
+    EXPECT_EQ(log_.lines, (std::vector<std::string>{
+                              "*** " + Path("short.pvreg") + ": is 1 bytes, not 512",
+                              "*** " + Path("none.pvreg") + ": No such file or directory"}));
     EXPECT_EQ(Exchanges(), 0);
     messages_.clear();
     ASSERT_EQ(pvsim_chip_fault(kChipA, "nack_address", 1), 1);

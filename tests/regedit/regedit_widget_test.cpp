@@ -881,6 +881,35 @@ TEST_F(RegMemTest, NothingToExportBeforeTheFirstWrite) {
     EXPECT_TRUE(requests_.empty());
 }
 
+// Writes the chip did not confirm: the user is asked whether the export writes them as keys
+// or as comments, and only then.
+TEST_F(RegMemTest, AnExportAsksHowToWriteWritesNotConfirmed) {
+    int asked = 0;
+    bool asKeys = false;
+    page_->SetUnconfirmedChoice([&](QWidget*) {
+        ++asked;
+        return asKeys;
+    });
+    page_->journal().Record(0x60, 0x3C, WriteOrigin::User);
+    answer_ = QString::fromStdString(Path("confirmed.ini"));
+    Button(RegMemPage::kExportWritesId)->click();
+    EXPECT_EQ(asked, 0) << "every write confirmed";
+    page_->journal().Record(0x9A, 0x01, WriteOrigin::IniFile, false);
+    for (const bool keys : {false, true}) {
+        asKeys = keys;
+        const std::string path = Path(keys ? "keys.ini" : "comments.ini");
+        answer_ = QString::fromStdString(path);
+        Button(RegMemPage::kExportWritesId)->click();
+        const std::string text = ReadFile(path);
+        EXPECT_NE(text.find(std::string("; not confirmed: the adapter failed before its reply\n") +
+                            (keys ? "9A=01\n" : "; 9A=01\n")),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("\n60=3C\n"), std::string::npos) << "a confirmed write stays a key";
+    }
+    EXPECT_EQ(asked, 2);
+}
+
 // Another window's export saved under the chosen name while this one was written: this one
 // gets a number of its own, and the log names it.
 void OtherWindowExports(SaveStep step, const std::string& path) {
@@ -1074,7 +1103,9 @@ TEST_F(RegCompareTest, ABadFileIsReportedAndNothingMarked) {
     EXPECT_EQ(messages_, std::vector<std::string>{"Invalid file length."});
     EXPECT_EQ(page_->compareView(), nullptr);
     EXPECT_EQ(Exchanges(), 0);
-    EXPECT_TRUE(log_.lines.empty());
+    // Only why the file was refused is logged.
+    EXPECT_EQ(log_.lines,
+              std::vector<std::string>{"*** " + Path("odd.pvreg") + ": is 513 bytes, not 512"});
 }
 
 // The list is a window of its own; the page it belongs to may go first.

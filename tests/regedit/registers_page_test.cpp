@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -81,6 +84,14 @@ TEST_F(RegistersPageTest, ARefreshReadsOnlyTheRowsOnScreenInOneExchangePerRun) {
     page_->Refresh();
     EXPECT_EQ(Exchanges(), 2);
     ASSERT_EQ(page_->lastRead().size(), 6u);
+    // On the wire: those six registers and nothing else (SCAN_CTRL between them not read).
+    std::vector<int> read;
+    for (const BusAccess& a : BusAccesses()) {
+        for (int i = 0; a.kind == 'r' && i < a.count; ++i) {
+            read.push_back(a.reg + i);
+        }
+    }
+    EXPECT_EQ(read, (std::vector<int>{0x9D, 0x9E, 0x9F, 0xA1, 0xA2, 0xA3}));
     page_->SetFilter("");
     pvsim_clear_records();
     page_->Refresh();
@@ -108,7 +119,18 @@ TEST_F(RegistersPageTest, AChangedValueIsRedAndAValueOffItsResetBold) {
     page_->Refresh();
     EXPECT_NE(item->foreground(RegistersPage::ValueColumn).color(), QColor(255, 0, 0));
     page_->SetFilter("CHIP_ID_L");
-    EXPECT_FALSE(page_->registerItem("CHIP_ID_L")->font(RegistersPage::ValueColumn).bold());
+    QTreeWidgetItem* id = page_->registerItem("CHIP_ID_L");
+    EXPECT_FALSE(id->font(RegistersPage::ValueColumn).bold()) << "0x42 as at reset";
+    SetChipRegister(0xFE, 0x46);  // behind the bus
+    page_->Refresh();
+    EXPECT_TRUE(id->font(RegistersPage::ValueColumn).bold());
+    EXPECT_TRUE(id->data(RegistersPage::ValueColumn, Qt::AccessibleTextRole)
+                    .toString()
+                    .endsWith(", differs from reset"));
+    // Its MODEL field differs too, FAMILY_L does not.
+    EXPECT_TRUE(page_->fieldItem("CHIP_ID_L", "MODEL")->font(RegistersPage::ValueColumn).bold());
+    EXPECT_FALSE(
+        page_->fieldItem("CHIP_ID_L", "FAMILY_L")->font(RegistersPage::ValueColumn).bold());
 }
 
 TEST_F(RegistersPageTest, UntickingAFieldReadsTheRegisterThenWritesOnlyItsBitOnce) {
@@ -120,7 +142,15 @@ TEST_F(RegistersPageTest, UntickingAFieldReadsTheRegisterThenWritesOnlyItsBitOnc
     page_->fieldItem("SCAN_CTRL", "SCAN_EN")
         ->setCheckState(RegistersPage::ValueColumn, Qt::Unchecked);
     EXPECT_EQ(ChipRegister(0xA0), 0x08) << "bit 0 cleared, bit 3 as the chip held it";
-    // Read, write, read back: three exchanges, one write of the register.
+    // On the wire: 0x0A0 read, written once with only bit 0 changed, read back.
+    const std::vector<BusAccess> bus = BusAccesses();
+    ASSERT_EQ(bus.size(), 3u);
+    EXPECT_EQ(bus[0].kind, 'r');
+    EXPECT_EQ(bus[0].reg, 0xA0);
+    EXPECT_EQ(bus[1].kind, 'w');
+    EXPECT_EQ(bus[1].reg, 0xA0);
+    EXPECT_EQ(bus[1].bytes, std::vector<uint8_t>{0x08});
+    EXPECT_EQ(bus[2].kind, 'r');
     EXPECT_EQ(Exchanges(), 3);
     ASSERT_FALSE(log_.lines.empty());
     EXPECT_EQ(log_.lines[0], "0xA0 <-- 0x08 by user");
@@ -151,7 +181,128 @@ TEST_F(RegistersPageTest, AWordSetInPlaceIsWrittenLowByteThenHighByte) {
     EXPECT_EQ(log_.lines,
               (std::vector<std::string>{"0x5A <-- 0x2C by user", "0x5B <-- 0x01 by user"}));
     EXPECT_EQ(Exchanges(), 2) << "both bytes in one write, then one read back";
+    const std::vector<BusAccess> bus = BusAccesses();
+    ASSERT_FALSE(bus.empty());
+    EXPECT_EQ(bus[0].kind, 'w');
+    EXPECT_EQ(bus[0].reg, 0x5A);
+    EXPECT_EQ(bus[0].bytes, (std::vector<uint8_t>{0x2C, 0x01})) << "low byte, then high byte";
     EXPECT_EQ(Value("DELTA3"), "0x012C (300)");
+}
+
+}  // namespace
+
+namespace {
+
+// Without the pointer: Space ticks a box in the tree, F2 opens a value's editor and Enter writes
+// it; the current row's editor under the tree is what an assistive tool sets.
+TEST_F(RegistersPageTest, TheKeyboardAndTheAccessibilityInterfaceEditAsThePointerDoes) {
+    Build();
+    page_->SetFilter("SCAN_CTRL");
+    QTreeWidget* tree = page_->tree();
+    tree->setFocus();
+    tree->setCurrentItem(page_->fieldItem("SCAN_CTRL", "SCAN_EN"), RegistersPage::ValueColumn);
+    QTest::keyClick(tree->viewport(), Qt::Key_Space);
+    EXPECT_EQ(ChipRegister(0xA0), 0x00) << "Space unticks SCAN_EN";
+
+    // The same box under the tree, toggled through the accessibility interface.
+    QWidget* editor = page_->rowEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->accessibleName(), "SCAN_EN");
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(editor);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->actionInterface(), nullptr);
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(ChipRegister(0xA0), 0x01) << "ticked again";
+    EXPECT_EQ(tree->currentItem()->checkState(RegistersPage::ValueColumn), Qt::Checked);
+
+    // A word: F2, the number typed, Enter.
+    page_->SetFilter("DELTA3");
+    tree->setCurrentItem(page_->registerItem("DELTA3"), RegistersPage::ValueColumn);
+    QTest::keyClick(tree->viewport(), Qt::Key_F2);
+    auto* number = tree->viewport()->findChild<QSpinBox*>();
+    ASSERT_NE(number, nullptr);
+    number->selectAll();
+    QTest::keyClicks(number, "300");
+    QTest::keyClick(number, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the view commits an editor's Enter queued
+    EXPECT_EQ(ChipRegister(0x5A), 0x2C);
+    EXPECT_EQ(ChipRegister(0x5B), 0x01);
+
+    // And set through the value interface of the editor under the tree.
+    auto* below = qobject_cast<QSpinBox*>(page_->rowEditor());
+    ASSERT_NE(below, nullptr);
+    EXPECT_EQ(below->value(), 300);
+    QAccessibleInterface* value = QAccessible::queryAccessibleInterface(below);
+    ASSERT_NE(value->valueInterface(), nullptr);
+    value->valueInterface()->setCurrentValue(0x155);
+    EXPECT_EQ(ChipRegister(0x5A), 0x55);
+    EXPECT_EQ(ChipRegister(0x5B), 0x01);
+    EXPECT_EQ(page_->registerItem("DELTA3")->text(RegistersPage::ValueColumn), "0x0155 (341)");
+}
+
+// A row reached by the arrow keys, or clicked on its name, has its first column current: the
+// keys act on its value all the same.
+TEST_F(RegistersPageTest, SpaceAndF2ActOnTheValueOfARowCurrentInAnotherColumn) {
+    Build();
+    page_->SetFilter("SCAN_CTRL");
+    QTreeWidget* tree = page_->tree();
+    tree->setFocus();
+    tree->setCurrentItem(page_->fieldItem("SCAN_CTRL", "SCAN_EN"), 0);
+    QTest::keyClick(tree, Qt::Key_Space);
+    EXPECT_EQ(ChipRegister(0xA0), 0x00) << "Space on the name unticks SCAN_EN";
+
+    page_->SetFilter("DELTA3");
+    tree->setCurrentItem(page_->registerItem("DELTA3"), 0);
+    QTest::keyClick(tree, Qt::Key_F2);
+    EXPECT_NE(tree->viewport()->findChild<QSpinBox*>(), nullptr) << "F2 opens the value's editor";
+}
+
+TEST_F(RegistersPageTest, SaveRegistersWritesWhatTheFilterKeepsAsCsv) {
+    Build();
+    page_->SetFilter("LP_EN");
+    const std::string path = Path("regs.csv");
+    page_->SetFileChooser([&](QWidget*, const FileRequest& request) {
+        EXPECT_EQ(request.mode, FileRequest::Save);
+        EXPECT_EQ(request.defaultSuffix, "csv");
+        return QString::fromStdString(path);
+    });
+    log_.lines.clear();
+    page_->SaveRegisters();
+    EXPECT_EQ(ReadFile(path),
+              "name,address,value,reset,fields\n"
+              "SCAN_CTRL,0x0A0,0x01,,\"SCAN_EN = ENABLED (1), LP_EN = DISABLED "
+              "(0)\"\n");
+    EXPECT_EQ(log_.lines, std::vector<std::string>{"Registers saved to " + path});
+    // A folder in its place: refused with the writer's text, nothing logged as saved.
+    std::filesystem::create_directories(Path("folder.csv"));
+    page_->SetFileChooser(
+        [&](QWidget*, const FileRequest&) { return QString::fromStdString(Path("folder.csv")); });
+    messages_.clear();
+    page_->SaveRegisters();
+    EXPECT_EQ(messages_.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RegistersPageTest, NoRefreshWhileAValueIsBeingTyped) {
+    Build();
+    page_->SetFilter("DELTA3");
+    QTreeWidget* tree = page_->tree();
+    QTreeWidgetItem* item = page_->registerItem("DELTA3");
+    tree->setCurrentItem(item, RegistersPage::ValueColumn);
+    tree->editItem(item, RegistersPage::ValueColumn);
+    auto* number = tree->viewport()->findChild<QSpinBox*>();
+    ASSERT_NE(number, nullptr);
+    number->setValue(5);
+    const QString shown = item->text(RegistersPage::ValueColumn);
+    SetChipRegister(0x5A, 0x01);
+    pvsim_clear_records();
+    page_->OnRefreshTimer();
+    EXPECT_EQ(Exchanges(), 0);
+    EXPECT_EQ(item->text(RegistersPage::ValueColumn), shown);
+    EXPECT_EQ(number->value(), 5);
 }
 
 }  // namespace

@@ -153,11 +153,12 @@ const FaultCase kActionFaults[] = {
     // stops before its first packet ends.
     {"WriteShort", 0, "write_limit", 100,
      [](int) -> std::optional<std::string> { return WriteFailed(0, 0); }},
-    // The next write still goes out, but the adapter is gone before its replies: its read polls
-    // the failing queue until the time-out, and every later exchange stops at the resync's
-    // write.
+    // The next write still goes out, but the adapter is gone before its replies: its read ends
+    // at the failing look at the queue, and every later exchange stops at the resync's write.
     {"UnpluggedAfterOneWrite", 0, "unplug_after", 1,
-     [](int i) -> std::optional<std::string> { return i == 1 ? kTimeout : WriteFailed(4, 0); },
+     [](int i) -> std::optional<std::string> {
+         return i == 1 ? kTimeout + "FT_GetQueueStatus() failed -- (4)\n" : WriteFailed(4, 0);
+     },
      true},
 };
 
@@ -449,12 +450,12 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         // Unplugged at the mode switch: slot 0 says why; the device has left the list, so slot 1
         // finds only the second channel.
-        StartupCase{
-            "UnpluggedDuringTheOpen",
-            Adapter("unplug_after", 5),
-            {kBoth[0] + WriteFailed(4, 0) + kModeSwitch, kBoth[1] + kNotAccepted + kNoAdapterFound},
-            false,
-            false}),
+        StartupCase{"UnpluggedDuringTheOpen",
+                    Adapter("unplug_after", 5),
+                    {kBoth[0] + WriteFailed(4, 0) + kModeSwitch + WriteFailed(4, 0),
+                     kBoth[1] + kNotAccepted + kNoAdapterFound},
+                    false,
+                    false}),
     [](const ::testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
 
 // --- actions ----------------------------------------------------------------------------------

@@ -406,4 +406,16 @@ TEST(ReviewComparisonTest, EachPortsFiguresTheirChangeAndWhetherItIsBetter) {
     EXPECT_EQ(ComparisonVerdict(table[0], 0), ChangeVerdict::None) << "no change column";
 }
 
+// The colour follows the figure shown: a change too small to show is no change.
+TEST(ReviewComparisonTest, AnSnrChangeThatShowsAsZeroIsNeitherBetterNorWorse) {
+    const std::vector<PortComparison> table =
+        CompareLogStatistics({Figures(0, 10, 100, 200), Figures(1, 10, 100, 200)},
+                             {Figures(0, 10, 100.2, 200), Figures(1, 10, 99.8, 200)});
+    ASSERT_EQ(table.size(), 2u);
+    for (const PortComparison& port : table) {
+        EXPECT_EQ(ComparisonCells(port)[kSnrChangeColumn].substr(1), "0.0") << port.port;
+        EXPECT_EQ(ComparisonVerdict(port, kSnrChangeColumn), ChangeVerdict::Same) << port.port;
+    }
+}
+
 }  // namespace

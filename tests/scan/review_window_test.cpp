@@ -303,6 +303,12 @@ TEST_F(ReviewWindowTest, ACutLogOpensWithItsNoteAndARefusedSecondLogIsTold) {
     EXPECT_FALSE(review->CompareWithFile(QString::fromStdString(png)));
     EXPECT_FALSE(review->comparing());
     EXPECT_EQ(messages_, std::vector<std::string>{png + ": Not a log: binary data"});
+
+    // Beside a second log, the note says which of the two it is about.
+    ReviewLog second;
+    ASSERT_EQ(second.Read(History(0)), ReviewLogStatus::Ok);
+    review->CompareWith(std::move(second), "b.csv");
+    EXPECT_EQ(review->noteLine()->text(), "cut.csv: Skipped 1 of 201 lines: line 201 cut short");
 }
 
 }  // namespace

@@ -194,6 +194,25 @@ TEST_F(ReconnectTest, ScanWithLoggingGoesOnAfterAnUnplugAndOneClick) {
     scan->startButton()->click();
 }
 
+// Reconnect is offered for a failure of the chip or the adapter only: a register map refused
+// (a failure line of its own on both windows' logs) leaves it off, an unplug turns it on.
+TEST_F(ReconnectTest, ARefusedMapLeavesReconnectOffAndAnUnplugTurnsItOn) {
+    for (const char* map : {"PV9142.svd", "PV9146.svd"}) {
+        std::ofstream(dir_ / map) << "<device><peripherals><oops>";
+    }
+    MainWindow* first = Open(0);
+    MainWindow* second = Open(1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+    for (MainWindow* window : {first, second}) {
+        SCOPED_TRACE(window->slot());
+        EXPECT_TRUE(LogTexts(window).join('\n').contains("*** ")) << "the refusal is logged";
+        EXPECT_FALSE(window->reconnectButton()->isEnabled()) << "nothing is disconnected";
+    }
+    ASSERT_EQ(pvsim_set_fault("unplug_after", 1), 1);
+    Ticks(first->scanPage(), 1);
+    EXPECT_TRUE(first->reconnectButton()->isEnabled()) << "the scan's read failed";
+}
+
 // Two windows share the adapter: one window's reconnect opens it again for both.
 TEST_F(ReconnectTest, OneReconnectBringsTheSharedAdapterBackForBothWindows) {
     MainWindow* first = Open(0);

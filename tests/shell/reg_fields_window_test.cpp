@@ -5,15 +5,19 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
+#include <QTreeWidget>
 #include <filesystem>
+#include <fstream>
 
 #include "files/ini_file.h"
 #include "regedit/reg_fields_panel.h"
 #include "regedit/reg_grid.h"
 #include "regedit/reg_mem_page.h"
 #include "regedit/reg_page_wnd.h"
+#include "regedit/registers_page.h"
 #include "regedit/write_journal.h"
 #include "scan/scan_chart.h"
 #include "scan/scan_page.h"
@@ -195,6 +199,49 @@ TEST_F(RegFieldsWindowTest, AFieldEditReadsItsRegisterFromTheChipDirectlyBeforeT
     EXPECT_EQ(regtest::ChipRegister(0xA0), 0x00);
     EXPECT_EQ(page->grid()->GetCellText(2, 1), "00");
     EXPECT_FALSE(scanEnable->isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+// The "Registers" page stands after "SNR" for a chip with a map; a word written there is the
+// pair the Reg/Mem page shows, journalled and marked on the scan as a cell's write is.
+TEST_F(RegFieldsWindowTest, TheRegistersPageFollowsSnrAndItsWritesAreTheReg_MemPagesBytes) {
+    auto* window = new MainWindow(ini_, 0, owner_, Collect());
+    ASSERT_TRUE(window->HasWindow());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTabBar* tabs = window->tabHost()->tabBar();
+    ASSERT_EQ(tabs->count(), 4);
+    EXPECT_EQ(tabs->tabText(2), "SNR");
+    EXPECT_EQ(tabs->tabText(3), "Registers");
+    RegistersPage* regs = window->registersPage();
+    ASSERT_NE(regs, nullptr);
+    Press(tabs, 3);
+    regs->SetFilter("DELTA3");
+    regs->tree()->setCurrentItem(regs->registerItem("DELTA3"), RegistersPage::ValueColumn);
+    auto* number = qobject_cast<QSpinBox*>(regs->rowEditor());
+    ASSERT_NE(number, nullptr);
+    number->setValue(300);  // not typed in: written at once
+    Drain();
+    EXPECT_EQ(regtest::ChipRegister(0x5A), 0x2C);
+    EXPECT_EQ(regtest::ChipRegister(0x5B), 0x01);
+    EXPECT_EQ(window->regMemPage()->journal().entries().size(), 2u);
+
+    Press(tabs, 1);
+    RegPageWnd* result = window->regMemPage()->currentRegPage();
+    window->regMemPage()->OnRefreshTimer();
+    EXPECT_EQ(result->grid()->GetCellText(0x5A / 16, 0x5A % 16 + 1), "2C");
+    EXPECT_EQ(result->grid()->GetCellText(0x5B / 16, 0x5B % 16 + 1), "01");
+}
+
+TEST_F(RegFieldsWindowTest, AChipWithoutAMapHasNoRegistersPage) {
+    std::ofstream(dir_ / "PV9142.svd") << "<device>\n</peripherals>\n</device>\n";  // refused
+    auto* window = new MainWindow(ini_, 0, owner_, Collect());
+    ASSERT_TRUE(window->HasWindow());
+    EXPECT_EQ(window->registersPage(), nullptr);
+    EXPECT_EQ(window->tabHost()->tabBar()->count(), 3);
 }
 
 }  // namespace

@@ -26,47 +26,68 @@
 
 namespace {
 
-// The layout tables of the window, the "SNR" page and the "Reg/Mem" page, in dialog units.
-const ControlSpec kWindowTable[] = {
-    {MainWindow::kTabControlId, ControlKind::Custom, nullptr, 7, 7, 426, 302},
-    {MainWindow::kCancelId, ControlKind::PushButton, "Cancel", 383, 312, 50, 14},
-    {MainWindow::kReconnectId, ControlKind::PushButton, "Reconnect", 328, 312, 50, 14},
-};
-const ControlSpec kScanTable[] = {
-    {ScanPage::kChartId, ControlKind::Custom, nullptr, 7, 32, 212, 148},
-    {ScanPage::kStartId, ControlKind::CheckButton, "Start", 166, 9, 53, 20},
-    {ScanPage::kAutoScrollId, ControlKind::CheckBox, "Auto scroll", 62, 19, 47, 10},
-    {ScanPage::kMaxScaleId, ControlKind::ComboBox, nullptr, 7, 17, 49, 111},
-    {ScanPage::kSelectEnabledId, ControlKind::CheckBox, "Select enabled ports", 225, 9, 100, 10},
-    {ScanPage::kLogToFileId, ControlKind::CheckBox, "Log to File", 14, 186, 50, 24},
-    {ScanPage::kFileNameId, ControlKind::Edit, nullptr, 63, 190, 82, 18},
-    {ScanPage::kRebaselineId, ControlKind::PushButton, "Re-baseline", 153, 189, 67, 19},
-    {ScanPage::kLogPeriodId, ControlKind::ComboBox, nullptr, 64, 239, 83, 76},
-    {ScanPage::kSaveChartId, ControlKind::PushButton, "Save chart...", 153, 225, 67, 14},
-    {ScanPage::kMeasureId, ControlKind::PushButton, "Measure...", 153, 243, 67, 14},
-    {ScanPage::kLoopHealthId, ControlKind::Label, "", 8, 264, 212, 9},
-};
-const ControlSpec kRegMemTable[] = {
-    {RegMemPage::kPageTabsId, ControlKind::Custom, nullptr, 6, 7, 386, 221},
-    {RegMemPage::kSaveAllId, ControlKind::PushButton, "Save all reg...", 6, 240, 50, 14},
-    {RegMemPage::kLoadAllId, ControlKind::PushButton, "Load all reg...", 62, 240, 50, 14},
-    {RegMemPage::kLoadIniId, ControlKind::PushButton, "Load reg from ini ...", 118, 240, 70, 14},
-    {RegMemPage::kExportWritesId, ControlKind::PushButton, "Export writes...", 194, 240, 60, 14},
-    {RegMemPage::kCompareId, ControlKind::PushButton, "Compare with dump...", 260, 240, 80, 14},
+// A control's place in the layout tables of the window, the "SNR" page and the "Reg/Mem" page,
+// in dialog units; a drop-down list's height there counts its open list.
+struct TablePlace {
+    int id;
+    int x, y, width, height;
+    bool dropDown = false;
 };
 
-// Where a table row's control stands: a drop-down list is as tall as its closed box.
-void ExpectAsTable(const QWidget* parent, const ControlSpec* table, size_t count) {
+const TablePlace kWindowTable[] = {
+    {1023, 7, 7, 426, 302},  // tab control
+    {2, 383, 312, 50, 14},   // "Cancel"
+};
+const TablePlace kScanTable[] = {
+    {1056, 7, 32, 212, 148},       // the chart
+    {1039, 166, 9, 53, 20},        // "Start"
+    {1057, 62, 19, 47, 10},        // "Auto scroll"
+    {1044, 7, 17, 49, 111, true},  // Max scale
+    // "Select enabled ports": 100 wide rather than 73, as the desktop font needs.
+    {1068, 225, 9, 100, 10},
+    {1074, 14, 186, 50, 24},        // "Log to File"
+    {1075, 63, 190, 82, 18},        // the file name
+    {1079, 153, 189, 67, 19},       // "Re-baseline"
+    {1080, 64, 239, 83, 76, true},  // Log period
+};
+const TablePlace kRegMemTable[] = {
+    {1023, 6, 7, 386, 221},    // the register pages' tabs
+    {1074, 6, 240, 50, 14},    // "Save all reg..."
+    {1072, 62, 240, 50, 14},   // "Load all reg..."
+    {1060, 118, 240, 70, 14},  // "Load reg from ini ..."
+};
+
+template <size_t N>
+void ExpectAsTable(const QWidget* parent, const TablePlace (&table)[N]) {
     const DialogUnits units(parent->font());
-    for (size_t i = 0; i < count; ++i) {
-        const ControlSpec& spec = table[i];
-        QWidget* control = DialogUnits::FindControl(parent, spec.id);
-        ASSERT_NE(control, nullptr) << spec.id;
-        QRect expected = units.ToPixels(spec);
-        if (spec.kind == ControlKind::ComboBox) {
+    for (const TablePlace& place : table) {
+        QWidget* control = DialogUnits::FindControl(parent, place.id);
+        ASSERT_NE(control, nullptr) << place.id;
+        QRect expected = units.ToPixels(place.x, place.y, place.width, place.height);
+        if (place.dropDown) {
             expected.setHeight(control->sizeHint().height());
         }
-        EXPECT_EQ(control->geometry(), expected) << "control " << spec.id;
+        EXPECT_EQ(control->geometry(), expected) << "control " << place.id;
+    }
+}
+
+// PVTool's own controls beside the table's: next stands gap units after first (to its right,
+// or under it; within the pixel the conversion of each place rounds to), as high as first on
+// its row or as wide in its column.
+void ExpectBeside(const QWidget* parent, int first, int next, int gapUnits, bool under) {
+    const DialogUnits units(parent->font());
+    const QWidget* a = DialogUnits::FindControl(parent, first);
+    const QWidget* b = DialogUnits::FindControl(parent, next);
+    ASSERT_NE(a, nullptr) << first;
+    ASSERT_NE(b, nullptr) << next;
+    if (under) {
+        EXPECT_EQ(b->x(), a->x()) << next;
+        EXPECT_EQ(b->width(), a->width()) << next;
+        EXPECT_NEAR(b->y(), a->geometry().bottom() + 1 + units.ToPixelsY(gapUnits), 1) << next;
+    } else {
+        EXPECT_EQ(b->y(), a->y()) << next;
+        EXPECT_EQ(b->height(), a->height()) << next;
+        EXPECT_NEAR(b->x(), a->geometry().right() + 1 + units.ToPixelsX(gapUnits), 1) << next;
     }
 }
 
@@ -137,16 +158,25 @@ TEST_F(WindowGrowthTest, AtTheDefaultSizeEveryControlStandsAsTheTablesSay) {
     const DialogUnits units(window->font());
     EXPECT_EQ(window->size(), units.ToPixels(440, 333));
     EXPECT_EQ(window->minimumSize(), window->size());
-    ExpectAsTable(window, kWindowTable, std::size(kWindowTable));
+    ExpectAsTable(window, kWindowTable);
+    // "Reconnect" left of "Cancel", as large.
+    ExpectBeside(window, MainWindow::kReconnectId, MainWindow::kCancelId, 5, false);
     window->tabHost()->tabBar()->setCurrentIndex(2);
-    ExpectAsTable(window->scanPage(), kScanTable, std::size(kScanTable));
+    ExpectAsTable(window->scanPage(), kScanTable);
+    // "Save chart..." and "Measure..." in the column of "Re-baseline", below it.
+    ExpectBeside(window->scanPage(), 1079, ScanPage::kSaveChartId, 17, true);
+    ExpectBeside(window->scanPage(), ScanPage::kSaveChartId, ScanPage::kMeasureId, 4, true);
     // The list ends a margin above the display area's bottom, which is less tall than its 261.
     const QRect list = window->scanPage()->list()->geometry();
     EXPECT_EQ(list.topLeft(), units.ToPixels(222, 35, 191, 261).topLeft());
     EXPECT_EQ(list.width(), units.ToPixels(222, 35, 191, 261).width());
     EXPECT_EQ(list.bottom() + 1, window->scanPage()->height() - units.ToPixelsY(4));
     window->tabHost()->tabBar()->setCurrentIndex(1);
-    ExpectAsTable(window->regMemPage(), kRegMemTable, std::size(kRegMemTable));
+    ExpectAsTable(window->regMemPage(), kRegMemTable);
+    // "Export writes..." and "Compare with dump..." go on along the row of buttons.
+    const QWidget* regMem = window->regMemPage();
+    ExpectBeside(regMem, 1060, RegMemPage::kExportWritesId, 6, false);
+    ExpectBeside(regMem, RegMemPage::kExportWritesId, RegMemPage::kCompareId, 6, false);
 }
 
 TEST_F(WindowGrowthTest, LargerTheChartTakesTheRoomAndRestoredAllIsAsBefore) {

@@ -3,7 +3,8 @@
 libusb-1.0, with an MPSSE I2C master written here from FTDI's AN_108 and the chip's
 transactions, not the program's link.
 
-Usage: pyusb_host_test.py <path of the simulated libusb-1.0.so.0> [unittest options]
+Run with LD_LIBRARY_PATH at the folder of the simulated libusb-1.0.so.0, which pyusb then
+finds as it finds the machine's: pyusb_host_test.py [unittest options]
 """
 import ctypes
 import sys
@@ -18,13 +19,18 @@ try:
 except ImportError:
     sys.exit("pyusb not found: scripts/setup --test installs python3-usb")
 
-LIBRARY = sys.argv.pop(1)
-# The copy pyusb loads: its pvsim_ calls reach the bench pyusb drives.
-bench = ctypes.CDLL(LIBRARY)
-bench.pvsim_calls.argtypes = [ctypes.c_char_p]
+# pyusb's own search for libusb-1.0, as any of its users has it.
+backend = usb.backend.libusb1.get_backend()
+if backend is None:
+    sys.exit("pyusb found no libusb-1.0")
+# The library pyusb loaded; only the simulated one has the bench's pvsim_ calls.
+bench = backend.lib
+try:
+    bench.pvsim_calls.argtypes = [ctypes.c_char_p]
+except AttributeError:
+    sys.exit("pyusb loaded a libusb-1.0 that is not the simulated one: LD_LIBRARY_PATH?")
 bench.pvsim_trace_text.restype = ctypes.c_char_p
 bench.pvsim_violation.restype = ctypes.c_char_p
-backend = usb.backend.libusb1.get_backend(find_library=lambda _name: LIBRARY)
 
 BENCH = """
 [Adapter0]

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <map>
 #include <string>
@@ -36,7 +38,8 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         SetFolderMemory(
             {[this](const char* key) { return stored_[key]; },
-             [this](const char* key, const QString& folder) { stored_[key] = folder; }});
+             [this](const char* key, const QString& folder) { stored_[key] = folder; },
+             {}});
     }
     void TearDown() override { SetFolderMemory({}); }
 
@@ -70,6 +73,46 @@ TEST_F(FolderMemoryTest, TheChosenFilesFolderIsRememberedForItsKind) {
     RememberChosenFolder(Request("csv"), dir_.filePath("logs/x.csv"));
     RememberChosenFolder(Request("png"), QString());  // cancelled
     EXPECT_EQ(stored_, (std::map<std::string, QString>{{"IniFolder", dir_.filePath("bench")}}));
+}
+
+// A bench folder is one holding a file "BENCH" here. A folder remembered from another bench
+// (at or inside it) gives way to the working folder, the present bench's; one inside the
+// present bench or in no bench is used. The remembered one stays in the dialog's history.
+TEST_F(FolderMemoryTest, AFolderOfAnotherBenchGivesWayToThisBenchsFolder) {
+    const QString old = dir_.filePath("old");
+    const QString now = dir_.filePath("now");
+    for (const QString& folder : {old + "/charts", now + "/charts", dir_.filePath("pictures")}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    for (const QString& bench : {old, now}) {
+        QFile marker(bench + "/BENCH");
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    }
+    SetFolderMemory({[this](const char* key) { return stored_[key]; },
+                     [this](const char* key, const QString& folder) { stored_[key] = folder; },
+                     [](const QString& folder) { return QFileInfo::exists(folder + "/BENCH"); }});
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(now));
+    const struct {
+        QString remembered;
+        QString opens;
+    } cases[] = {
+        {old, now},                                              // another bench's folder
+        {old + "/charts", now},                                  // inside another bench
+        {now + "/charts", now + "/charts"},                      // inside this bench
+        {dir_.filePath("pictures"), dir_.filePath("pictures")},  // in no bench
+    };
+    for (const auto& c : cases) {
+        stored_["ChartFolder"] = c.remembered;
+        QFileDialog chart;
+        ApplyFileRequest(chart, Request("png"));
+        EXPECT_EQ(chart.directory().absolutePath(), QDir(c.opens).absolutePath())
+            << c.remembered.toStdString();
+        if (c.opens != c.remembered) {
+            EXPECT_TRUE(chart.history().contains(c.remembered)) << c.remembered.toStdString();
+        }
+    }
+    QDir::setCurrent(before);
 }
 
 TEST(FileRequestFoldersUnset, NothingIsRememberedWithoutAMemory) {

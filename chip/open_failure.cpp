@@ -1,9 +1,18 @@
-#include "shell/bus_answer.h"
+#include "chip/open_failure.h"
 
 #include "link/conn_interface.h"
 #include "link/error_text.h"
 #include "link/format_text.h"
 #include "link/ftd2xx_binding.h"
+
+std::string ChipOpenFailureText(unsigned address, const std::string& reason, LinkFailure kind,
+                                bool blankLine) {
+    std::string text = FormatText(blankLine ? "Failed to open PV for I2C addr 0x%X\n\n%s%s"
+                                            : "Failed to open PV for I2C addr 0x%X\n%s%s",
+                                  address, reason.c_str(), TakeAdapterSearchAdvice().c_str());
+    // Who does answer, when the configured chip did not: a wrong address or no bus.
+    return text + BusAnswerAfterFailure(kind);
+}
 
 std::string BusAnswerLine(const std::vector<uint8_t>& answering) {
     if (answering.empty()) {
@@ -16,9 +25,9 @@ std::string BusAnswerLine(const std::vector<uint8_t>& answering) {
     return line;
 }
 
-std::string BusAnswerAfterFailure(const std::string& reason) {
+std::string BusAnswerAfterFailure(LinkFailure kind) {
     // Only a chip that did not acknowledge: a missing adapter or a bad chip ID says enough.
-    if (reason.find("No ACK!") == std::string::npos) {
+    if (kind != LinkFailure::NoAcknowledge) {
         return {};
     }
     std::vector<uint8_t> answering;
