@@ -13,8 +13,7 @@ void LogErrorToMainWindow(LogRoute* route, const std::string& text, bool deviceF
     }
 }
 
-void LogRepeatableErrorToMainWindow(LogRoute* route, const std::string& text,
-                                    bool deviceFailure) {
+void LogRepeatableErrorToMainWindow(LogRoute* route, const std::string& text, bool deviceFailure) {
     if (route != nullptr) {
         route->AddRepeatableLine(kErrorMark + text);
         if (deviceFailure) {

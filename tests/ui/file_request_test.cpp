@@ -36,10 +36,9 @@ class FolderMemoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        SetFolderMemory(
-            {[this](const char* key) { return stored_[key]; },
-             [this](const char* key, const QString& folder) { stored_[key] = folder; },
-             {}});
+        SetFolderMemory({[this](const char* key) { return stored_[key]; },
+                         [this](const char* key, const QString& folder) { stored_[key] = folder; },
+                         {}});
     }
     void TearDown() override { SetFolderMemory({}); }
 
