@@ -89,8 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // Why follows in the log: the file's length.
             Require(fake.accesses().empty() && messages[0] == "Invalid file length." &&
                     log.lines.size() == 1 &&
-                    log.lines[0] == FormatText("%s%s: is %zu bytes, not 512", kErrorMark,
-                                               ScratchPath().c_str(), size));
+                    log.lines[0] == FormatText("%s%s: is %lld bytes, not 512", kErrorMark,
+                                               ScratchPath().c_str(),
+                                               static_cast<long long>(size)));
         } else {
             CheckWriteBack(fake, data, failingBlock);
             if (failingBlock == 0) {
@@ -112,8 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!good) {
             Require(fake.accesses().empty() &&
                     log.lines[1] == std::string(kErrorMark) + "Invalid file length.\n" &&
-                    log.lines[2] == FormatText("%s%s: is %zu bytes, not 512", kErrorMark,
-                                               ScratchPath().c_str(), size));
+                    log.lines[2] == FormatText("%s%s: is %lld bytes, not 512", kErrorMark,
+                                               ScratchPath().c_str(),
+                                               static_cast<long long>(size)));
         } else {
             CheckWriteBack(fake, data, failingBlock);
             Require(log.lines[1] ==
