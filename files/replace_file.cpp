@@ -38,21 +38,20 @@ void Step(SaveStep step, const std::string& path) {
 constexpr std::string_view kNewMark = ".pvtool-new";
 constexpr size_t kUniqueLetters = 8;
 
-// Eight letters no other save picks: the engine is seeded once per process from the system's
+// Eight letters no other save picks: the engine starts once per process from the system's
 // randomness, the process and the time.
 std::string UniqueLetters() {
     static std::mt19937_64 engine = [] {
         std::random_device device;
-        std::seed_seq seed {
-            device(), device(),
 #if defined(_WIN32)
-                static_cast<unsigned>(GetCurrentProcessId()),
+        const uint64_t process = GetCurrentProcessId();
 #else
-                static_cast<unsigned>(::getpid()),
+        const uint64_t process = static_cast<uint64_t>(::getpid());
 #endif
-                static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())
-        };
-        return std::mt19937_64(seed);
+        const uint64_t now =
+            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        const uint64_t start = (uint64_t{device()} << 32 | device()) ^ (process << 40) ^ now;
+        return std::mt19937_64(start);
     }();
     constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string letters;
