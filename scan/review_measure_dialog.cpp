@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "scan/snr_measure_dialog.h"
 #include "scan/snr_table.h"
 
 ReviewMeasureDialog::ReviewMeasureDialog(const std::vector<PortLogStats>& stats,
@@ -23,14 +24,7 @@ ReviewMeasureDialog::ReviewMeasureDialog(const std::vector<PortLogStats>& stats,
     form->addRow(QStringLiteral("PASS at SNR of at least:"), passLimit_);
     layout->addLayout(form);
 
-    table_ = new QTableWidget(static_cast<int>(stats_.size()), kSnrTableColumns, this);
-    QStringList headers;
-    for (const char* header : kSnrTableHeaders) {
-        headers << QString::fromLatin1(header);
-    }
-    table_->setHorizontalHeaderLabels(headers);
-    table_->verticalHeader()->hide();
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_ = NewSnrResultTable(static_cast<int>(stats_.size()), this);
     table_->setAccessibleName(QStringLiteral("Noise and SNR table"));
     layout->addWidget(table_);
     auto* close = new QPushButton(QStringLiteral("Close"), this);

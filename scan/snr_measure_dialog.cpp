@@ -34,6 +34,23 @@ QSpinBox* SecondsBox(int value, QWidget* parent) {
 
 }  // namespace
 
+QTableWidget* NewSnrResultTable(int rows, QWidget* parent) {
+    auto* table = new QTableWidget(rows, kSnrTableColumns, parent);
+    QStringList headers;
+    for (const char* header : kSnrTableHeaders) {
+        headers << QString::fromLatin1(header);
+    }
+    table->setHorizontalHeaderLabels(headers);
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // A port per line of text, as a list has it, so all of a chip's ports fit at once.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    return table;
+}
+
 SnrMeasureDialog::SnrMeasureDialog(const std::vector<int>& ports, const Windows& windows,
                                    QWidget* parent)
     : QDialog(parent), ports_(ports) {
@@ -70,19 +87,7 @@ SnrMeasureDialog::SnrMeasureDialog(const std::vector<int>& ports, const Windows&
     }
     layout->addLayout(buttons);
 
-    table_ = new QTableWidget(static_cast<int>(ports_.size()), kSnrTableColumns, this);
-    QStringList headers;
-    for (const char* header : kSnrTableHeaders) {
-        headers << QString::fromLatin1(header);
-    }
-    table_->setHorizontalHeaderLabels(headers);
-    table_->verticalHeader()->hide();
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setSelectionMode(QAbstractItemView::NoSelection);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    // A port per line of text, as a list has it, so all of a chip's ports fit at once.
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+    table_ = NewSnrResultTable(static_cast<int>(ports_.size()), this);
     layout->addWidget(table_);
 
     connect(begin_, &QPushButton::clicked, this, &SnrMeasureDialog::OnBegin);

@@ -12,6 +12,11 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
+class QWidget;
+
+// The noise and SNR table as the measure dialogs show it: a row per port under the table's
+// headers, read only, each row a line of text high so a chip's ports fit at once.
+QTableWidget* NewSnrResultTable(int rows, QWidget* parent);
 
 // The "Measure..." window of the scan page: the noise and SNR measurement of the ticked ports
 // on the running scan. "Begin" records a window with every button untouched; then, port by
