@@ -528,19 +528,7 @@ void ReviewWindow::OnMeasure() {
 }
 
 void ReviewWindow::OnOpen() {
-    FileRequest request;
-    request.mode = FileRequest::Open;
-    request.filter = QStringLiteral("CSV Files (*.csv);;All Files (*)");
-    request.defaultSuffix = QStringLiteral("csv");
-    const QString path = chooser_(this, request);
-    if (path.isEmpty()) {
-        return;
-    }
-    ReviewWindow* window =
-        OpenReviewWindow(path, maxScale_->currentIndex(), parentWidget(), messages_);
-    if (window != nullptr) {
-        window->SetFileChooser(chooser_);
-    }
+    ChooseAndOpenReviewLog(this, chooser_, maxScale_->currentIndex(), parentWidget(), messages_);
 }
 
 void ReviewWindow::OnCompare() {
@@ -599,4 +587,20 @@ ReviewWindow* OpenReviewWindow(const QString& path, int maxScaleIndex, QWidget* 
     window->SetMessages(messages);
     window->show();
     return window;
+}
+
+void ChooseAndOpenReviewLog(QWidget* asker, const FileChooser& chooser, int maxScaleIndex,
+                            QWidget* parent, const ReviewWindow::Messages& messages) {
+    FileRequest request;
+    request.mode = FileRequest::Open;
+    request.filter = QStringLiteral("CSV Files (*.csv);;All Files (*)");
+    request.defaultSuffix = QStringLiteral("csv");
+    const QString path = chooser(asker, request);
+    if (path.isEmpty()) {
+        return;
+    }
+    ReviewWindow* window = OpenReviewWindow(path, maxScaleIndex, parent, messages);
+    if (window != nullptr) {
+        window->SetFileChooser(chooser);
+    }
 }

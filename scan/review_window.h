@@ -138,3 +138,8 @@ private:
 // a refused file is told through messages (a message box when empty) and gives nullptr.
 ReviewWindow* OpenReviewWindow(const QString& path, int maxScaleIndex, QWidget* parent,
                                const ReviewWindow::Messages& messages);
+
+// "Open log...": asks chooser for a CSV file over asker, opens it as OpenReviewWindow does, and
+// hands the new window the same chooser. Nothing when the dialog is cancelled.
+void ChooseAndOpenReviewLog(QWidget* asker, const FileChooser& chooser, int maxScaleIndex,
+                            QWidget* parent, const ReviewWindow::Messages& messages);

@@ -309,19 +309,8 @@ void ScanPage::TakeDefaultLayout() {
 }
 
 void ScanPage::OnOpenLog() {
-    FileRequest request;
-    request.mode = FileRequest::Open;
-    request.filter = QStringLiteral("CSV Files (*.csv);;All Files (*)");
-    request.defaultSuffix = QStringLiteral("csv");
-    const QString path = chooser_(this, request);
-    if (path.isEmpty()) {
-        return;
-    }
-    ReviewWindow* review = OpenReviewWindow(path, maxScale_->currentIndex(), this,
-                                            [this](const std::string& text) { ShowMessage(text); });
-    if (review != nullptr) {
-        review->SetFileChooser(chooser_);
-    }
+    ChooseAndOpenReviewLog(this, chooser_, maxScale_->currentIndex(), this,
+                           [this](const std::string& text) { ShowMessage(text); });
 }
 
 void ScanPage::ShowMessage(const std::string& text) {
