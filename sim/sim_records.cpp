@@ -10,11 +10,14 @@ SimRecords::~SimRecords() {
 
 void SimRecords::clear() {
     for (auto& entry : calls_) {
-        entry.second = 0;
+        entry.count = 0;
     }
     bytesWritten_ = bytesRead_ = 0;
     busTimeUs_ = lastWriteBusTimeUs_ = replyWaitUs_ = writeCpuUs_ = 0;
     trace_.clear();
+    pendingLines_.clear();
+    pendingBytes_.clear();
+    pendingTextSize_ = 0;
     busLog_.clear();
     violations_.clear();
     violationCount_ = 0;
@@ -48,18 +51,25 @@ void SimRecords::setTraceFile(const std::string& path) {
 
 void SimRecords::countCall(const char* entryPoint) {
     for (auto& entry : calls_) {
-        if (entry.first == entryPoint) {
-            ++entry.second;
+        if (entry.lastSeen == entryPoint) {
+            ++entry.count;
             return;
         }
     }
-    calls_.emplace_back(entryPoint, 1);
+    for (auto& entry : calls_) {
+        if (entry.name == entryPoint) {
+            entry.lastSeen = entryPoint;
+            ++entry.count;
+            return;
+        }
+    }
+    calls_.push_back({entryPoint, entryPoint, 1});
 }
 
 long SimRecords::calls(const char* entryPoint) const {
     for (const auto& entry : calls_) {
-        if (entry.first == entryPoint) {
-            return entry.second;
+        if (entry.name == entryPoint) {
+            return entry.count;
         }
     }
     return 0;
@@ -76,6 +86,11 @@ void SimRecords::traceLine(const std::string& line) {
         std::fputc('\n', traceFile_);
         std::fflush(traceFile_);
     }
+    formatPendingBytes();
+    appendTraceLine(line);
+}
+
+void SimRecords::appendTraceLine(const std::string& line) {
     trace_ += line;
     trace_ += '\n';
     if (trace_.size() > TextCap) {
@@ -83,7 +98,9 @@ void SimRecords::traceLine(const std::string& line) {
     }
 }
 
-void SimRecords::traceBytes(char kind, const std::uint8_t* data, std::size_t n) {
+namespace {
+
+std::string ByteLine(char kind, const std::uint8_t* data, std::size_t n) {
     static const char digits[] = "0123456789abcdef";
     std::string line;
     line.reserve(2 + 2 * n);
@@ -93,7 +110,37 @@ void SimRecords::traceBytes(char kind, const std::uint8_t* data, std::size_t n) 
         line += digits[data[i] >> 4];
         line += digits[data[i] & 15];
     }
-    traceLine(line);
+    return line;
+}
+
+}  // namespace
+
+void SimRecords::traceBytes(char kind, const std::uint8_t* data, std::size_t n) {
+    if (traceFile_) {
+        traceLine(ByteLine(kind, data, n));
+        return;
+    }
+    pendingLines_.push_back({kind, pendingBytes_.size(), n});
+    pendingBytes_.insert(pendingBytes_.end(), data, data + n);
+    pendingTextSize_ += 3 + 2 * n;
+    // Past the cap the older half goes, as line by line: the lines are written out first.
+    if (trace_.size() + pendingTextSize_ > TextCap) {
+        formatPendingBytes();
+    }
+}
+
+void SimRecords::formatPendingBytes() {
+    for (const PendingLine& line : pendingLines_) {
+        appendTraceLine(ByteLine(line.kind, pendingBytes_.data() + line.offset, line.count));
+    }
+    pendingLines_.clear();
+    pendingBytes_.clear();
+    pendingTextSize_ = 0;
+}
+
+const std::string& SimRecords::traceText() {
+    formatPendingBytes();
+    return trace_;
 }
 
 void SimRecords::busEvent(const char* text) {

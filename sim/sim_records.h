@@ -44,7 +44,9 @@ public:
 
     void traceLine(const std::string& line);
     void traceBytes(char kind, const std::uint8_t* data, std::size_t n);
-    const std::string& traceText() const { return trace_; }
+    // The trace's lines kept in memory; the byte lines of the calls since the last look are
+    // written out here, as they would have been at each call.
+    const std::string& traceText();
 
     void busEvent(const char* text);
     void busByte(std::uint8_t b, bool read, bool acked);
@@ -63,8 +65,23 @@ public:
 
 private:
     static void trimFront(std::string& text);
+    void appendTraceLine(const std::string& line);
+    void formatPendingBytes();
 
-    std::vector<std::pair<std::string, long>> calls_;
+    // Byte lines not yet written into trace_ (kind, count, bytes each): a run with no trace
+    // file has its calls' bytes copied, and formatted only when someone reads the trace.
+    struct PendingLine {
+        char kind;
+        std::size_t offset;
+        std::size_t count;
+    };
+
+    struct CallCount {
+        std::string name;
+        const char* lastSeen;  // the caller's text: names come as literals, found by address
+        long count;
+    };
+    std::vector<CallCount> calls_;
     long bytesWritten_ = 0;
     long bytesRead_ = 0;
     double busTimeUs_ = 0;
@@ -72,6 +89,9 @@ private:
     double replyWaitUs_ = 0;
     double writeCpuUs_ = 0;
     std::string trace_;
+    std::vector<PendingLine> pendingLines_;
+    std::vector<std::uint8_t> pendingBytes_;
+    std::size_t pendingTextSize_ = 0;  // characters the pending lines will take
     std::string busLog_;
     std::vector<std::string> violations_;
     int violationCount_ = 0;

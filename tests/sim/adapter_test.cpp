@@ -185,6 +185,65 @@ TEST_F(AdapterTest, TraceGoesToTheFileAndToMemory) {
     std::remove(path.c_str());
 }
 
+// The trace in memory holds the same lines whether a trace file is written or not and however
+// often it is read, also past its cap, where the older half goes.
+TEST_F(AdapterTest, TraceInMemoryIsTheSameWithOrWithoutAFile) {
+    const std::string path = ::testing::TempDir() + "pvsim_trace_cap_test.txt";
+    auto run = [&](bool file, bool readEachCall) {
+        std::remove(path.c_str());
+        if (file) {
+            setenv("PVSIM_TRACE", path.c_str(), 1);
+        }
+        pvsim_reset();
+        unsetenv("PVSIM_TRACE");
+        std::string seen;
+        // Read at once, the text ends with the last call's line.
+        auto look = [&](const std::string& lastLineStart, std::size_t lastLineSize) {
+            if (readEachCall) {
+                seen = pvsim_trace_text();
+                const std::size_t begin = seen.rfind('\n', seen.size() - 2) + 1;
+                EXPECT_EQ(lastLineStart, seen.substr(begin, lastLineStart.size()));
+                EXPECT_EQ(lastLineSize, seen.size() - begin - 1);
+            }
+        };
+        EXPECT_TRUE(adapter.open());
+        look("open 0 ", 27);
+        adapter.send({0x81});  // the pins, one reply
+        look("r ", 4);
+        // Outside MPSSE mode the bytes are taken and not executed: 44 lines of 128 KiB of text
+        // carry the trace past its 4 MiB.
+        EXPECT_EQ(FT_OK, FT_SetBitMode(adapter.handle, 0, 0));
+        for (int i = 0; i < 44; ++i) {
+            const std::size_t n = 64 * 1024 - static_cast<std::size_t>(i);
+            adapter.send(Bytes(n, static_cast<std::uint8_t>(i)));
+            look("w ", 2 + 2 * n);
+        }
+        adapter.close();
+        look("close", 5);
+        std::string text = pvsim_trace_text();
+        EXPECT_TRUE(!readEachCall || text == seen);
+        if (file) {
+            std::ifstream in(path);
+            std::stringstream all;
+            all << in.rdbuf();
+            const std::string whole = all.str();
+            EXPECT_GT(whole.size(), text.size());
+            EXPECT_EQ(0, whole.compare(whole.size() - text.size(), text.size(), text))
+                << "the memory keeps the file's last lines";
+            pvsim_reset();
+            std::remove(path.c_str());
+        }
+        return text;
+    };
+    const std::string withFile = run(true, false);
+    EXPECT_LE(withFile.size(), std::size_t{4} << 20);
+    EXPECT_GT(withFile.size(), std::size_t{2} << 20);
+    EXPECT_EQ(0u, withFile.find("w "));  // from a line's beginning
+    EXPECT_EQ("close\n", withFile.substr(withFile.size() - 6));
+    EXPECT_EQ(withFile, run(false, false));
+    EXPECT_EQ(withFile, run(false, true));
+}
+
 TEST_F(AdapterTest, CountersFollowTheCalls) {
     ASSERT_TRUE(adapter.open());
     pvsim_clear_records();
