@@ -518,9 +518,11 @@ void ScanPage::OnScanTick() {
     if (retiming_) {
         Retime(now);
     }
-    // The first tick of a run is shown, then every kTicksPerScreenUpdate-th.
-    const bool shown = ticksUnshown_ == 0;
-    ticksUnshown_ = (ticksUnshown_ + 1) % kTicksPerScreenUpdate;
+    // The first tick of a run is shown, then the chart every kTicksPerScreenUpdate-th and the
+    // list every kTicksPerListScreenUpdate-th.
+    const bool listShown = ticksUnshown_ == 0;
+    const bool shown = ticksUnshown_ % kTicksPerScreenUpdate == 0;
+    ticksUnshown_ = (ticksUnshown_ + 1) % kTicksPerListScreenUpdate;
     ShowTicks(false);
     portCount_ = std::clamp<int>(chip_.portCount, 0, kMaxPorts);
     int32_t sample[kMaxPorts];
@@ -584,12 +586,12 @@ void ScanPage::OnScanTick() {
         chart_->RemoveFirst(kChartTrimBy);
     }
     if (shown) {
-        ShowTicks(true);
+        ShowTicks(true, listShown);
     }
 }
 
-void ScanPage::ShowTicks(bool show) {
-    list_->HoldScreenUpdates(!show);
+void ScanPage::ShowTicks(bool show, bool listToo) {
+    list_->HoldScreenUpdates(!(show && listToo));
     chart_->HoldScreenUpdates(!show);
 }
 

@@ -137,8 +137,8 @@ private:
     void FillBoxes();
     void FillList();
     void ConnectControls();
-    // Lets the list's and the chart's changes reach the screen, or holds them back.
-    void ShowTicks(bool show);
+    // Lets the chart's changes and (listToo) the list's reach the screen, or holds both back.
+    void ShowTicks(bool show, bool listToo = true);
     void OnStart(bool on);
     // Starts the scan timer in a phase apart from the other scanning windows' ticks; the
     // first tick's time, for the loop's health.

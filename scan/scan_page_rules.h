@@ -10,10 +10,13 @@
 // The page's scan tick and the chart's bounds: at 20000 samples the oldest 10000 go, so the
 // chart keeps 200 to 400 seconds at 50 samples a second.
 inline constexpr int kScanPeriodMs = 20;
-// The list and the chart reach the screen on every second tick (25 Hz): every tick still
-// updates the cells, the statistics, the chart's history and the log, but drawing each tick
-// costs more than the eye can follow.
+// The chart reaches the screen on every second tick (25 Hz), the list on every sixth (8.3 Hz),
+// one of the chart's, so the window still paints once for both: every tick still updates the
+// cells, the statistics, the chart's history and the log, but drawing each tick costs more
+// than the eye can follow, and the list's numbers, which the noise changes at every tick,
+// cannot be read at more than about ten changes a second.
 inline constexpr int kTicksPerScreenUpdate = 2;
+inline constexpr int kTicksPerListScreenUpdate = 3 * kTicksPerScreenUpdate;
 inline constexpr int kChartTrimAt = 20000;
 inline constexpr int kChartTrimBy = 10000;
 

@@ -145,8 +145,9 @@ TEST_F(ScanPageTest, RunUpdatesTickedRowsAndChartsThem) {
 }
 
 // Every tick's values reach the cells and the chart's history; the screen gets them on the
-// first tick of a run and every second tick after it, and at Stop.
-TEST_F(ScanPageTest, TicksReachTheScreenEverySecondTick) {
+// first tick of a run, then the chart's every second tick and the list's every sixth, and both
+// at Stop.
+TEST_F(ScanPageTest, TicksReachTheScreenTheChartsEverySecondTheListsEverySixth) {
     ScanPage& page = Page();
     page.show();
     page.selectEnabledBox()->click();
@@ -164,20 +165,21 @@ TEST_F(ScanPageTest, TicksReachTheScreenEverySecondTick) {
     QCoreApplication::processEvents();
     list.count = chart.count = 0;
     std::vector<std::pair<int, int>> paints;
-    for (int tick = 0; tick < 5; ++tick) {
+    for (int tick = 0; tick < 8; ++tick) {
         Tick();
         QCoreApplication::processEvents();
         paints.emplace_back(list.count, chart.count);
         EXPECT_EQ(Cell(0, COL_SNR), std::to_string(page.chart()->history().Values(tick)[0]));
     }
-    const std::vector<std::pair<int, int>> expected{{1, 1}, {1, 1}, {2, 2}, {2, 2}, {3, 3}};
+    const std::vector<std::pair<int, int>> expected{{1, 1}, {1, 1}, {1, 2}, {1, 2},
+                                                    {1, 3}, {1, 3}, {2, 4}, {2, 4}};
     EXPECT_EQ(paints, expected);
-    EXPECT_EQ(page.chart()->SampleCount(), 5);
+    EXPECT_EQ(page.chart()->SampleCount(), 8);
     Tick();
     page.startButton()->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(list.count, 4) << "Stop shows the last tick";
-    EXPECT_EQ(chart.count, 4);
+    EXPECT_EQ(list.count, 3) << "Stop shows the last tick";
+    EXPECT_EQ(chart.count, 5);
     List().viewport()->removeEventFilter(&list);
     page.chart()->removeEventFilter(&chart);
 }
