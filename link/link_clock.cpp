@@ -24,7 +24,17 @@ void RealSleep(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// Below this a rest waits on the clock instead of sleeping: a sleep that short costs a
+// virtual machine's processor about as much time as it asks for, and wakes late by more.
+constexpr int kSpinBelowUs = 50;
+
 void RealSleepUs(int us) {
+    if (us < kSpinBelowUs) {
+        const int64_t end = SteadyTickUs() + us;
+        while (SteadyTickUs() < end) {
+        }
+        return;
+    }
 #if defined(__linux__)
     // Linux lets a sleep overrun by the thread's timer slack, 50 us unless set: more than the
     // 20 us rest asks for (a rest took about 80 us). One microsecond for the rest keeps it near

@@ -223,6 +223,7 @@ int CMyFtSpi::WriteStream(const uint8_t* data, int length, int lead) {
     unreadBusUs =
         StreamBusUs(data + lead, length - lead, clockKHz, highSpeed ? kHighSpeedBaseKHz : kBaseKHz);
     writtenUs = g_restingWait ? LinkClock::NowUs() : 0;
+    writtenLength = length;
     return 1;
 }
 
@@ -274,7 +275,8 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
     const Ftd2xxBinding& ft = Ftd2xx();
     FT_DWORD remaining = static_cast<FT_DWORD>(n);
     const int64_t busUs = unreadBusUs;
-    const int64_t learnedUs = replyLatency.LowUs();
+    const int stream = writtenLength;
+    const int64_t learnedUs = replyLatency.LowUs(stream);
     int64_t firstUs = busUs + learnedUs;
     unreadBusUs = 0;
     for (int looks = 1;; ++looks) {
@@ -291,7 +293,8 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
                 // time before it: they count as a rest earlier than what was learnt, so a sleep
                 // that overran never lengthens the next one, and a latency that fell is found.
                 const int64_t seenUs = LinkClock::NowUs() - writtenUs - busUs;
-                replyLatency.Seen(looks == 2 ? std::min(seenUs, learnedUs - kRestUs) : seenUs);
+                replyLatency.Seen(stream,
+                                  looks == 2 ? std::min(seenUs, learnedUs - kRestUs) : seenUs);
             }
             repliesLeftOver |= waiting > remaining ? 1 : 0;
             FT_DWORD got = 0;

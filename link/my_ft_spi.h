@@ -141,6 +141,7 @@ private:
     // write returned (kept by the resting wait only).
     int64_t unreadBusUs = 0;
     int64_t writtenUs = 0;
+    int writtenLength = 0;  // the stream's length, by which its latency is learnt
     ReplyLatency replyLatency;
     // Resyncs so far; the next probe is made from it.
     unsigned probeCount = 0;

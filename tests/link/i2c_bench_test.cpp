@@ -340,6 +340,44 @@ TEST_F(I2cBench, RestingWaitLearnsTheReplyLatency) {
     ExpectNoViolation();
 }
 
+// Two accesses of different streams one after the other, as a scan tick's reads: each learns
+// its own latency (what the bus time leaves out grows with the stream's pin commands), so the
+// short one's does not wake the long one early to look many times.
+TEST_F(I2cBench, RestingWaitLearnsEachStreamsLatency) {
+    Connection conn(kChip);
+    ASSERT_TRUE(conn) << TakeErrorText();
+    ASSERT_EQ(pvsim_usb_latency_us(125), 1);
+    pvsim_reply_timing(1);
+    g_restedUs = 0;
+    LinkClock::SetTickSource(RestedTickMs);
+    LinkClock::SetMicroTickSource(RestedExactUs);
+    LinkClock::SetSleepUs(RestedSleepUs);
+    CMyFtSpi::SetRestingWait(1);
+    std::vector<int> looks[2];
+    for (int read = 0; read < 12; ++read) {
+        for (const int count : {42, 3}) {
+            pvsim_clear_records();
+            uint8_t got[42];
+            ASSERT_EQ(conn.Read(0x0100, got, count), 1) << TakeErrorText();
+            looks[count == 3 ? 1 : 0].push_back(pvsim_calls(kBackend.queueLook));
+        }
+    }
+    // Learnt from the short read, the long one would wake a few hundred microseconds early and
+    // look three or four times more (the bench moves in whole milliseconds here, so both look a
+    // few times).
+    for (int read = 4; read < 12; ++read) {
+        const size_t i = static_cast<size_t>(read);
+        EXPECT_LE(looks[0][i], looks[1][i] + 1) << "read " << read;
+        EXPECT_LE(looks[0][i], 8) << "read " << read;
+    }
+    LinkClock::SetTickSource(FakeTick);
+    LinkClock::SetMicroTickSource(FrozenMicroTick);
+    LinkClock::SetSleepUs(FakeSleepUs);
+    CMyFtSpi::SetRestingWait(0);
+    pvsim_reply_timing(0);
+    ExpectNoViolation();
+}
+
 // Sleeps that overrun (a loaded machine) find the replies waiting after the long sleep; that
 // tells only that they came before, so the learned latency does not grow with the overruns,
 // and neither does a read's wall time.
