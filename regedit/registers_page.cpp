@@ -486,6 +486,13 @@ void RegistersPage::SetFilter(const QString& text) {
         }
         peripheral->setHidden(!anyRegister);
     }
+    // A row the filter hid is no longer the one edited under the tree.
+    for (QTreeWidgetItem* item = tree_->currentItem(); item != nullptr; item = item->parent()) {
+        if (item->isHidden()) {
+            tree_->setCurrentItem(nullptr);
+            break;
+        }
+    }
     Refresh();
 }
 
