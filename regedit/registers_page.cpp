@@ -547,6 +547,8 @@ QWidget* RegisterValueDelegate::createEditor(QWidget* parent, const QStyleOption
                           e->value);
         }
         list->setAccessibleName(name);
+        // Frameless, as Qt's own item editors are, so it fits the row's height.
+        list->setFrame(false);
         page_->editor_ = list;
         return list;
     }
@@ -555,6 +557,7 @@ QWidget* RegisterValueDelegate::createEditor(QWidget* parent, const QStyleOption
         field != nullptr ? FieldMaximum(*field) : (RegisterBytes(*reg) > 1 ? 0xFFFFu : 0xFFu);
     number->setRange(0, static_cast<int>(maximum));
     number->setAccessibleName(name);
+    number->setFrame(false);
     page_->editor_ = number;
     return number;
 }
