@@ -16,7 +16,8 @@ public:
     // Microseconds since an arbitrary start (how long the replies of an exchange took).
     static int64_t NowUs();
     static void SleepMs(int ms);
-    // A short rest of about us microseconds (the reply wait's pause between looks).
+    // A rest of about us microseconds (the reply wait's pauses between looks): a sleep, or
+    // under 50 us a wait on the clock, which a sleep that short would cost as much as.
     static void SleepUs(int us);
 
     // nullptr puts the default back.
