@@ -94,7 +94,38 @@ void SimRecords::appendTraceLine(const std::string& line) {
     trace_ += line;
     trace_ += '\n';
     if (trace_.size() > TextCap) {
-        trimFront(trace_);
+        trimTraceFront();
+    }
+}
+
+// Drops the older half of the trace, up to the end of the line the middle falls in, so that
+// the text kept starts with a whole line; the pending lines count as written out.
+void SimRecords::trimTraceFront() {
+    std::size_t cut = (trace_.size() + pendingTextSize_) / 2;
+    if (cut < trace_.size()) {
+        trace_.erase(0, trace_.find('\n', cut) + 1);  // the text ends with a line end
+        return;
+    }
+    cut -= trace_.size();
+    trace_.clear();
+    std::size_t dropped = 0;
+    std::size_t bytes = 0;
+    for (const PendingLine& line : pendingLines_) {
+        const std::size_t size = 3 + 2 * line.count;
+        ++dropped;
+        bytes += line.count;
+        pendingTextSize_ -= size;
+        if (cut < size) {
+            break;
+        }
+        cut -= size;
+    }
+    pendingLines_.erase(pendingLines_.begin(),
+                        pendingLines_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    pendingBytes_.erase(pendingBytes_.begin(),
+                        pendingBytes_.begin() + static_cast<std::ptrdiff_t>(bytes));
+    for (PendingLine& line : pendingLines_) {
+        line.offset -= bytes;
     }
 }
 
@@ -123,19 +154,21 @@ void SimRecords::traceBytes(char kind, const std::uint8_t* data, std::size_t n) 
     pendingLines_.push_back({kind, pendingBytes_.size(), n});
     pendingBytes_.insert(pendingBytes_.end(), data, data + n);
     pendingTextSize_ += 3 + 2 * n;
-    // Past the cap the older half goes, as line by line: the lines are written out first.
+    // Past the cap the older half goes, as it would from the text.
     if (trace_.size() + pendingTextSize_ > TextCap) {
-        formatPendingBytes();
+        trimTraceFront();
     }
 }
 
 void SimRecords::formatPendingBytes() {
-    for (const PendingLine& line : pendingLines_) {
-        appendTraceLine(ByteLine(line.kind, pendingBytes_.data() + line.offset, line.count));
-    }
-    pendingLines_.clear();
-    pendingBytes_.clear();
+    std::vector<PendingLine> lines;
+    std::vector<std::uint8_t> bytes;
+    lines.swap(pendingLines_);
+    bytes.swap(pendingBytes_);
     pendingTextSize_ = 0;
+    for (const PendingLine& line : lines) {
+        appendTraceLine(ByteLine(line.kind, bytes.data() + line.offset, line.count));
+    }
 }
 
 const std::string& SimRecords::traceText() {

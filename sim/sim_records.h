@@ -66,6 +66,7 @@ public:
 private:
     static void trimFront(std::string& text);
     void appendTraceLine(const std::string& line);
+    void trimTraceFront();
     void formatPendingBytes();
 
     // Byte lines not yet written into trace_ (kind, count, bytes each): a run with no trace
