@@ -24,17 +24,7 @@ void RealSleep(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// Below this a rest waits on the clock instead of sleeping: a sleep that short costs a
-// virtual machine's processor about as much time as it asks for, and wakes late by more.
-constexpr int kSpinBelowUs = 50;
-
 void RealSleepUs(int us) {
-    if (us < kSpinBelowUs) {
-        const int64_t end = SteadyTickUs() + us;
-        while (SteadyTickUs() < end) {
-        }
-        return;
-    }
 #if defined(__linux__)
     // Linux lets a sleep overrun by the thread's timer slack, 50 us unless set: more than the
     // 20 us rest asks for (a rest took about 80 us). One microsecond for the rest keeps it near
@@ -52,7 +42,15 @@ void RealSleepUs(int us) {
 
 LinkClock::TickFn g_tick = SteadyTickMs;
 LinkClock::SleepFn g_sleep = RealSleep;
+// A wait on the clock, for a rest shorter than a sleep's own lateness.
+void RealWaitUs(int us) {
+    const int64_t end = SteadyTickUs() + us;
+    while (SteadyTickUs() < end) {
+    }
+}
+
 LinkClock::SleepUsFn g_sleepUs = RealSleepUs;
+LinkClock::SleepUsFn g_waitUs = RealWaitUs;
 LinkClock::MicroTickFn g_tickUs = SteadyTickUs;
 
 }  // namespace
@@ -73,6 +71,10 @@ void LinkClock::SleepUs(int us) {
     g_sleepUs(us);
 }
 
+void LinkClock::WaitUs(int us) {
+    g_waitUs(us);
+}
+
 void LinkClock::SetTickSource(TickFn tick) {
     g_tick = tick != nullptr ? tick : SteadyTickMs;
 }
@@ -83,6 +85,7 @@ void LinkClock::SetSleep(SleepFn sleep) {
 
 void LinkClock::SetSleepUs(SleepUsFn sleep) {
     g_sleepUs = sleep != nullptr ? sleep : RealSleepUs;
+    g_waitUs = sleep != nullptr ? sleep : RealWaitUs;  // a test's clock moves by its sleeps
 }
 
 void LinkClock::SetMicroTickSource(MicroTickFn tick) {

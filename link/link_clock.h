@@ -16,9 +16,12 @@ public:
     // Microseconds since an arbitrary start (how long the replies of an exchange took).
     static int64_t NowUs();
     static void SleepMs(int ms);
-    // A rest of about us microseconds (the reply wait's pauses between looks): a sleep, or
-    // under 50 us a wait on the clock, which a sleep that short would cost as much as.
+    // A rest of about us microseconds (the reply wait's pauses between looks).
     static void SleepUs(int us);
+    // The same spent looking at the clock: for a rest the replies are due in, which a sleep
+    // (tens of microseconds late on a virtual machine) would overrun. SetSleepUs's function
+    // stands for both.
+    static void WaitUs(int us);
 
     // nullptr puts the default back.
     static void SetTickSource(TickFn tick);

@@ -30,6 +30,8 @@ constexpr uint32_t kSilentEchoMs = 100;
 // What a sleep of the known bus time leaves for the sleep's own lateness, so that it wakes
 // before the replies even with no USB latency.
 constexpr int64_t kBusSleepMarginUs = 100;
+// How late a sleep of a few tens of microseconds wakes on a loaded virtual machine.
+constexpr int64_t kWaitOnClockUs = 50;
 // Time the writer adapter needs to follow its control line.
 constexpr int kWriterSettleMs = 20;
 // FT_GetDeviceInfo fills serial number and description into buffers of this size.
@@ -317,7 +319,15 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
             return 0;
         }
         if (waiting == 0) {
-            RestBeforeLook(firstUs, elapsedMs);
+            // Closer to the time the replies were learnt to take than a short sleep's own
+            // lateness, the next rest waits on the clock.
+            const bool due = g_restingWait && firstUs == 0 && learnedUs > 0 &&
+                             LinkClock::NowUs() - writtenUs >= busUs + learnedUs - kWaitOnClockUs;
+            if (due) {
+                LinkClock::WaitUs(kRestUs);
+            } else {
+                RestBeforeLook(firstUs, elapsedMs);
+            }
         }
     }
 }
