@@ -86,8 +86,9 @@ void ScanChart::Layout() {
                   std::max(client.height() - kScrollBarHeight, 0));
     canvas_.Resize(plot_.width(), plot_.height());
     markerLooks_.clear();  // they span the plot's height
-    image_ = QImage(reinterpret_cast<uchar*>(canvas_.bits()), canvas_.width(), canvas_.height(),
-                    canvas_.width() * static_cast<int>(sizeof(uint32_t)), QImage::Format_RGB32);
+    image_ =
+        QImage(reinterpret_cast<const uchar*>(canvas_.bits()), canvas_.width(), canvas_.height(),
+               canvas_.width() * static_cast<int>(sizeof(uint32_t)), QImage::Format_RGB32);
     scale_.SetHeight(plot_.height());
     MeasureLabels();
 
@@ -231,6 +232,15 @@ void ScanChart::Redraw() {
     bufferAsRedrawn_ = true;
     ++fullRedraws_;
     CopyToWindow();
+}
+
+QImage ScanChart::backBuffer() const {
+    if (canvas_.origin() == 0) {
+        return image_;
+    }
+    QImage picture(canvas_.width(), canvas_.height(), QImage::Format_RGB32);
+    canvas_.CopyInOrder(reinterpret_cast<uint32_t*>(picture.bits()));
+    return picture;
 }
 
 void ScanChart::CopyToWindow() {
@@ -438,7 +448,13 @@ void ScanChart::paintEvent(QPaintEvent* e) {
     }
     drawFrame(&painter);
     if (!plot.isNull()) {
-        painter.drawImage(plot.topLeft(), image_);
+        // The back buffer's columns are a ring: from its origin to its right edge, then the rest.
+        const int origin = canvas_.origin();
+        painter.drawImage(plot.topLeft(), image_, QRect(origin, 0, W() - origin, plot.height()));
+        if (origin > 0) {
+            painter.drawImage(plot.topLeft() + QPoint(W() - origin, 0), image_,
+                              QRect(0, 0, origin, plot.height()));
+        }
         painter.setClipRect(plot);
         DrawMarkers(painter);
         if (overlay_) {

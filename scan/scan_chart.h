@@ -73,8 +73,10 @@ public:
     int labelWidth() const { return labelWidth_; }
     int labelHeight() const { return labelHeight_; }
     ChartScrollBar* scrollBar() const { return scrollBar_; }
-    // The back buffer as it stands (shares the pixels: copy it to keep it).
-    const QImage& backBuffer() const { return image_; }
+    // The back buffer as it stands, in column order (may share the pixels: copy it to keep it).
+    QImage backBuffer() const;
+    // The back buffer's pixels themselves (a test plants a pixel to see what a redraw covers).
+    ChartCanvas& backCanvas() { return canvas_; }
     // How often the back buffer was made what a full redraw gives (by drawing the whole plot,
     // or after a trim that kept the view's samples, its label strip and last column), and how
     // often it was shifted, since Attach.
@@ -152,7 +154,7 @@ private:
     bool autoScroll_ = true;
     std::vector<uint32_t> colors_;
     ChartCanvas canvas_;
-    QImage image_;  // over canvas_'s pixels
+    QImage image_;  // over canvas_'s pixels, as stored
     std::vector<MaskPixel> labelMask_;
     ChartScrollBar* scrollBar_ = nullptr;
     int labelWidth_ = 0;

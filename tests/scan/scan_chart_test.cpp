@@ -344,16 +344,16 @@ TEST(ScanChartTest, TrimGivesTheFullRedrawsPixelsWithoutDrawingThePlot) {
             chart->ScrollBy(chart->SampleCount() - kW - c.standBack - chart->scrollPos());
         }
         // A pixel no drawing of this history puts there: only a whole plot drawn covers it.
-        QImage& buffer = const_cast<QImage&>(chart->backBuffer());
-        const QRgb original = buffer.pixel(kW / 2, 1);
-        buffer.setPixel(kW / 2, 1, 0xFF123456u);
+        ChartCanvas& buffer = chart->backCanvas();
+        const uint32_t original = buffer.Pixel(kW / 2, 1);
+        buffer.FillRow(1, kW / 2, 1, 0xFF123456u);
         const int redraws = chart->fullRedraws();
         chart->RemoveFirst(c.trim);
         EXPECT_EQ(chart->fullRedraws(), redraws + 1) << c.what;
-        const bool covered = buffer.pixel(kW / 2, 1) != 0xFF123456u;
+        const bool covered = buffer.Pixel(kW / 2, 1) != 0xFF123456u;
         EXPECT_EQ(covered, c.drawsThePlot) << c.what;
         if (!covered) {
-            buffer.setPixel(kW / 2, 1, original);
+            buffer.FillRow(1, kW / 2, 1, original);
         }
         const QImage trimmed = chart->backBuffer().copy();
         chart->Redraw();
