@@ -31,6 +31,15 @@ public:
     const uint32_t* bits() const { return pixels_.data(); }
     int origin() const { return origin_; }
     uint32_t Pixel(int x, int y) const { return pixels_[Index(x, y)]; }
+    // The pixel, or `outside` where (x, y) lies outside the buffer; and setting one, clipped.
+    uint32_t PixelOr(int x, int y, uint32_t outside) const {
+        return Inside(x, y) ? pixels_[Index(x, y)] : outside;
+    }
+    void SetPixel(int x, int y, uint32_t color) {
+        if (Inside(x, y)) {
+            pixels_[Index(x, y)] = color;
+        }
+    }
     // The picture in column order, width by height.
     void CopyInOrder(uint32_t* out) const;
 
@@ -49,6 +58,7 @@ public:
     void Stamp(const std::vector<MaskPixel>& mask, uint32_t color, int clipRight);
 
 private:
+    bool Inside(int x, int y) const { return x >= 0 && x < width_ && y >= 0 && y < height_; }
     // The stored column of picture column x (0 <= x < width).
     int Stored(int x) const {
         const int at = x + origin_;

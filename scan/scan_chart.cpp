@@ -138,6 +138,7 @@ void ScanChart::MeasureLabels() {
     labelWidth_ = 0;
     labelHeight_ = 0;
     labelMask_.clear();
+    labelsOnTop_ = false;  // the pixels kept were under the old labels
     // A bitmap-like face, so a label's pixels are the same wherever it is drawn.
     QFont labelFont = font();
     labelFont.setStyleStrategy(QFont::NoAntialias);
@@ -186,7 +187,20 @@ void ScanChart::ClearStrip(int x, int width) {
 }
 
 void ScanChart::DrawLabels() {
+    // What lies under the labels is kept, so that a shift can take them off again and move
+    // the data under them without drawing the label strip's data afresh.
+    underLabels_.resize(labelMask_.size());
+    for (std::size_t i = 0; i < labelMask_.size(); ++i) {
+        underLabels_[i] = canvas_.PixelOr(labelMask_[i].x, labelMask_[i].y, 0);
+    }
     canvas_.Stamp(labelMask_, kLabelColor, labelWidth_);
+    labelsOnTop_ = true;
+}
+
+void ScanChart::EraseLabels() {
+    for (std::size_t i = 0; i < labelMask_.size(); ++i) {
+        canvas_.SetPixel(labelMask_[i].x, labelMask_[i].y, underLabels_[i]);
+    }
 }
 
 void ScanChart::DrawRange(int x0, int first, int count, int clipLeft, int clipRight) {
@@ -229,6 +243,7 @@ void ScanChart::Redraw() {
     // One sample past the right edge as well: its segment starts in the last column, as it
     // does when the view scrolls there.
     DrawRange(0, scrollPos_, W() + 1, 0, W());
+    labelsOnTop_ = false;
     bufferAsRedrawn_ = true;
     ++fullRedraws_;
     CopyToWindow();
@@ -326,6 +341,9 @@ void ScanChart::AddSample(const int32_t* values, int count) {
     const int column = n - 1 - scrollPos_;
     if (column <= W()) {
         DrawRange(column, n - 1, 1, 0, W());
+        if (column - 1 < labelWidth_) {
+            labelsOnTop_ = false;  // drawn over the labels
+        }
         // The sample's segment runs from the column before it.
         CopyColumnsToWindow(column - 1, 2);
     }
@@ -363,6 +381,7 @@ void ScanChart::RedrawEdges() {
     ClearStrip(0, strip);
     DrawLabels();
     DrawRange(0, scrollPos_, strip + 1, 0, strip);
+    labelsOnTop_ = false;
     if (w > strip) {
         ClearStrip(w - 1, 1);
         DrawRange(w - 1, scrollPos_ + w - 1, 2, w - 1, w);
@@ -388,15 +407,23 @@ int ScanChart::ScrollBy(int delta) {
             Redraw();
             return a;
         }
+        // The labels stay where they are while the data moves under them: with the labels last
+        // drawn over the data, taking them off leaves the data alone, which then moves on;
+        // otherwise the data under them is drawn afresh.
+        const bool dataUnderLabels = labelsOnTop_;
+        if (dataUnderLabels) {
+            EraseLabels();
+        }
         canvas_.ShiftLeft(a);
         ++shifts_;
         // The first new segment starts in the column left of the cleared strip, which does not
         // have it yet when its sample is new; drawn last, it lies on top there as it should.
         ClearStrip(w - a, a);
         DrawRange(w - a, w - a + scrollPos_, a + 1, w - a - 1, w);
-        // The labels stay where they are while the data moves under them.
-        ClearStrip(0, labelWidth_);
-        DrawRange(0, scrollPos_, labelWidth_ + 1, 0, labelWidth_);
+        if (!dataUnderLabels) {
+            ClearStrip(0, labelWidth_);
+            DrawRange(0, scrollPos_, labelWidth_ + 1, 0, labelWidth_);
+        }
         DrawLabels();
         CopyToWindow();
         return a;
@@ -446,7 +473,9 @@ void ScanChart::paintEvent(QPaintEvent* e) {
     for (const QRect& rest : e->region() - plot) {
         painter.fillRect(rest, Qt::white);
     }
-    drawFrame(&painter);
+    if (!contentsRect().contains(e->region().boundingRect())) {
+        drawFrame(&painter);
+    }
     if (!plot.isNull()) {
         // The back buffer's columns are a ring: from its origin to its right edge, then the rest.
         const int origin = canvas_.origin();

@@ -127,7 +127,10 @@ private:
     void Layout();
     void MeasureLabels();
     void ClearStrip(int x, int width);
+    // Draws the labels over what the label strip holds, keeping the pixels under them.
     void DrawLabels();
+    // Puts back what DrawLabels found under the labels.
+    void EraseLabels();
     // A full redraw's pixels when the view shows the samples it showed.
     void RedrawEdges();
     // Samples first .. first + count - 1, the first of them at column x0, drawn only inside
@@ -156,6 +159,9 @@ private:
     ChartCanvas canvas_;
     QImage image_;  // over canvas_'s pixels, as stored
     std::vector<MaskPixel> labelMask_;
+    std::vector<uint32_t> underLabels_;  // per pixel of the mask
+    // The labels were drawn last in the label strip, over the pixels in underLabels_.
+    bool labelsOnTop_ = false;
     ChartScrollBar* scrollBar_ = nullptr;
     int labelWidth_ = 0;
     int labelHeight_ = 0;
