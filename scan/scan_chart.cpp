@@ -341,9 +341,7 @@ void ScanChart::AddSample(const int32_t* values, int count) {
     const int column = n - 1 - scrollPos_;
     if (column <= W()) {
         DrawRange(column, n - 1, 1, 0, W());
-        if (column - 1 < labelWidth_) {
-            labelsOnTop_ = false;  // drawn over the labels
-        }
+
         // The sample's segment runs from the column before it.
         CopyColumnsToWindow(column - 1, 2);
     }

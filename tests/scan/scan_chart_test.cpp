@@ -313,6 +313,36 @@ TEST(ScanChartTest, IncrementalDrawingGivesTheFullRedrawsPixels) {
     ExpectSameAsFullRedraw(*chart, labels, "a sample further right");
 }
 
+// A plot narrower than its labels, whose every column lies under them, scrolled back and on,
+// with a sample drawn into the last column while the view stands still and shifts after it:
+// the labels come off and go on again over the data a full redraw has.
+TEST(ScanChartTest, PlotNarrowerThanItsLabelsKeepsItsDataUnderThem) {
+    constexpr int kW = 12;
+    constexpr int kH = 50;
+    const std::set<std::pair<int, int>> labels = LabelPixels(kW, kH);
+    const std::unique_ptr<ScanChart> chart = MakeChart(kW, kH);
+    ASSERT_GT(chart->labelWidth(), kW);
+    int k = 0;
+    const auto add = [&] {
+        const std::vector<int32_t> sample = BusySample(k++);
+        chart->AddSample(sample.data(), static_cast<int>(sample.size()));
+    };
+    for (int i = 0; i < 30; ++i) {
+        add();
+    }
+    chart->SetAutoScroll(false);
+    for (int round = 0; round < 20; ++round) {
+        chart->ScrollBy(-3);
+        chart->ScrollBy(chart->SampleCount() - kW - chart->scrollPos());  // labels drawn last
+        add();  // its segment ends in the last column
+        chart->SetAutoScroll(true);
+        add();
+        add();
+        chart->SetAutoScroll(false);
+    }
+    ExpectSameAsFullRedraw(*chart, labels, "shifts after samples drawn over the labels");
+}
+
 // A trim that keeps the view's samples redraws only the label strip and the last column, and
 // the back buffer is then what a full redraw gives, label pixels included: following the newest
 // sample, standing back with samples right of the view, and when the view loses samples.
