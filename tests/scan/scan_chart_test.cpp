@@ -402,8 +402,19 @@ TEST(ScanChartTest, PaintCopiesTheBackBuffer) {
     EXPECT_EQ(shown, chart->backBuffer());
 }
 
+// The plot as the screen has it: the window's pixels, not a fresh paint of the widget.
+QImage OnScreen(const ScanChart& chart) {
+    const QRect plot = chart.plotRect();
+    const QPoint at = chart.mapTo(chart.window(), plot.topLeft());
+    return chart.screen()
+        ->grabWindow(chart.window()->winId(), at.x(), at.y(), plot.width(), plot.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
 // What a sample asks the window to repaint: while the plot does not move, only the two columns
-// its segment touches; once the view follows the newest sample, the whole plot, which moved.
+// its segment touches; once the view follows the newest sample, the whole plot, which moved;
+// and the screen shows the back buffer in column order wherever the ring's origin lies.
 TEST(ScanChartTest, ASampleRepaintsOnlyTheColumnsItDrew) {
     const std::unique_ptr<ScanChart> chart = MakeChart(60, 50);
     chart->show();
@@ -429,14 +440,15 @@ TEST(ScanChartTest, ASampleRepaintsOnlyTheColumnsItDrew) {
         Add(*chart, BusySample(k));
     }
     QCoreApplication::processEvents();
-    regions.painted = QRegion();
-    Add(*chart, BusySample(70));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(regions.painted.boundingRect(), plot);
+    EXPECT_EQ(OnScreen(*chart), chart->backBuffer());
+    for (int k = 70; k < 100; ++k) {
+        regions.painted = QRegion();
+        Add(*chart, BusySample(k));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(regions.painted & plot, QRegion(plot)) << k;
+        ASSERT_EQ(OnScreen(*chart), chart->backBuffer()) << k;
+    }
     chart->removeEventFilter(&regions);
-    // And the window shows the back buffer.
-    const QImage shown = chart->grab(plot).toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shown, chart->backBuffer());
 }
 
 // Held, samples go into the history and the back buffer, not to the screen; released, one
@@ -478,9 +490,15 @@ TEST(ScanChartTest, HeldSamplesArePaintedOnceWhenReleased) {
     QCoreApplication::processEvents();
     EXPECT_EQ(paints.count, 1) << "nothing held";
     chart->removeEventFilter(&paints);
-    const QImage shown =
-        chart->grab(chart->plotRect()).toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shown, chart->backBuffer());
+    EXPECT_EQ(OnScreen(*chart), chart->backBuffer());
+    // Held over a whole plot's width of shifts and more, released: the screen is right.
+    chart->HoldScreenUpdates(true);
+    for (int k = 80; k < 150; ++k) {
+        Add(*chart, BusySample(k));
+    }
+    chart->HoldScreenUpdates(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(OnScreen(*chart), chart->backBuffer());
 }
 
 class ScanChartScrollTest : public ::testing::Test {
