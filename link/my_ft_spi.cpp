@@ -66,7 +66,7 @@ void CMyFtSpi::ForgetExchangeMarks() {
     cutRest.clear();
     cutUnknown = 0;
     silent = 0;
-    unreadBusUs = 0;
+    unreadCount = 0;
 }
 
 int CMyFtSpi::IsOpen() {
@@ -198,7 +198,11 @@ int CMyFtSpi::Write(const uint8_t* data, int length) {
     return WriteStream(data, length, 0);
 }
 
-int CMyFtSpi::WriteStream(const uint8_t* data, int length, int lead) {
+int CMyFtSpi::WriteAhead(const uint8_t* data, int length) {
+    return WriteStream(data, length, 0, true);
+}
+
+int CMyFtSpi::WriteStream(const uint8_t* data, int length, int lead, bool ahead) {
     FT_STATUS status = FT_INVALID_HANDLE;
     FT_DWORD written = 0;
     // A closed instance has no bound library to ask; answer as the library would.
@@ -220,10 +224,31 @@ int CMyFtSpi::WriteStream(const uint8_t* data, int length, int lead) {
     cutRest.clear();
     cutUnknown = 0;
     // The lead bytes finish a command cut before: the stream's own commands start after them.
-    unreadBusUs =
+    UnreadStream stream;
+    stream.busUs =
         StreamBusUs(data + lead, length - lead, clockKHz, highSpeed ? kHighSpeedBaseKHz : kBaseKHz);
-    writtenUs = g_restingWait ? LinkClock::NowUs() : 0;
+    stream.busFromUs = g_restingWait ? LinkClock::NowUs() : 0;
+    if (ahead && unreadCount > 0 && unreadCount < kMaxUnread) {
+        const UnreadStream& before = unread[unreadCount - 1];
+        stream.busFromUs = std::max(stream.busFromUs, before.busFromUs + before.busUs);
+        stream.ahead = true;
+        unread[unreadCount++] = stream;
+    } else {
+        // Nothing else waited for: what an earlier stream without replies left goes.
+        unread[0] = stream;
+        unreadCount = 1;
+    }
     return 1;
+}
+
+CMyFtSpi::UnreadStream CMyFtSpi::TakeUnread() {
+    if (unreadCount == 0) {
+        return {};
+    }
+    const UnreadStream front = unread[0];
+    std::copy(unread + 1, unread + unreadCount, unread);
+    --unreadCount;
+    return front;
 }
 
 void CMyFtSpi::NoteCut(const uint8_t* data, int length, int lead, int taken) {
@@ -273,10 +298,14 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
     }
     const Ftd2xxBinding& ft = Ftd2xx();
     FT_DWORD remaining = static_cast<FT_DWORD>(n);
-    const int64_t busUs = unreadBusUs;
+    const UnreadStream stream = TakeUnread();
+    const int64_t busUs = stream.busUs;
     const int64_t learnedUs = replyLatency.LowUs();
-    int64_t firstUs = busUs + learnedUs;
-    unreadBusUs = 0;
+    // A stream written ahead was clocked after the ones before it, whose replies have been
+    // waited for meanwhile: its replies are due that much later or sooner than now.
+    const int64_t aheadUs =
+        g_restingWait && stream.ahead ? stream.busFromUs - LinkClock::NowUs() : 0;
+    int64_t firstUs = std::max<int64_t>(busUs + learnedUs + aheadUs, 0);
     for (int looks = 1;; ++looks) {
         FT_DWORD waiting = 0;
         const FT_STATUS queue = ft.FT_GetQueueStatus(handle, &waiting);
@@ -290,7 +319,7 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
                 // Found by the look that ended the long sleep, the replies may have come at any
                 // time before it: they count as a rest earlier than what was learnt, so a sleep
                 // that overran never lengthens the next one, and a latency that fell is found.
-                const int64_t seenUs = LinkClock::NowUs() - writtenUs - busUs;
+                const int64_t seenUs = LinkClock::NowUs() - stream.busFromUs - busUs;
                 replyLatency.Seen(looks == 2 ? std::min(seenUs, learnedUs - kRestUs) : seenUs);
             }
             repliesLeftOver |= waiting > remaining ? 1 : 0;
@@ -412,8 +441,7 @@ int CMyFtSpi::AwaitProbeEcho(const uint8_t probe[2]) {
     const uint32_t start = LinkClock::NowMs();
     const uint32_t boundMs = silent ? kSilentEchoMs : kReplyTimeoutMs;
     silent = 0;  // one short wait: a resync after it waits the whole bound
-    int64_t busUs = unreadBusUs;
-    unreadBusUs = 0;
+    int64_t busUs = TakeUnread().busUs;
     uint8_t last[4] = {};
     unsigned seen = 0;
     uint8_t chunk[256];

@@ -526,8 +526,10 @@ void ScanPage::OnScanTick() {
     int32_t sample[kMaxPorts];
     std::fill(sample, sample + portCount_, CHART_NO_VALUE);
 
-    const bool scanRead = chip_.ReadScan(snr_, rawCount_, threshold_, referenceCopy_) != 0;
-    const bool statusRead = chip_.ReadButtonStatus(buttonOn_) != 0;
+    int statusOk = 0;
+    const bool scanRead = chip_.ReadScanAndStatus(snr_, rawCount_, threshold_, referenceCopy_,
+                                                  buttonOn_, &statusOk) != 0;
+    const bool statusRead = statusOk != 0;
     scanFresh_ = scanRead && statusRead;
     bool lineDue = loopHealth_.Tick(now, scanFresh_);
     if (!scanFresh_) {
