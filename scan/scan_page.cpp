@@ -513,6 +513,19 @@ void ScanPage::Retime(int64_t nowMs) {
     scanTimer_->Start(kScanPeriodMs - static_cast<int>(late));
 }
 
+void ScanPage::ReplaceSchedule() {
+    // Placed from now, after this tick's reads; the next tick at the new phase's first moment,
+    // and its lateness counted from there.
+    const int64_t now = tickClock_();
+    ScanPhases::Shared().Leave(this);
+    const int delay = ScanPhases::Shared().Join(this, now, kScanPeriodMs);
+    const int first = delay > 0 ? delay : kScanPeriodMs;
+    scanTimer_->Start(first);
+    retiming_ = first != kScanPeriodMs;
+    retimeDueMs_ = now + first;
+    loopHealth_.Resync(retimeDueMs_ - kScanPeriodMs);
+}
+
 void ScanPage::OnScanTick() {
     const int64_t now = tickClock_();
     if (retiming_) {
@@ -587,6 +600,9 @@ void ScanPage::OnScanTick() {
     }
     if (shown) {
         ShowTicks(true);
+    }
+    if (loopHealth_.restarted() && ScanPhases::Shared().Joined() > 1) {
+        ReplaceSchedule();
     }
 }
 
