@@ -229,8 +229,6 @@ int CMyFtSpi::WriteStream(const uint8_t* data, int length, int lead, bool ahead)
         StreamBusUs(data + lead, length - lead, clockKHz, highSpeed ? kHighSpeedBaseKHz : kBaseKHz);
     stream.busFromUs = g_restingWait ? LinkClock::NowUs() : 0;
     if (ahead && unreadCount > 0 && unreadCount < kMaxUnread) {
-        const UnreadStream& before = unread[unreadCount - 1];
-        stream.busFromUs = std::max(stream.busFromUs, before.busFromUs + before.busUs);
         stream.ahead = true;
         unread[unreadCount++] = stream;
     } else {
@@ -301,11 +299,12 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
     const UnreadStream stream = TakeUnread();
     const int64_t busUs = stream.busUs;
     const int64_t learnedUs = replyLatency.LowUs();
-    // A stream written ahead was clocked after the ones before it, whose replies have been
-    // waited for meanwhile: its replies are due that much later or sooner than now.
-    const int64_t aheadUs =
-        g_restingWait && stream.ahead ? stream.busFromUs - LinkClock::NowUs() : 0;
-    int64_t firstUs = std::max<int64_t>(busUs + learnedUs + aheadUs, 0);
+    int64_t firstUs = busUs + learnedUs;
+    if (g_restingWait && stream.ahead) {
+        // Clocked right behind the stream before it, whose replies came one latency after its
+        // bus time: this one's come its own bus time after those.
+        firstUs = std::max<int64_t>(repliesSeenUs + busUs - LinkClock::NowUs(), 0);
+    }
     for (int looks = 1;; ++looks) {
         FT_DWORD waiting = 0;
         const FT_STATUS queue = ft.FT_GetQueueStatus(handle, &waiting);
@@ -316,11 +315,15 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
             // Replies are coming: the next look follows at once, with no first sleep left.
             firstUs = 0;
             if (g_restingWait && remaining == static_cast<FT_DWORD>(n)) {
+                repliesSeenUs = LinkClock::NowUs();
                 // Found by the look that ended the long sleep, the replies may have come at any
                 // time before it: they count as a rest earlier than what was learnt, so a sleep
                 // that overran never lengthens the next one, and a latency that fell is found.
-                const int64_t seenUs = LinkClock::NowUs() - stream.busFromUs - busUs;
-                replyLatency.Seen(looks == 2 ? std::min(seenUs, learnedUs - kRestUs) : seenUs);
+                // A stream written ahead waited for no latency of its own: it teaches nothing.
+                const int64_t seenUs = repliesSeenUs - stream.busFromUs - busUs;
+                if (!stream.ahead) {
+                    replyLatency.Seen(looks == 2 ? std::min(seenUs, learnedUs - kRestUs) : seenUs);
+                }
             }
             repliesLeftOver |= waiting > remaining ? 1 : 0;
             FT_DWORD got = 0;

@@ -144,17 +144,18 @@ private:
     // The last reply wait ran out its bound with nothing received at all.
     int silent = 0;
     int partTaken = 0;
-    // Per stream written whose replies no wait has taken yet, oldest first: its bus time, and
-    // when the engine begins to clock it (when its write returned, or when the streams
-    // written ahead of it have been clocked; kept by the resting wait only).
+    // Per stream written whose replies no wait has taken yet, oldest first: its bus time, when
+    // its write returned (kept by the resting wait only), and whether it was written ahead.
     struct UnreadStream {
         int64_t busUs = 0;
         int64_t busFromUs = 0;
-        bool ahead = false;  // written while others were unread
+        bool ahead = false;
     };
     UnreadStream TakeUnread();
     UnreadStream unread[kMaxUnread];
     int unreadCount = 0;
+    // When the last wait's first replies were found (the resting wait only).
+    int64_t repliesSeenUs = 0;
     ReplyLatency replyLatency;
     // Resyncs so far; the next probe is made from it.
     unsigned probeCount = 0;

@@ -102,6 +102,7 @@ TEST_F(ReadsTogether, AllButOneLatencyPassWhileTheNextStreamIsOnTheBus) {
         int64_t togetherUs = 0;
         std::vector<uint8_t> alone;
         std::vector<uint8_t> together;
+        long looks = 0;
         // The resting wait learns the latency over its first reads: the last round counts.
         for (int round = 0; round < 10; ++round) {
             TickReads a(0x0100);
@@ -118,6 +119,11 @@ TEST_F(ReadsTogether, AllButOneLatencyPassWhileTheNextStreamIsOnTheBus) {
             togetherUs = g_nowUs - start;
             together = t.Bytes();
             EXPECT_EQ(pvsim_calls(kBackend.writeCall), 3 * UsbWrites(1)) << round;
+            looks = pvsim_calls(kBackend.queueLook);
+        }
+        if (resting) {
+            // Each read's first sleep ends shortly before its replies: a few looks each.
+            EXPECT_LE(looks, 3 * 6) << looks;
         }
         EXPECT_EQ(together, alone) << resting;
         EXPECT_LE(togetherUs, aloneUs - 2 * kLatencyUs + 1500) << resting;
