@@ -322,33 +322,45 @@ int CMyFtI2c::ReadRegsTogether(uint8_t slave, const RegRead* reads, int count, i
         p.kinds.assign(replyKinds.Data(), replyKinds.Data() + replyKinds.Length());
         p.replies.resize(p.kinds.size());
     }
-    // Reads [0, received) have their replies; read `received` failed out of step when it is
-    // below sent; from `alone` on, each goes as its own ReadRegs.
+    // Reads [0, received) have their replies; read `received`, when below sent, failed out of
+    // step (its write or its wait); the reads after it go alone, each as its own ReadRegs.
     int sent = 0;
     int received = 0;
+    bool firstWriteFailed = false;
     {
         std::lock_guard<std::mutex> hold(lock);
         // Out of step, the first read's resync goes first, as alone: all go alone.
         for (; batch > 1 && !IsOutOfStep() && sent < batch; ++sent) {
             const Pending& p = pending[sent];
             const int length = static_cast<int>(p.stream.size());
+            if (sent == 0) {
+                if (!Write(p.stream.data(), length)) {
+                    // The first read's own write, as alone: it fails with its text.
+                    if (PartOfLastWriteTaken()) {
+                        MarkErrorUnconfirmed();
+                    }
+                    firstWriteFailed = true;
+                    sent = 1;
+                    break;
+                }
+                continue;
+            }
             const size_t textBefore = ErrorTextSize();
-            if (!(sent == 0 ? Write(p.stream.data(), length)
-                            : WriteAhead(p.stream.data(), length))) {
-                // Alone, this read resyncs and writes again, and fails with that write's text;
-                // the reads before it are answered first.
+            if (!WriteAhead(p.stream.data(), length)) {
+                // Alone, this read would resync first and write then, failing with that
+                // write's text: it goes alone, after the reads before it are answered.
                 DropErrorTextAfter(textBefore);
                 break;
             }
         }
-        for (; received < sent; ++received) {
+        for (; received < sent && !firstWriteFailed; ++received) {
             Pending& p = pending[received];
             if (!ReadExact(p.replies.data(), static_cast<int>(p.replies.size()))) {
                 MarkErrorUnconfirmed();
                 break;
             }
         }
-        if (sent > 0 && received == sent && RepliesLeftOver()) {
+        if (!firstWriteFailed && sent > 0 && received == sent && RepliesLeftOver()) {
             // Nothing is due behind the last stream's replies. Which exchange's replies the
             // bytes of no command shifted is not known: the first fails, as alone it would have
             // seen them, and the others go alone.

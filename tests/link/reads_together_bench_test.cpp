@@ -209,6 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TogetherFault{"StrayReplyBehind", 0, "stray_reply_behind", 1},
                     TogetherFault{"StrayReplyInFrontOfTheLast", 0, "stray_reply", 3, true},
                     TogetherFault{"WritesFail", 0, "write_status", 4},
+                    TogetherFault{"WritesCut", 0, "write_limit", 64},
                     TogetherFault{"UnpluggedAfterTheFirstWrite", 0, "unplug_after", 1}
                     // (Unplugged after a later write: the reads together make their writes
                     // sooner, so the adapter is gone before the first read's replies.)
