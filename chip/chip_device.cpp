@@ -225,10 +225,56 @@ int ChipDevice::ReadScan(int32_t* signal, int32_t* raw, int32_t* threshold,
     if (!ReadRawCounts(raw) || !ReadThresholds(threshold)) {
         return 0;
     }
+    SignalFrom(raw, threshold, signal, referenceCopy);
+    return 1;
+}
+
+void ChipDevice::SignalFrom(const int32_t* raw, const int32_t* threshold, int32_t* signal,
+                            int32_t* referenceCopy) const {
     for (int i = 0; i < portCount; ++i) {
         signal[i] = reference[i] + raw[i] - threshold[i];
         referenceCopy[i] = reference[i];
     }
+}
+
+int ChipDevice::ReadScanAndStatus(int32_t* signal, int32_t* raw, int32_t* threshold,
+                                  int32_t* referenceCopy, int32_t* buttonOn, int* statusRead) {
+    *statusRead = 0;
+    const int words = 2 * portCount;
+    if (conn == nullptr || words <= 0 || words > 2 * kMaxPorts) {
+        // The reads one by one give the refusal and its text.
+        const int scanRead = ReadScan(signal, raw, threshold, referenceCopy);
+        *statusRead = ReadButtonStatus(buttonOn);
+        return scanRead;
+    }
+    uint8_t rawBytes[2 * kMaxPorts];
+    uint8_t thresholdBytes[2 * kMaxPorts];
+    uint8_t statusBytes[3];
+    // ReadScan reads its thresholds only once it has the raw counts.
+    const RegRead reads[] = {{kRegScanResult, rawBytes, words, false},
+                             {kRegHighThreshold, thresholdBytes, words, true},
+                             {kRegButtonStatus, statusBytes, 3, false}};
+    int ok[3] = {};
+    // A chip of another family has no button status to read.
+    I2cReadRegsTogether(conn, reads, IsFamilyId(chipId) ? 3 : 2, ok);
+    *statusRead = ok[2];
+    if (ok[2]) {
+        const uint32_t status = statusBytes[0] | statusBytes[1] << 8 | statusBytes[2] << 16;
+        for (int i = 0; i < portCount; ++i) {
+            buttonOn[i] = (status >> i) & 1;
+        }
+    }
+    // Each output as its own read leaves it: the raw counts written once they are read.
+    for (int i = 0; ok[0] && i < portCount; ++i) {
+        raw[i] = rawBytes[2 * i] + 256 * rawBytes[2 * i + 1];
+    }
+    if (!ok[0] || !ok[1]) {
+        return 0;
+    }
+    for (int i = 0; i < portCount; ++i) {
+        threshold[i] = thresholdBytes[2 * i] + 256 * thresholdBytes[2 * i + 1];
+    }
+    SignalFrom(raw, threshold, signal, referenceCopy);
     return 1;
 }
 

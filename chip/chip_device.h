@@ -62,6 +62,13 @@ public:
     int ReadScan(int32_t* signal, int32_t* raw = nullptr, int32_t* threshold = nullptr,
                  int32_t* referenceCopy = nullptr);
     int ReadButtonStatus(int32_t* out);
+    // ReadScan and ReadButtonStatus of one scan tick, their three reads each its own exchange
+    // but sent together (I2cReadRegsTogether), so the USB latency of one passes while the next
+    // is on the bus. The outputs are ReadScan's and ReadButtonStatus's; a read that fails
+    // fails the reads after it too. Every array is
+    // given. Returns ReadScan's result, *statusRead ReadButtonStatus's.
+    int ReadScanAndStatus(int32_t* signal, int32_t* raw, int32_t* threshold, int32_t* referenceCopy,
+                          int32_t* buttonOn, int* statusRead);
     int CaptureReference();
     int IsAboveThreshold(int port, int32_t value) const;
     int Rebaseline();
@@ -76,4 +83,6 @@ public:
 
 private:
     int ReadWords(int firstReg, int32_t* out);
+    void SignalFrom(const int32_t* raw, const int32_t* threshold, int32_t* signal,
+                    int32_t* referenceCopy) const;
 };

@@ -33,6 +33,24 @@ ConnInterface* OpenConnection(int connType, int address, int options);
 ConnInterface* OpenI2cConnection(uint8_t slaveAddressByte, int options);
 // Sets the clock of the shared adapter, common to every slave on the bus. 1 / 0.
 int I2cSetClock(ConnInterface* conn, int kHz);
+// One register read among several sent together (I2cReadRegsTogether).
+struct RegRead {
+    int reg;
+    uint8_t* dst;
+    int count;
+    // Counts only when the read before it succeeded, as a second read that a failed first
+    // one would have kept from being made: otherwise it fails with no text.
+    bool afterPrevious = false;
+};
+// The reads, each its own exchange as ReadRegs makes it (one stream, one write, one exact
+// read, every acknowledge checked before its destination is written), with each stream written
+// before the replies of the one before it are read, so that its reply latency passes while the
+// next one is on the bus. ok[k] is 1 or 0, each read failing or not as it would alone, with
+// its text in the error text, in order. Once a read has left the adapter out of step, the reads
+// after it go alone, each behind its resync, as they would have. Counts of 1 .. 256 bytes; at
+// most CMyFtSpi::kMaxUnread (4) reads, more are not made (ok 0, no text). Through a connection
+// of another transport the reads go one after another. Returns the number that succeeded.
+int I2cReadRegsTogether(ConnInterface* conn, const RegRead* reads, int count, int* ok);
 // The slave address byte an I2C connection was opened with.
 uint8_t I2cSlaveAddress(const ConnInterface* conn);
 

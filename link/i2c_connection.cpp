@@ -72,6 +72,20 @@ int I2cSetClock(ConnInterface* /*conn*/, int kHz) {
     return SharedI2cAdapter().SetClock(kHz);
 }
 
+int I2cReadRegsTogether(ConnInterface* conn, const RegRead* reads, int count, int* ok) {
+    if (conn->ReadRegs == ReadRegsI2c) {
+        return SharedI2cAdapter().ReadRegsTogether(AsI2c(conn).slaveAddress, reads, count, ok);
+    }
+    // Another record of operations (a test's): its reads one after another.
+    int done = 0;
+    for (int k = 0; k < count; ++k) {
+        const bool skipped = reads[k].afterPrevious && (k == 0 || !ok[k - 1]);
+        ok[k] = !skipped && conn->ReadRegs(conn, reads[k].reg, reads[k].dst, reads[k].count);
+        done += ok[k];
+    }
+    return done;
+}
+
 uint8_t I2cSlaveAddress(const ConnInterface* conn) {
     return AsI2c(conn).slaveAddress;
 }

@@ -169,13 +169,18 @@ int CMyFtI2c::Execute(uint8_t* destination, int room, int* copiedOut) {
     if (!SendAndRead()) {
         return 0;
     }
-    const int n = replyKinds.Length();
+    return CheckAndCopy(replies, replyKinds.Data(), replyKinds.Length(), destination, room,
+                        copiedOut);
+}
+
+int CMyFtI2c::CheckAndCopy(std::vector<uint8_t>& replyBytes, const uint8_t* kinds, int n,
+                           uint8_t* destination, int room, int* copiedOut) {
     // One pass over the replies: every acknowledge checked, the kept bytes gathered at the
     // front, so the destination sees them only once the whole exchange has been found good.
     int kept = 0;
     for (int i = 0; i < n; ++i) {
-        const uint8_t reply = replies[static_cast<size_t>(i)];
-        if (replyKinds[i] == kAckReply) {
+        const uint8_t reply = replyBytes[static_cast<size_t>(i)];
+        if (kinds[i] == kAckReply) {
             if (reply & 0x01) {
                 // A slave that did not answer, or replies shifted by bytes of no command of this
                 // stream: then some are still queued behind them.
@@ -187,13 +192,13 @@ int CMyFtI2c::Execute(uint8_t* destination, int room, int* copiedOut) {
                 ReportError(LinkFailure::NoAcknowledge, "No ACK!\n");
                 return 0;
             }
-        } else if (replyKinds[i] == kDataReply) {
-            replies[static_cast<size_t>(kept++)] = reply;
+        } else if (kinds[i] == kDataReply) {
+            replyBytes[static_cast<size_t>(kept++)] = reply;
         }
     }
     const int copied = destination != nullptr ? std::clamp(room, 0, kept) : 0;
     if (copied > 0) {
-        std::memcpy(destination, replies.data(), static_cast<size_t>(copied));
+        std::memcpy(destination, replyBytes.data(), static_cast<size_t>(copied));
     }
     if (copiedOut != nullptr) {
         *copiedOut = copied;
@@ -266,7 +271,7 @@ int CMyFtI2c::SetAdr(uint8_t slave, int address) {
     return 1;
 }
 
-int CMyFtI2c::ReadRegs(uint8_t slave, int reg, uint8_t* destination, int count) {
+void CMyFtI2c::BuildRead(uint8_t slave, int reg, int count) {
     ResetAccess();
     AppendAddressPhase(slave, reg);
     InChunks(count, [&](int n) {
@@ -290,11 +295,111 @@ int CMyFtI2c::ReadRegs(uint8_t slave, int reg, uint8_t* destination, int count) 
         }
         Stop();
     });
+}
+
+int CMyFtI2c::FailedRead(int reg, int count) {
+    ReportError("Failed to ReadRegs(0x%04X) for %d byte(s) length\n", reg & 0xFFFF, count);
+    return 0;
+}
+
+int CMyFtI2c::ReadRegs(uint8_t slave, int reg, uint8_t* destination, int count) {
+    BuildRead(slave, reg, count);
     if (!Execute(destination, count, nullptr)) {
-        ReportError("Failed to ReadRegs(0x%04X) for %d byte(s) length\n", reg & 0xFFFF, count);
-        return 0;
+        return FailedRead(reg, count);
     }
     return 1;
+}
+
+int CMyFtI2c::ReadRegsTogether(uint8_t slave, const RegRead* reads, int count, int* ok) {
+    for (int k = 0; k < count; ++k) {
+        ok[k] = 0;
+    }
+    const int batch = std::clamp(count, 0, kMaxUnread);
+    for (int k = 0; k < batch; ++k) {
+        BuildRead(slave, reads[k].reg, reads[k].count);
+        Pending& p = pending[k];
+        p.stream.assign(command.Data(), command.Data() + command.Length());
+        p.kinds.assign(replyKinds.Data(), replyKinds.Data() + replyKinds.Length());
+        p.replies.resize(p.kinds.size());
+    }
+    // Reads [0, received) have their replies; read `received`, when below sent, failed out of
+    // step (its write or its wait); the reads after it go alone, each as its own ReadRegs.
+    int sent = 0;
+    int received = 0;
+    bool firstWriteFailed = false;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        // Out of step, the first read's resync goes first, as alone: all go alone.
+        for (; batch > 1 && !IsOutOfStep() && sent < batch; ++sent) {
+            const Pending& p = pending[sent];
+            const int length = static_cast<int>(p.stream.size());
+            if (sent == 0) {
+                if (!Write(p.stream.data(), length)) {
+                    // The first read's own write, as alone: it fails with its text.
+                    if (PartOfLastWriteTaken()) {
+                        MarkErrorUnconfirmed();
+                    }
+                    firstWriteFailed = true;
+                    sent = 1;
+                    break;
+                }
+                continue;
+            }
+            const size_t textBefore = ErrorTextSize();
+            if (!WriteAhead(p.stream.data(), length)) {
+                // Alone, this read would resync first and write then, failing with that
+                // write's text: it goes alone, after the reads before it are answered.
+                DropErrorTextAfter(textBefore);
+                break;
+            }
+        }
+        for (; received < sent && !firstWriteFailed; ++received) {
+            Pending& p = pending[received];
+            if (!ReadExact(p.replies.data(), static_cast<int>(p.replies.size()))) {
+                MarkErrorUnconfirmed();
+                break;
+            }
+        }
+        if (!firstWriteFailed && sent > 0 && received == sent && RepliesLeftOver()) {
+            // Nothing is due behind the last stream's replies. Which exchange's replies the
+            // bytes of no command shifted is not known: the first fails, as alone it would have
+            // seen them, and the others go alone.
+            MarkOutOfStep();
+            ReportError(LinkFailure::OutOfStep, "ReadExact() failed: replies left over\n");
+            MarkErrorUnconfirmed();
+            received = 0;
+        }
+    }
+    const auto skipped = [&](int k) { return reads[k].afterPrevious && (k == 0 || !ok[k - 1]); };
+    int k = 0;
+    for (; k < received; ++k) {
+        Pending& p = pending[k];
+        if (skipped(k)) {
+            continue;
+        }
+        ok[k] = CheckAndCopy(p.replies, p.kinds.data(), static_cast<int>(p.kinds.size()),
+                             reads[k].dst, reads[k].count, nullptr);
+        if (!ok[k]) {
+            FailedRead(reads[k].reg, reads[k].count);
+        }
+    }
+    if (k < sent) {
+        // Its wait failed, or its replies did not add up: the adapter is out of step.
+        if (!skipped(k)) {
+            FailedRead(reads[k].reg, reads[k].count);
+        }
+        ++k;
+    }
+    for (; k < batch; ++k) {
+        if (!skipped(k)) {
+            ok[k] = ReadRegs(slave, reads[k].reg, reads[k].dst, reads[k].count);
+        }
+    }
+    int done = 0;
+    for (int i = 0; i < count; ++i) {
+        done += ok[i];
+    }
+    return done;
 }
 
 int CMyFtI2c::WriteRegs(uint8_t slave, int reg, const uint8_t* source, int count) {

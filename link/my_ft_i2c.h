@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "link/cmd_buffer.h"
+#include "link/conn_interface.h"
 #include "link/my_ft_spi.h"
 
 // The adapter as an I2C master. The adapter has no I2C engine in MPSSE mode, so START and
@@ -30,6 +31,10 @@ public:
     int SetAdr(uint8_t slave, int address);
     // On failure the destination is not written.
     int ReadRegs(uint8_t slave, int reg, uint8_t* destination, int count);
+    // Reads of one slave, each its own ReadRegs exchange, their streams written one behind the
+    // other before the first one's replies are read (I2cReadRegsTogether): ok[k] per read, the
+    // number that succeeded returned.
+    int ReadRegsTogether(uint8_t slave, const RegRead* reads, int count, int* ok);
     // On failure the transactions before the one that failed have reached the chip.
     int WriteRegs(uint8_t slave, int reg, const uint8_t* source, int count);
     // The clock is shared by every slave on the bus.
@@ -78,7 +83,22 @@ private:
     // The stream sent in one write and its replies read into replies, under the lock; a reply
     // count that does not come out exact marks the adapter out of step.
     int SendAndRead();
+    // Every acknowledge of replies checked against kinds, then the kept bytes copied to
+    // destination (up to room). 0 with "No ACK!" when one is high; destination untouched.
+    int CheckAndCopy(std::vector<uint8_t>& replyBytes, const uint8_t* kinds, int n,
+                     uint8_t* destination, int room, int* copiedOut);
     void AppendAddressPhase(uint8_t slave, int reg);
+    // The stream and reply kinds of a ReadRegs, in the buffers.
+    void BuildRead(uint8_t slave, int reg, int count);
+    int FailedRead(int reg, int count);
+
+    // ReadRegsTogether's streams, kinds and replies, kept for the next batch.
+    struct Pending {
+        std::vector<uint8_t> stream;
+        std::vector<uint8_t> kinds;
+        std::vector<uint8_t> replies;
+    };
+    Pending pending[kMaxUnread];
 
     CmdBuffer command;
     CmdBuffer replyKinds;

@@ -68,7 +68,7 @@ void CMyFtSpi::ForgetExchangeMarks() {
     cutRest.clear();
     cutUnknown = 0;
     silent = 0;
-    unreadBusUs = 0;
+    unreadCount = 0;
 }
 
 int CMyFtSpi::IsOpen() {
@@ -200,7 +200,11 @@ int CMyFtSpi::Write(const uint8_t* data, int length) {
     return WriteStream(data, length, 0);
 }
 
-int CMyFtSpi::WriteStream(const uint8_t* data, int length, int lead) {
+int CMyFtSpi::WriteAhead(const uint8_t* data, int length) {
+    return WriteStream(data, length, 0, true);
+}
+
+int CMyFtSpi::WriteStream(const uint8_t* data, int length, int lead, bool ahead) {
     FT_STATUS status = FT_INVALID_HANDLE;
     FT_DWORD written = 0;
     // A closed instance has no bound library to ask; answer as the library would.
@@ -222,11 +226,30 @@ int CMyFtSpi::WriteStream(const uint8_t* data, int length, int lead) {
     cutRest.clear();
     cutUnknown = 0;
     // The lead bytes finish a command cut before: the stream's own commands start after them.
-    unreadBusUs =
+    UnreadStream stream;
+    stream.busUs =
         StreamBusUs(data + lead, length - lead, clockKHz, highSpeed ? kHighSpeedBaseKHz : kBaseKHz);
-    writtenUs = g_restingWait ? LinkClock::NowUs() : 0;
-    writtenLength = length;
+    stream.busFromUs = g_restingWait ? LinkClock::NowUs() : 0;
+    stream.length = length;
+    if (ahead && unreadCount > 0 && unreadCount < kMaxUnread) {
+        stream.ahead = true;
+        unread[unreadCount++] = stream;
+    } else {
+        // Nothing else waited for: what an earlier stream without replies left goes.
+        unread[0] = stream;
+        unreadCount = 1;
+    }
     return 1;
+}
+
+CMyFtSpi::UnreadStream CMyFtSpi::TakeUnread() {
+    if (unreadCount == 0) {
+        return {};
+    }
+    const UnreadStream front = unread[0];
+    std::copy(unread + 1, unread + unreadCount, unread);
+    --unreadCount;
+    return front;
 }
 
 void CMyFtSpi::NoteCut(const uint8_t* data, int length, int lead, int taken) {
@@ -276,11 +299,19 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
     }
     const Ftd2xxBinding& ft = Ftd2xx();
     FT_DWORD remaining = static_cast<FT_DWORD>(n);
-    const int64_t busUs = unreadBusUs;
-    const int stream = writtenLength;
-    const int64_t learnedUs = replyLatency.LowUs(stream);
+    const UnreadStream stream = TakeUnread();
+    const int64_t busUs = stream.busUs;
+    const int64_t learnedUs = replyLatency.LowUs(stream.length);
     int64_t firstUs = busUs + learnedUs;
-    unreadBusUs = 0;
+    if (g_restingWait && stream.ahead) {
+        // Clocked right behind the stream before it, whose replies came one latency after its
+        // bus time: this one's come its own bus time after those.
+        firstUs = std::max<int64_t>(repliesSeenUs + busUs - LinkClock::NowUs(), 0);
+    }
+    // When the replies are due, if known: as learnt, or right behind the replies before them.
+    const bool dueKnown = stream.ahead || learnedUs > 0;
+    const int64_t dueUs =
+        stream.ahead ? repliesSeenUs + busUs : stream.busFromUs + busUs + learnedUs;
     for (int looks = 1;; ++looks) {
         FT_DWORD waiting = 0;
         const FT_STATUS queue = ft.FT_GetQueueStatus(handle, &waiting);
@@ -291,12 +322,16 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
             // Replies are coming: the next look follows at once, with no first sleep left.
             firstUs = 0;
             if (g_restingWait && remaining == static_cast<FT_DWORD>(n)) {
+                repliesSeenUs = LinkClock::NowUs();
                 // Found by the look that ended the long sleep, the replies may have come at any
                 // time before it: they count as a rest earlier than what was learnt, so a sleep
                 // that overran never lengthens the next one, and a latency that fell is found.
-                const int64_t seenUs = LinkClock::NowUs() - writtenUs - busUs;
-                replyLatency.Seen(stream,
-                                  looks == 2 ? std::min(seenUs, learnedUs - kRestUs) : seenUs);
+                // A stream written ahead waited for no latency of its own: it teaches nothing.
+                const int64_t seenUs = repliesSeenUs - stream.busFromUs - busUs;
+                if (!stream.ahead) {
+                    replyLatency.Seen(stream.length,
+                                      looks == 2 ? std::min(seenUs, learnedUs - kRestUs) : seenUs);
+                }
             }
             repliesLeftOver |= waiting > remaining ? 1 : 0;
             FT_DWORD got = 0;
@@ -319,10 +354,10 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
             return 0;
         }
         if (waiting == 0) {
-            // Closer to the time the replies were learnt to take than a short sleep's own
-            // lateness, the next rest waits on the clock.
-            const bool due = g_restingWait && firstUs == 0 && learnedUs > 0 &&
-                             LinkClock::NowUs() - writtenUs >= busUs + learnedUs - kWaitOnClockUs;
+            // Closer to the time the replies are due than a short sleep's own lateness, the
+            // next rest waits on the clock.
+            const bool due = g_restingWait && firstUs == 0 && dueKnown &&
+                             LinkClock::NowUs() >= dueUs - kWaitOnClockUs;
             if (due) {
                 LinkClock::WaitUs(kRestUs);
             } else {
@@ -425,8 +460,7 @@ int CMyFtSpi::AwaitProbeEcho(const uint8_t probe[2]) {
     const uint32_t start = LinkClock::NowMs();
     const uint32_t boundMs = silent ? kSilentEchoMs : kReplyTimeoutMs;
     silent = 0;  // one short wait: a resync after it waits the whole bound
-    int64_t busUs = unreadBusUs;
-    unreadBusUs = 0;
+    int64_t busUs = TakeUnread().busUs;
     uint8_t last[4] = {};
     unsigned seen = 0;
     uint8_t chunk[256];

@@ -37,6 +37,13 @@ public:
     // the adapter out of step, remembering the host's bytes that finish a command the cut fell
     // in. Callers hold lock.
     int Write(const uint8_t* data, int length);
+    // Write, for a stream sent while the replies of streams written before it are still to be
+    // read: the engine clocks it once it has clocked them, so its replies come after theirs and
+    // its reply latency passes while the next one is on the bus. ReadExact waits for the
+    // oldest unread stream's replies. At most kMaxUnread streams are waited for so; a stream
+    // beyond them counts as written alone.
+    int WriteAhead(const uint8_t* data, int length);
+    static constexpr int kMaxUnread = 4;
     // Reads exactly n reply bytes, polling the receive queue (without sleeping unless the
     // resting wait is on); fails after 5000 ms, with the bytes already read left in dst and
     // the adapter out of step. Notes when the queue held more than was still to be read
@@ -112,7 +119,7 @@ protected:
 
 private:
     // Write, where the stream's first lead bytes finish a command an earlier write cut.
-    int WriteStream(const uint8_t* data, int length, int lead);
+    int WriteStream(const uint8_t* data, int length, int lead, bool ahead = false);
     // After a write the adapter took only taken bytes of (-1: it did not say how many): the
     // host's own bytes that finish the command the cut fell in, for the resync to send first.
     void NoteCut(const uint8_t* data, int length, int lead, int taken);
@@ -137,11 +144,19 @@ private:
     // The last reply wait ran out its bound with nothing received at all.
     int silent = 0;
     int partTaken = 0;
-    // Bus time of the stream last written, until a wait for replies takes it, and when the
-    // write returned (kept by the resting wait only).
-    int64_t unreadBusUs = 0;
-    int64_t writtenUs = 0;
-    int writtenLength = 0;  // the stream's length, by which its latency is learnt
+    // Per stream written whose replies no wait has taken yet, oldest first: its bus time, when
+    // its write returned (kept by the resting wait only), and whether it was written ahead.
+    struct UnreadStream {
+        int64_t busUs = 0;
+        int64_t busFromUs = 0;
+        bool ahead = false;
+        int length = 0;  // its length in bytes, by which its latency is learnt
+    };
+    UnreadStream TakeUnread();
+    UnreadStream unread[kMaxUnread];
+    int unreadCount = 0;
+    // When the last wait's first replies were found (the resting wait only).
+    int64_t repliesSeenUs = 0;
     ReplyLatency replyLatency;
     // Resyncs so far; the next probe is made from it.
     unsigned probeCount = 0;

@@ -16,6 +16,7 @@ void LoopHealth::Start(int64_t nowMs, int periodMs) {
     worstLate_ = 0;
     totalLate_ = 0;
     failed_ = 0;
+    restarted_ = false;
 }
 
 bool LoopHealth::Tick(int64_t nowMs, bool readOk) {
@@ -30,7 +31,8 @@ bool LoopHealth::Tick(int64_t nowMs, bool readOk) {
     worstLate_ = std::max(worstLate_, nowMs - due_);
     totalLate_ += std::max<int64_t>(nowMs - due_, 0);
     due_ += periodMs_;
-    if (due_ <= nowMs) {
+    restarted_ = due_ <= nowMs;
+    if (restarted_) {
         due_ = nowMs + periodMs_;
     }
     if (!readOk) {

@@ -36,6 +36,8 @@ public:
     // How long after their time the ticks began on average, in ms (an early tick counts 0).
     double MeanLateMs() const { return ticks_ > 0 ? static_cast<double>(totalLate_) / ticks_ : 0; }
     int failedReads() const { return failed_; }
+    // The last tick came a whole period late or more and started the schedule afresh.
+    bool restarted() const { return restarted_; }
     // "Scan rate 49.8 Hz, late ticks 3 (0.6 %), failed reads 0".
     std::string Line() const;
 
@@ -54,4 +56,5 @@ private:
     int64_t worstLate_ = 0;
     int64_t totalLate_ = 0;
     int failed_ = 0;
+    bool restarted_ = false;
 };

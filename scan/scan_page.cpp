@@ -513,6 +513,19 @@ void ScanPage::Retime(int64_t nowMs) {
     scanTimer_->Start(kScanPeriodMs - static_cast<int>(late));
 }
 
+void ScanPage::ReplaceSchedule() {
+    // Placed from now, after this tick's reads; the next tick at the new phase's first moment,
+    // and its lateness counted from there.
+    const int64_t now = tickClock_();
+    ScanPhases::Shared().Leave(this);
+    const int delay = ScanPhases::Shared().Join(this, now, kScanPeriodMs);
+    const int first = delay > 0 ? delay : kScanPeriodMs;
+    scanTimer_->Start(first);
+    retiming_ = first != kScanPeriodMs;
+    retimeDueMs_ = now + first;
+    loopHealth_.Resync(retimeDueMs_ - kScanPeriodMs);
+}
+
 void ScanPage::OnScanTick() {
     const int64_t now = tickClock_();
     if (retiming_) {
@@ -528,8 +541,10 @@ void ScanPage::OnScanTick() {
     int32_t sample[kMaxPorts];
     std::fill(sample, sample + portCount_, CHART_NO_VALUE);
 
-    const bool scanRead = chip_.ReadScan(snr_, rawCount_, threshold_, referenceCopy_) != 0;
-    const bool statusRead = chip_.ReadButtonStatus(buttonOn_) != 0;
+    int statusOk = 0;
+    const bool scanRead = chip_.ReadScanAndStatus(snr_, rawCount_, threshold_, referenceCopy_,
+                                                  buttonOn_, &statusOk) != 0;
+    const bool statusRead = statusOk != 0;
     scanFresh_ = scanRead && statusRead;
     bool lineDue = loopHealth_.Tick(now, scanFresh_);
     if (!scanFresh_) {
@@ -587,6 +602,9 @@ void ScanPage::OnScanTick() {
     }
     if (shown) {
         ShowTicks(true, listShown);
+    }
+    if (loopHealth_.restarted() && ScanPhases::Shared().Joined() > 1) {
+        ReplaceSchedule();
     }
 }
 

@@ -144,6 +144,9 @@ private:
     // first tick's time, for the loop's health.
     int64_t StartTimerInPhase(int64_t nowMs);
     void Retime(int64_t nowMs);
+    // After a tick a whole period late, which started this window's schedule afresh wherever
+    // it fell, while another window scans: the schedule placed again between the others'.
+    void ReplaceSchedule();
     void OnLogToFile(bool on);
     void OnSelectEnabled(bool on);
     void ApplyMaxScale();

@@ -105,6 +105,8 @@ void SimBench::build(const BenchConfig& config) {
     counted_ = FaultSet{};
     writesCounted_ = 0;
     lateCounted_ = 0;
+    lateHeld_ = false;
+    lookedSinceLate_ = false;
     for (const FaultDesc& fault : config.faults) {
         if (fault.chip >= 0) {
             chipFault(fault.chip, fault.name, fault.value);
@@ -127,6 +129,8 @@ bool SimBench::setFault(const std::string& name, long value) {
     }
     if (*fault == Fault::LateReply) {
         lateCounted_ = 0;
+        lateHeld_ = false;
+        lookedSinceLate_ = false;
     }
     if (*fault == Fault::StrayReply) {
         strayCounted_ = 0;
@@ -492,9 +496,15 @@ FT_STATUS SimBench::writeStream(FT_HANDLE handle, const std::uint8_t* data, DWOR
             n -= n % dev->packetSize();
         }
     }
-    // Replies held back from an earlier exchange reach the queue now, ahead of this one's.
+    // Replies held back from an earlier exchange reach the queue at the first write after the
+    // host looked for them, ahead of this one's; until then the engine answers in order, so the
+    // replies of streams written meanwhile stay behind them.
     const std::size_t before = dev->engine.repliesWaiting();
-    dev->engine.releaseLate();
+    const bool stillHeld = lateHeld_ && !lookedSinceLate_;
+    if (!stillHeld) {
+        dev->engine.releaseLate();
+        lateHeld_ = false;
+    }
     const std::size_t queued = dev->engine.repliesWaiting();
     dev->replyTiming.arrived(queued - before, nowMs);
     if (faults_[Fault::StrayReply] > 0 && ++strayCounted_ == faults_[Fault::StrayReply]) {
@@ -514,9 +524,12 @@ FT_STATUS SimBench::writeStream(FT_HANDLE handle, const std::uint8_t* data, DWOR
     if (faults_[Fault::NoReply]) {
         dev->dropReplies();
     }
-    if (faults_[Fault::LateReply] > 0 && ++lateCounted_ == faults_[Fault::LateReply]) {
+    if (stillHeld ||
+        (faults_[Fault::LateReply] > 0 && ++lateCounted_ == faults_[Fault::LateReply])) {
         dev->engine.holdBack(produced);
         dev->replyTiming.droppedNewest(produced);
+        lateHeld_ = true;
+        lookedSinceLate_ = stillHeld && lookedSinceLate_;
     }
     const double endMs = clock_.nowMs();
     dev->waitingSinceMs = dev->replyTiming.onTheirWay(endMs) ? endMs : -1;
@@ -546,6 +559,7 @@ FT_STATUS SimBench::queueStatus(FT_HANDLE handle, DWORD* waiting) {
     if (faults_[Fault::NoReply]) {
         dev->dropReplies();
     }
+    lookedSinceLate_ = lateHeld_;
     const double nowMs = clock_.nowMs();
     if (dev->waitingSinceMs >= 0) {
         records_.addReplyWait((nowMs - dev->waitingSinceMs) * 1000.0);

@@ -100,12 +100,14 @@ private:
     // Handles of a device that was unplugged and has come back: dead, until FT_Close frees them.
     std::map<std::uintptr_t, SimDevice*> staleHandles_;
     std::uintptr_t nextHandle_ = 0x5000;
-    FaultSet faults_;         // the adapter faults
-    long writesCounted_ = 0;  // FT_Write calls since unplug_after was set; -1 once it acted
-    long lateCounted_ = 0;    // FT_Write calls since late_reply was set
-    long strayCounted_ = 0;   // FT_Write calls since stray_reply was set
-    long behindCounted_ = 0;  // FT_Write calls since stray_reply_behind was set
-    FaultSet counted_;        // events counted toward the faults that use counts()
+    FaultSet faults_;               // the adapter faults
+    long writesCounted_ = 0;        // FT_Write calls since unplug_after was set; -1 once it acted
+    long lateCounted_ = 0;          // FT_Write calls since late_reply was set
+    bool lateHeld_ = false;         // replies are held back
+    bool lookedSinceLate_ = false;  // and the host has looked at the queue since
+    long strayCounted_ = 0;         // FT_Write calls since stray_reply was set
+    long behindCounted_ = 0;        // FT_Write calls since stray_reply_behind was set
+    FaultSet counted_;              // events counted toward the faults that use counts()
     std::uint32_t randomStart_ = 1;
     unsigned generation_ = 0;
     bool replyTiming_ = true;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,14 +17,16 @@ struct RecordingConn : ConnInterface {
     uint8_t regs[0x200] = {};
     std::vector<std::string> calls;
     int failReadsFrom = -1;  // fail every read starting at this call index
+    int failReadAt = -1;     // fail the read of this call index only
 
     RecordingConn() {
         Close = [](ConnInterface*) {};
         ReadRegs = [](ConnInterface* c, int reg, uint8_t* dst, int count) {
             auto* self = static_cast<RecordingConn*>(c);
             self->Log("r", reg, count);
-            if (self->failReadsFrom >= 0 &&
-                static_cast<int>(self->calls.size()) > self->failReadsFrom) {
+            const int index = static_cast<int>(self->calls.size()) - 1;
+            if ((self->failReadsFrom >= 0 && index >= self->failReadsFrom) ||
+                index == self->failReadAt) {
                 return 0;
             }
             std::memcpy(dst, self->regs + reg, static_cast<size_t>(count));
@@ -196,6 +199,65 @@ TEST_F(ChipRules, ScanReadsTwoBlocksOfWordsAndLeavesOutputsOnFailure) {
     conn.failReadsFrom = 2;
     EXPECT_EQ(chip.ReadRawCounts(raw), 0);
     EXPECT_EQ(raw[0], -7);
+}
+
+// The scan tick's reads together give what ReadScan and ReadButtonStatus give one after the
+// other: the same reads in the same order, the same outputs and results, whichever read fails
+// (a failed raw read keeps the thresholds from being read, not the status).
+TEST(ChipScanTick, ReadScanAndStatusIsReadScanThenReadButtonStatus) {
+    struct Arrays {
+        int32_t signal[kMaxPorts], raw[kMaxPorts], threshold[kMaxPorts], ref[kMaxPorts],
+            status[kMaxPorts];
+        Arrays() {
+            for (int32_t* a : {signal, raw, threshold, ref, status}) {
+                std::fill(a, a + kMaxPorts, -7);
+            }
+        }
+        bool operator==(const Arrays& o) const {
+            return std::equal(signal, signal + kMaxPorts, o.signal) &&
+                   std::equal(raw, raw + kMaxPorts, o.raw) &&
+                   std::equal(threshold, threshold + kMaxPorts, o.threshold) &&
+                   std::equal(ref, ref + kMaxPorts, o.ref) &&
+                   std::equal(status, status + kMaxPorts, o.status);
+        }
+    };
+    for (const uint16_t id : {PV9142, uint16_t{0x9350}}) {
+        // -1: none; 0 .. 2: every read from that one; 10 .. 12: that read alone.
+        for (const int failFrom : {-1, 0, 1, 2, 10, 11, 12}) {
+            RecordingConn conns[2];
+            Arrays out[2];
+            int results[2][2] = {};
+            for (int together = 0; together < 2; ++together) {
+                RecordingConn& conn = conns[together];
+                for (int p = 0; p < kMaxPorts; ++p) {
+                    conn.SetWord(0x00 + 2 * p, 1000 + p);
+                    conn.SetWord(0x2A + 2 * p, 1100 + 2 * p);
+                }
+                conn.regs[0xA1] = 0x05;
+                conn.regs[0xA3] = 0x10;
+                conn.failReadsFrom = failFrom < 10 ? failFrom : -1;
+                conn.failReadAt = failFrom >= 10 ? failFrom - 10 : -1;
+                ChipDevice chip;
+                chip.conn = &conn;
+                chip.chipId = id;
+                chip.portCount = kMaxPorts;
+                chip.reference[3] = 40;
+                Arrays& a = out[together];
+                if (together) {
+                    results[1][0] = chip.ReadScanAndStatus(a.signal, a.raw, a.threshold, a.ref,
+                                                           a.status, &results[1][1]);
+                } else {
+                    results[0][0] = chip.ReadScan(a.signal, a.raw, a.threshold, a.ref);
+                    results[0][1] = chip.ReadButtonStatus(a.status);
+                }
+                chip.conn = nullptr;
+            }
+            EXPECT_EQ(conns[1].calls, conns[0].calls) << id << " " << failFrom;
+            EXPECT_TRUE(out[1] == out[0]) << id << " " << failFrom;
+            EXPECT_EQ(results[1][0], results[0][0]) << id << " " << failFrom;
+            EXPECT_EQ(results[1][1], results[0][1]) << id << " " << failFrom;
+        }
+    }
 }
 
 TEST_F(ChipRules, PortEnabledTestsOneBitOfTheCachedMask) {

@@ -188,6 +188,51 @@ TEST_F(ScanTuningTest, AfterAReconnectTheWindowsTicksAreApartAgainAndCountedFrom
     chipB.Close();
 }
 
+// A second window's tick that comes a whole period late (the loop held up) would start its
+// schedule afresh wherever it fell, here 1 ms behind the first window's ticks, so that every
+// tick of one would wait for the other's reads. It is placed again half a period from the
+// first's: the next tick comes at the first such moment, and that shift is no lateness.
+TEST_F(ScanTuningTest, ATickAWholePeriodLatePlacesTheScheduleApartAgain) {
+    tickMs_ = 1000;
+    RunWith({0});
+    ChipDevice chipB;
+    ASSERT_EQ(chipB.Open(FAMILY_PV914X, kChipB), 1) << GetErrorText();
+    std::unique_ptr<ScanPage> second = MakePage(chipB);
+    auto* secondTimer = static_cast<ManualTimer*>(second->scanTimer());
+    tickMs_ = 1020;
+    second->startButton()->click();
+    for (const int64_t t : {1050, 1070}) {
+        tickMs_ = t;
+        secondTimer->Fire();
+    }
+    // Due at 1090, it comes at 1121: in the first window's phase (1120 + 20k).
+    tickMs_ = 1121;
+    secondTimer->Fire();
+    EXPECT_EQ(second->loopHealth().lateTicks(), 1);
+    EXPECT_EQ(secondTimer->PeriodMs(), 9) << "to 1130, half a period from the first's ticks";
+    for (int k = 0; k < 10; ++k) {
+        tickMs_ = 1130 + 20 * k;
+        secondTimer->Fire();
+        EXPECT_EQ(secondTimer->PeriodMs(), 20) << k;
+    }
+    EXPECT_EQ(second->loopHealth().lateTicks(), 1) << "only the tick that came late";
+    EXPECT_EQ(second->loopHealth().ticks(), 13);
+    // Lateness is counted from the new schedule: due at 1330, a tick at 1337 is late.
+    tickMs_ = 1337;
+    secondTimer->Fire();
+    EXPECT_EQ(second->loopHealth().lateTicks(), 2);
+
+    // Scanning alone, a window keeps the schedule its timer starts afresh.
+    Page().startButton()->click();
+    tickMs_ = 1380;
+    secondTimer->Fire();
+    EXPECT_EQ(secondTimer->PeriodMs(), 20);
+    EXPECT_EQ(second->loopHealth().lateTicks(), 3);
+    second->startButton()->click();
+    second.reset();
+    chipB.Close();
+}
+
 // A second window that starts while the first scans begins its schedule half a period from
 // the first's, on its own timer: a first period of 30 ms here, then 20 ms in that phase.
 // After a Stop of both, a Start is at once again.
@@ -230,12 +275,13 @@ TEST_F(ScanTuningTest, SecondScanningWindowKeepsItsTicksApart) {
 
 // A second window's first tick, due at 1050, comes late by each of these: the next period is
 // shortened by the lateness while the tick is less than a period late; a tick a whole period
-// late or more starts the schedule afresh with a full period, never a period of 0.
+// late or more starts the schedule afresh, placed again half a period from the first window's
+// ticks (1000 + 20k): the next tick at the first such moment after it, never a period of 0.
 TEST_F(ScanTuningTest, LateFirstTickShortensTheNextPeriodByLessThanAPeriodOnly) {
     const struct {
         int lateMs;
         int nextPeriodMs;
-    } cases[] = {{0, 20}, {1, 19}, {19, 1}, {20, 20}, {21, 20}, {45, 20}};
+    } cases[] = {{0, 20}, {1, 19}, {19, 1}, {20, 20}, {21, 19}, {45, 15}};
     for (const auto& c : cases) {
         tickMs_ = 1000;
         RunWith({0});
