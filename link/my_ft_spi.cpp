@@ -308,10 +308,11 @@ int CMyFtSpi::ReadExact(uint8_t* dst, int n) {
         // bus time: this one's come its own bus time after those.
         firstUs = std::max<int64_t>(repliesSeenUs + busUs - LinkClock::NowUs(), 0);
     }
-    // When the replies are due, if known: as learnt, or right behind the replies before them.
-    const bool dueKnown = stream.ahead || learnedUs > 0;
-    const int64_t dueUs =
-        stream.ahead ? repliesSeenUs + busUs : stream.busFromUs + busUs + learnedUs;
+    // When the replies are due, once learnt. A stream written ahead sleeps to its replies'
+    // time from the ones before it and rests as slept: waits on the clock there made more looks
+    // (7.7 an exchange against 4.3) for no less processor time.
+    const bool dueKnown = !stream.ahead && learnedUs > 0;
+    const int64_t dueUs = stream.busFromUs + busUs + learnedUs;
     for (int looks = 1;; ++looks) {
         FT_DWORD waiting = 0;
         const FT_STATUS queue = ft.FT_GetQueueStatus(handle, &waiting);
