@@ -25,3 +25,7 @@ pv_unity_alone(pvscan scan/scan_page.cpp scan/review_window.cpp)
 pv_unity_alone(regedit_widget_test tests/regedit/reg_fields_panel_test.cpp)
 # The log's texts, as another file's of another kind.
 pv_unity_alone(shell_widget_test tests/shell/reconnect_test.cpp)
+# <windows.h>'s macros (the scroll codes' names among them) must not reach a batch-mate.
+if(WIN32)
+    pv_unity_alone(pvscancore scan/scan_csv_log.cpp)
+endif()
