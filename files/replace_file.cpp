@@ -65,7 +65,13 @@ std::string UniqueLetters() {
 // ".<name>.pvtool-new-<letters>" beside the target.
 std::string TemporaryName(const fs::path& target) {
     fs::path temporary = target.parent_path();
-    temporary /= "." + target.filename().string() + std::string(kNewMark) + "-" + UniqueLetters();
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + std::string.
+    std::string name = ".";
+    name += target.filename().string();
+    name += kNewMark;
+    name += '-';
+    name += UniqueLetters();
+    temporary /= name;
     return temporary.string();
 }
 

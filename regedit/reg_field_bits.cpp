@@ -67,8 +67,12 @@ std::string DescribeRegister(const RegDef& reg, uint32_t registerValue) {
     }
     for (const RegField& field : reg.fields) {
         const uint32_t value = ExtractField(registerValue, field);
-        text +=
-            "\n" + FieldBitsText(field) + " " + field.name + " = " + FieldValueText(field, value);
+        text += '\n';
+        text += FieldBitsText(field);
+        text += ' ';
+        text += field.name;
+        text += " = ";
+        text += FieldValueText(field, value);
         // What the value means where the map says, else what the field is.
         const RegEnumValue* e = FindEnumValue(field, value);
         if (e != nullptr && !e->description.empty()) {

@@ -347,17 +347,26 @@ void RegistersPage::BuildRowEditor() {
         rowLabel_->clear();
         return;
     }
-    // Where the value lives; the editor itself is named by the field.
-    const std::string bits = field != nullptr ? " " + FieldBitsText(*field) : std::string();
-    const QString where =
-        QString::fromStdString(field != nullptr ? reg->name + bits + " " + field->name : reg->name);
+    // Where the value lives; the editor itself is named by the field. Appended piece by piece:
+    // GCC 12 at -O3 warns falsely (-Wrestrict) on " " + std::string.
+    std::string bits;
+    if (field != nullptr) {
+        bits += ' ';
+        bits += FieldBitsText(*field);
+    }
+    std::string where = reg->name;
+    where += bits;
+    if (field != nullptr) {
+        where += ' ';
+        where += field->name;
+    }
     if (!Editable(*reg, field)) {
-        rowLabel_->setText(where + QStringLiteral(": read-only"));
+        rowLabel_->setText(QString::fromStdString(where) + QStringLiteral(": read-only"));
         return;
     }
+    // A box carries its field's name itself.
     const bool box = field != nullptr && field->bitWidth == 1;
-    rowLabel_->setText(box ? QString::fromStdString(reg->name + bits + ":")
-                           : where + QLatin1Char(':'));
+    rowLabel_->setText(QString::fromStdString((box ? reg->name + bits : where) + ':'));
     rowEditor_ = CreateRowEditor(*reg, field, QPersistentModelIndex(index));
     const QString name = QString::fromStdString(field != nullptr ? field->name : reg->name);
     rowEditor_->setObjectName(name);
@@ -477,6 +486,13 @@ void RegistersPage::SetFilter(const QString& text) {
         }
         peripheral->setHidden(!anyRegister);
     }
+    // A row the filter hid is no longer the one edited under the tree.
+    for (QTreeWidgetItem* item = tree_->currentItem(); item != nullptr; item = item->parent()) {
+        if (item->isHidden()) {
+            tree_->setCurrentItem(nullptr);
+            break;
+        }
+    }
     Refresh();
 }
 
@@ -531,6 +547,8 @@ QWidget* RegisterValueDelegate::createEditor(QWidget* parent, const QStyleOption
                           e->value);
         }
         list->setAccessibleName(name);
+        // Frameless, as Qt's own item editors are, so it fits the row's height.
+        list->setFrame(false);
         page_->editor_ = list;
         return list;
     }
@@ -539,6 +557,7 @@ QWidget* RegisterValueDelegate::createEditor(QWidget* parent, const QStyleOption
         field != nullptr ? FieldMaximum(*field) : (RegisterBytes(*reg) > 1 ? 0xFFFFu : 0xFFu);
     number->setRange(0, static_cast<int>(maximum));
     number->setAccessibleName(name);
+    number->setFrame(false);
     page_->editor_ = number;
     return number;
 }

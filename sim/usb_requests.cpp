@@ -40,7 +40,10 @@ int answer(const std::vector<unsigned char>& bytes, unsigned char* data, std::ui
 std::vector<unsigned char> deviceBytes(const libusb_device* dev) {
     libusb_device_descriptor desc;
     dev->usb.fillDeviceDescriptor(&desc);
-    std::vector<unsigned char> out = {desc.bLength, desc.bDescriptorType};
+    std::vector<unsigned char> out;
+    out.reserve(desc.bLength);
+    out.push_back(desc.bLength);
+    out.push_back(desc.bDescriptorType);
     put16(&out, desc.bcdUSB);
     out.insert(out.end(), {desc.bDeviceClass, desc.bDeviceSubClass, desc.bDeviceProtocol,
                            desc.bMaxPacketSize0});

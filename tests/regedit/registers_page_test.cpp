@@ -257,6 +257,20 @@ TEST_F(RegistersPageTest, SpaceAndF2ActOnTheValueOfARowCurrentInAnotherColumn) {
     EXPECT_NE(tree->viewport()->findChild<QSpinBox*>(), nullptr) << "F2 opens the value's editor";
 }
 
+// The editor under the tree never edits a row the filter hid; a row still shown keeps it.
+TEST_F(RegistersPageTest, TheFilterHidingTheCurrentRowTakesItsEditorAway) {
+    Build();
+    page_->SetFilter("SCAN_CTRL");
+    QTreeWidget* tree = page_->tree();
+    tree->setCurrentItem(page_->fieldItem("SCAN_CTRL", "SCAN_EN"), RegistersPage::ValueColumn);
+    ASSERT_NE(page_->rowEditor(), nullptr);
+    page_->SetFilter("SCAN_");
+    EXPECT_NE(page_->rowEditor(), nullptr) << "SCAN_EN still shown";
+    page_->SetFilter("DELTA3");
+    EXPECT_EQ(page_->rowEditor(), nullptr);
+    EXPECT_EQ(tree->currentItem(), nullptr);
+}
+
 TEST_F(RegistersPageTest, SaveRegistersWritesWhatTheFilterKeepsAsCsv) {
     Build();
     page_->SetFilter("LP_EN");
