@@ -112,6 +112,7 @@ public:
         probe.setGeometry(place);
         probe.Attach();
         place.setWidth(place.width() + plot.width() - probe.plotRect().width());
+        place.setHeight(place.height() + plot.height() - probe.plotRect().height());
         chart_->setGeometry(place);
         window_.resize(place.right() + 20, place.bottom() + 20);
         chart_->Attach();
@@ -374,6 +375,11 @@ void Run(benchmark::State& state, Contender& contender, QSize plot) {
     state.counters["plot_w"] = plot.width();
     state.counters["plot_h"] = plot.height();
     state.counters["pixels_ok"] = right;
+    // The step's median per thousand plot pixels: the same at every size for a cost linear in
+    // the plot's area.
+    state.counters["median_us_per_kpixel"] =
+        Percentile(wallUs, 0.5) / (plot.width() * plot.height() / 1e3);
+    state.counters["cpu_us_per_kpixel"] = cpuTotal / steps / (plot.width() * plot.height() / 1e3);
     if (redraws >= 0) {
         state.counters["full_redraws"] = contender.FullRedraws() - redraws;
     }
@@ -472,6 +478,23 @@ BENCHMARK(BM_ChartsInterleaved)
     ->ArgName("columns")
     ->Arg(0)
     ->Arg(kWideColumns)
+    ->Iterations(kSteps)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// ScanChart alone on plots of about 1, 2 and 4 million pixels (16 by 10), beside the page's:
+// what a sample costs as the plot grows.
+void BM_ChartArea(benchmark::State& state) {
+    const QSize plot(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    OnScanChart contender(plot);
+    Run(state, contender, plot);
+}
+BENCHMARK(BM_ChartArea)
+    ->ArgNames({"w", "h"})
+    ->Args({369, 239})
+    ->Args({1265, 790})
+    ->Args({1789, 1118})
+    ->Args({2530, 1581})
     ->Iterations(kSteps)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);

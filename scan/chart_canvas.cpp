@@ -2,13 +2,35 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 void ChartCanvas::Resize(int width, int height) {
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
+    origin_ = 0;
     pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_),
                    0xFFFFFFFFu);
+}
+
+template <typename Fill>
+void ChartCanvas::ForRuns(int left, int right, Fill fill) const {
+    const int first = Stored(left);
+    const int count = right - left;
+    const int untilEdge = std::min(count, width_ - first);
+    fill(first, untilEdge);
+    if (untilEdge < count) {
+        fill(0, count - untilEdge);
+    }
+}
+
+void ChartCanvas::CopyInOrder(uint32_t* out) const {
+    if (width_ == 0) {
+        return;
+    }
+    for (int y = 0; y < height_; ++y) {
+        const uint32_t* row = Row(y);
+        out = std::copy(row + origin_, row + width_, out);
+        out = std::copy(row, row + origin_, out);
+    }
 }
 
 void ChartCanvas::FillColumns(int x, int count, uint32_t color) {
@@ -17,10 +39,12 @@ void ChartCanvas::FillColumns(int x, int count, uint32_t color) {
     if (left >= right) {
         return;
     }
-    for (int y = 0; y < height_; ++y) {
-        uint32_t* row = pixels_.data() + Index(left, y);
-        std::fill(row, row + (right - left), color);
-    }
+    ForRuns(left, right, [&](int first, int run) {
+        for (int y = 0; y < height_; ++y) {
+            uint32_t* row = Row(y) + first;
+            std::fill(row, row + run, color);
+        }
+    });
 }
 
 void ChartCanvas::FillRow(int y, int x, int count, uint32_t color) {
@@ -29,8 +53,9 @@ void ChartCanvas::FillRow(int y, int x, int count, uint32_t color) {
     if (y < 0 || y >= height_ || left >= right) {
         return;
     }
-    uint32_t* row = pixels_.data() + Index(left, y);
-    std::fill(row, row + (right - left), color);
+    uint32_t* row = Row(y);
+    ForRuns(left, right,
+            [&](int first, int run) { std::fill(row + first, row + first + run, color); });
 }
 
 void ChartCanvas::Line(int x0, int y0, int x1, int y1, uint32_t color, int clipLeft,
@@ -63,22 +88,14 @@ void ChartCanvas::ShiftLeft(int columns) {
     if (columns <= 0 || columns >= width_) {
         return;
     }
-    const std::size_t kept = static_cast<std::size_t>(width_ - columns) * sizeof(uint32_t);
-    for (int y = 0; y < height_; ++y) {
-        uint32_t* row = pixels_.data() + Index(0, y);
-        std::memmove(row, row + columns, kept);
-    }
+    origin_ = Stored(columns);
 }
 
 void ChartCanvas::ShiftRight(int columns) {
     if (columns <= 0 || columns >= width_) {
         return;
     }
-    const std::size_t kept = static_cast<std::size_t>(width_ - columns) * sizeof(uint32_t);
-    for (int y = 0; y < height_; ++y) {
-        uint32_t* row = pixels_.data() + Index(0, y);
-        std::memmove(row + columns, row, kept);
-    }
+    origin_ = Stored(width_ - columns);
 }
 
 void ChartCanvas::Stamp(const std::vector<MaskPixel>& mask, uint32_t color, int clipRight) {

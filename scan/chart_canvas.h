@@ -11,8 +11,11 @@ struct MaskPixel {
 };
 
 // The chart's back buffer: width by height pixels as 0xFFRRGGBB, row after row, which is also
-// the layout of a 32-bit RGB image, so a widget shows it without converting. Every operation
-// clips to the buffer.
+// the layout of a 32-bit RGB image, so a widget shows it without converting. The columns are a
+// ring: a shift moves where column 0 lies (`origin`) instead of the pixels, so that a shift
+// costs nothing however large the plot; column x lies at x + origin, less the width past the
+// right edge, and the picture in column order is the stored columns from origin on, then those
+// before it. Every operation takes columns in picture order and clips to the buffer.
 class ChartCanvas {
 public:
     static uint32_t FromColorRef(int colorRef) {
@@ -24,9 +27,21 @@ public:
     void Resize(int width, int height);
     int width() const { return width_; }
     int height() const { return height_; }
-    uint32_t* bits() { return pixels_.data(); }
+    // The stored pixels, column 0 of the picture at column origin() of every row.
     const uint32_t* bits() const { return pixels_.data(); }
+    int origin() const { return origin_; }
     uint32_t Pixel(int x, int y) const { return pixels_[Index(x, y)]; }
+    // The pixel, or `outside` where (x, y) lies outside the buffer; and setting one, clipped.
+    uint32_t PixelOr(int x, int y, uint32_t outside) const {
+        return Inside(x, y) ? pixels_[Index(x, y)] : outside;
+    }
+    void SetPixel(int x, int y, uint32_t color) {
+        if (Inside(x, y)) {
+            pixels_[Index(x, y)] = color;
+        }
+    }
+    // The picture in column order, width by height.
+    void CopyInOrder(uint32_t* out) const;
 
     // Columns x .. x + count - 1, the full height.
     void FillColumns(int x, int count, uint32_t color);
@@ -36,19 +51,34 @@ public:
     // columns clipLeft .. clipRight - 1.
     void Line(int x0, int y0, int x1, int y1, uint32_t color, int clipLeft, int clipRight);
     // Moves the whole picture by `columns` to the left (or to the right); the columns it leaves
-    // keep their old pixels, for the caller to draw afresh.
+    // hold the ones that went out at the other edge, for the caller to draw afresh.
     void ShiftLeft(int columns);
     void ShiftRight(int columns);
     // Blends the colour over the mask's pixels that lie left of column clipRight.
     void Stamp(const std::vector<MaskPixel>& mask, uint32_t color, int clipRight);
 
 private:
-    std::size_t Index(int x, int y) const {
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-               static_cast<std::size_t>(x);
+    bool Inside(int x, int y) const { return x >= 0 && x < width_ && y >= 0 && y < height_; }
+    // The stored column of picture column x (0 <= x < width).
+    int Stored(int x) const {
+        const int at = x + origin_;
+        return at >= width_ ? at - width_ : at;
     }
+    std::size_t RowStart(int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+    }
+    uint32_t* Row(int y) { return pixels_.data() + RowStart(y); }
+    const uint32_t* Row(int y) const { return pixels_.data() + RowStart(y); }
+    std::size_t Index(int x, int y) const {
+        return RowStart(y) + static_cast<std::size_t>(Stored(x));
+    }
+    // Calls fill(first stored column, count) for the stored runs of picture columns
+    // left .. right - 1 (at most two).
+    template <typename Fill>
+    void ForRuns(int left, int right, Fill fill) const;
 
     int width_ = 0;
     int height_ = 0;
+    int origin_ = 0;
     std::vector<uint32_t> pixels_;
 };

@@ -62,11 +62,10 @@ void ChartScrollBar::Post(int code, int thumb) {
 }
 
 ChartScrollBar::Look ChartScrollBar::CurrentLook() const {
-    QStyleOptionSlider option;
-    initStyleOption(&option);
-    return {
-        style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
-        sliderPosition() == minimum(), sliderPosition() == maximum()};
+    initStyleOption(&lookOption_);
+    return {style()->subControlRect(QStyle::CC_ScrollBar, &lookOption_, QStyle::SC_ScrollBarSlider,
+                                    this),
+            sliderPosition() == minimum(), sliderPosition() == maximum()};
 }
 
 void ChartScrollBar::SetState(int limit, int page, int position) {

@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 
 // The chart's horizontal scroll bar. Like the platform's scroll bar it does not move itself:
 // every action of the user (arrows, page clicks, dragging the thumb, Home/End, the wheel)
@@ -46,6 +47,9 @@ private:
         bool operator==(const Look&) const = default;
     };
     Look CurrentLook() const;
+    // The style's option for CurrentLook, kept: made afresh for every sample, its default
+    // palette and font cost more than the thumb's geometry.
+    mutable QStyleOptionSlider lookOption_;
     // Pixels round the thumb that a style may draw with it (a frame, a shadow).
     static constexpr int kThumbMargin = 2;
     void OnAction(int action);

@@ -86,8 +86,9 @@ void ScanChart::Layout() {
                   std::max(client.height() - kScrollBarHeight, 0));
     canvas_.Resize(plot_.width(), plot_.height());
     markerLooks_.clear();  // they span the plot's height
-    image_ = QImage(reinterpret_cast<uchar*>(canvas_.bits()), canvas_.width(), canvas_.height(),
-                    canvas_.width() * static_cast<int>(sizeof(uint32_t)), QImage::Format_RGB32);
+    image_ =
+        QImage(reinterpret_cast<const uchar*>(canvas_.bits()), canvas_.width(), canvas_.height(),
+               canvas_.width() * static_cast<int>(sizeof(uint32_t)), QImage::Format_RGB32);
     scale_.SetHeight(plot_.height());
     MeasureLabels();
 
@@ -137,6 +138,7 @@ void ScanChart::MeasureLabels() {
     labelWidth_ = 0;
     labelHeight_ = 0;
     labelMask_.clear();
+    labelsOnTop_ = false;  // the pixels kept were under the old labels
     // A bitmap-like face, so a label's pixels are the same wherever it is drawn.
     QFont labelFont = font();
     labelFont.setStyleStrategy(QFont::NoAntialias);
@@ -185,7 +187,20 @@ void ScanChart::ClearStrip(int x, int width) {
 }
 
 void ScanChart::DrawLabels() {
+    // What lies under the labels is kept, so that a shift can take them off again and move
+    // the data under them without drawing the label strip's data afresh.
+    underLabels_.resize(labelMask_.size());
+    for (std::size_t i = 0; i < labelMask_.size(); ++i) {
+        underLabels_[i] = canvas_.PixelOr(labelMask_[i].x, labelMask_[i].y, 0);
+    }
     canvas_.Stamp(labelMask_, kLabelColor, labelWidth_);
+    labelsOnTop_ = true;
+}
+
+void ScanChart::EraseLabels() {
+    for (std::size_t i = 0; i < labelMask_.size(); ++i) {
+        canvas_.SetPixel(labelMask_[i].x, labelMask_[i].y, underLabels_[i]);
+    }
 }
 
 void ScanChart::DrawRange(int x0, int first, int count, int clipLeft, int clipRight) {
@@ -228,9 +243,19 @@ void ScanChart::Redraw() {
     // One sample past the right edge as well: its segment starts in the last column, as it
     // does when the view scrolls there.
     DrawRange(0, scrollPos_, W() + 1, 0, W());
+    labelsOnTop_ = false;
     bufferAsRedrawn_ = true;
     ++fullRedraws_;
     CopyToWindow();
+}
+
+QImage ScanChart::backBuffer() const {
+    if (canvas_.origin() == 0) {
+        return image_;
+    }
+    QImage picture(canvas_.width(), canvas_.height(), QImage::Format_RGB32);
+    canvas_.CopyInOrder(reinterpret_cast<uint32_t*>(picture.bits()));
+    return picture;
 }
 
 void ScanChart::CopyToWindow() {
@@ -316,6 +341,7 @@ void ScanChart::AddSample(const int32_t* values, int count) {
     const int column = n - 1 - scrollPos_;
     if (column <= W()) {
         DrawRange(column, n - 1, 1, 0, W());
+
         // The sample's segment runs from the column before it.
         CopyColumnsToWindow(column - 1, 2);
     }
@@ -353,6 +379,7 @@ void ScanChart::RedrawEdges() {
     ClearStrip(0, strip);
     DrawLabels();
     DrawRange(0, scrollPos_, strip + 1, 0, strip);
+    labelsOnTop_ = false;
     if (w > strip) {
         ClearStrip(w - 1, 1);
         DrawRange(w - 1, scrollPos_ + w - 1, 2, w - 1, w);
@@ -378,15 +405,23 @@ int ScanChart::ScrollBy(int delta) {
             Redraw();
             return a;
         }
+        // The labels stay where they are while the data moves under them: with the labels last
+        // drawn over the data, taking them off leaves the data alone, which then moves on;
+        // otherwise the data under them is drawn afresh.
+        const bool dataUnderLabels = labelsOnTop_;
+        if (dataUnderLabels) {
+            EraseLabels();
+        }
         canvas_.ShiftLeft(a);
         ++shifts_;
         // The first new segment starts in the column left of the cleared strip, which does not
         // have it yet when its sample is new; drawn last, it lies on top there as it should.
         ClearStrip(w - a, a);
         DrawRange(w - a, w - a + scrollPos_, a + 1, w - a - 1, w);
-        // The labels stay where they are while the data moves under them.
-        ClearStrip(0, labelWidth_);
-        DrawRange(0, scrollPos_, labelWidth_ + 1, 0, labelWidth_);
+        if (!dataUnderLabels) {
+            ClearStrip(0, labelWidth_);
+            DrawRange(0, scrollPos_, labelWidth_ + 1, 0, labelWidth_);
+        }
         DrawLabels();
         CopyToWindow();
         return a;
@@ -436,9 +471,17 @@ void ScanChart::paintEvent(QPaintEvent* e) {
     for (const QRect& rest : e->region() - plot) {
         painter.fillRect(rest, Qt::white);
     }
-    drawFrame(&painter);
+    if (!contentsRect().contains(e->region().boundingRect())) {
+        drawFrame(&painter);
+    }
     if (!plot.isNull()) {
-        painter.drawImage(plot.topLeft(), image_);
+        // The back buffer's columns are a ring: from its origin to its right edge, then the rest.
+        const int origin = canvas_.origin();
+        painter.drawImage(plot.topLeft(), image_, QRect(origin, 0, W() - origin, plot.height()));
+        if (origin > 0) {
+            painter.drawImage(plot.topLeft() + QPoint(W() - origin, 0), image_,
+                              QRect(0, 0, origin, plot.height()));
+        }
         painter.setClipRect(plot);
         DrawMarkers(painter);
         if (overlay_) {

@@ -73,8 +73,10 @@ public:
     int labelWidth() const { return labelWidth_; }
     int labelHeight() const { return labelHeight_; }
     ChartScrollBar* scrollBar() const { return scrollBar_; }
-    // The back buffer as it stands (shares the pixels: copy it to keep it).
-    const QImage& backBuffer() const { return image_; }
+    // The back buffer as it stands, in column order (may share the pixels: copy it to keep it).
+    QImage backBuffer() const;
+    // The back buffer's pixels themselves (a test plants a pixel to see what a redraw covers).
+    ChartCanvas& backCanvas() { return canvas_; }
     // How often the back buffer was made what a full redraw gives (by drawing the whole plot,
     // or after a trim that kept the view's samples, its label strip and last column), and how
     // often it was shifted, since Attach.
@@ -125,7 +127,10 @@ private:
     void Layout();
     void MeasureLabels();
     void ClearStrip(int x, int width);
+    // Draws the labels over what the label strip holds, keeping the pixels under them.
     void DrawLabels();
+    // Puts back what DrawLabels found under the labels.
+    void EraseLabels();
     // A full redraw's pixels when the view shows the samples it showed.
     void RedrawEdges();
     // Samples first .. first + count - 1, the first of them at column x0, drawn only inside
@@ -152,8 +157,11 @@ private:
     bool autoScroll_ = true;
     std::vector<uint32_t> colors_;
     ChartCanvas canvas_;
-    QImage image_;  // over canvas_'s pixels
+    QImage image_;  // over canvas_'s pixels, as stored
     std::vector<MaskPixel> labelMask_;
+    std::vector<uint32_t> underLabels_;  // per pixel of the mask
+    // The labels were drawn last in the label strip, over the pixels in underLabels_.
+    bool labelsOnTop_ = false;
     ChartScrollBar* scrollBar_ = nullptr;
     int labelWidth_ = 0;
     int labelHeight_ = 0;

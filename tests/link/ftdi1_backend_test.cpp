@@ -187,13 +187,14 @@ TEST_F(LinkBench, PublicCallsAloneTakeAByteALookAndNeverWaitForMore) {
         }
         return bytes;
     }();
-    ASSERT_EQ(pvsim_chip_write(0x2C, 0, expected.data(), 256), 1);
+    // Above the scan's registers, which the chip's scanning rewrites as time passes.
+    ASSERT_EQ(pvsim_chip_write(0x2C, 0x100, expected.data(), 256), 1);
     {
         Connection conn(0x2C);
         ASSERT_TRUE(conn) << TakeErrorText();
         pvsim_clear_records();
         std::vector<uint8_t> got(256, 0xEE);
-        ASSERT_EQ(conn.Read(0, got.data(), 256), 1) << TakeErrorText();
+        ASSERT_EQ(conn.Read(0x100, got.data(), 256), 1) << TakeErrorText();
         EXPECT_EQ(got, expected);
         EXPECT_EQ(pvsim_calls("usb_bulk_in"), 1);
         EXPECT_EQ(pvsim_calls("latency_wait"), 0);

@@ -230,7 +230,7 @@ TEST(ChartCanvasTest, ShiftsFillsAndStamps) {
     canvas.Resize(4, 2);
     canvas.FillColumns(0, 1, 0xFF000000u);
     canvas.ShiftRight(2);
-    EXPECT_EQ(Picture(canvas), "#.#.\n#.#.\n") << "the left columns keep their pixels";
+    EXPECT_EQ(Picture(canvas), "..#.\n..#.\n") << "the left columns hold what went out right";
     canvas.FillColumns(0, 2, 0xFFFFFFFFu);
     canvas.ShiftLeft(1);
     EXPECT_EQ(Picture(canvas), ".#..\n.#..\n");
@@ -241,6 +241,28 @@ TEST(ChartCanvasTest, ShiftsFillsAndStamps) {
     EXPECT_EQ(Picture(canvas), "#...\n.###\n") << "the stamp stops at its clip column";
     EXPECT_EQ(canvas.Pixel(1, 1), 0xFF7F7F7Fu) << "half the colour over white";
     EXPECT_EQ(ChartCanvas::FromColorRef(0x0080FF), 0xFFFF8000u);
+}
+
+// A shift moves no pixel: column 0 then lies inside the stored rows, and whatever is drawn
+// across the stored rows' edge lands in the picture's columns all the same.
+TEST(ChartCanvasTest, DrawsAcrossTheRingsEdge) {
+    for (int shift = 0; shift < 5; ++shift) {
+        ChartCanvas canvas;
+        canvas.Resize(5, 3);
+        canvas.ShiftLeft(shift);
+        canvas.FillColumns(1, 3, 0xFF000000u);
+        canvas.FillRow(1, 0, 5, 0xFFFFFFFFu);
+        canvas.FillRow(1, 3, 2, 0xFF000000u);
+        canvas.Line(4, 1, 5, 2, 0xFFFFFFFFu, 0, 5);  // row 1's last pixel white again
+        canvas.Line(0, 2, 2, 0, 0xFF000000u, 0, 5);
+        canvas.Stamp({{0, 0, 255}, {4, 2, 255}}, 0xFF000000u, 5);
+        EXPECT_EQ(Picture(canvas), "####.\n.#.#.\n#####\n") << shift;
+        std::vector<uint32_t> inOrder(15);
+        canvas.CopyInOrder(inOrder.data());
+        for (int i = 0; i < 15; ++i) {
+            ASSERT_EQ(inOrder[static_cast<std::size_t>(i)], canvas.Pixel(i % 5, i / 5)) << shift;
+        }
+    }
 }
 
 }  // namespace

@@ -313,6 +313,36 @@ TEST(ScanChartTest, IncrementalDrawingGivesTheFullRedrawsPixels) {
     ExpectSameAsFullRedraw(*chart, labels, "a sample further right");
 }
 
+// A plot narrower than its labels, whose every column lies under them, scrolled back and on,
+// with a sample drawn into the last column while the view stands still and shifts after it:
+// the labels come off and go on again over the data a full redraw has.
+TEST(ScanChartTest, PlotNarrowerThanItsLabelsKeepsItsDataUnderThem) {
+    constexpr int kW = 12;
+    constexpr int kH = 50;
+    const std::set<std::pair<int, int>> labels = LabelPixels(kW, kH);
+    const std::unique_ptr<ScanChart> chart = MakeChart(kW, kH);
+    ASSERT_GT(chart->labelWidth(), kW);
+    int k = 0;
+    const auto add = [&] {
+        const std::vector<int32_t> sample = BusySample(k++);
+        chart->AddSample(sample.data(), static_cast<int>(sample.size()));
+    };
+    for (int i = 0; i < 30; ++i) {
+        add();
+    }
+    chart->SetAutoScroll(false);
+    for (int round = 0; round < 20; ++round) {
+        chart->ScrollBy(-3);
+        chart->ScrollBy(chart->SampleCount() - kW - chart->scrollPos());  // labels drawn last
+        add();  // its segment ends in the last column
+        chart->SetAutoScroll(true);
+        add();
+        add();
+        chart->SetAutoScroll(false);
+    }
+    ExpectSameAsFullRedraw(*chart, labels, "shifts after samples drawn over the labels");
+}
+
 // A trim that keeps the view's samples redraws only the label strip and the last column, and
 // the back buffer is then what a full redraw gives, label pixels included: following the newest
 // sample, standing back with samples right of the view, and when the view loses samples.
@@ -344,16 +374,16 @@ TEST(ScanChartTest, TrimGivesTheFullRedrawsPixelsWithoutDrawingThePlot) {
             chart->ScrollBy(chart->SampleCount() - kW - c.standBack - chart->scrollPos());
         }
         // A pixel no drawing of this history puts there: only a whole plot drawn covers it.
-        QImage& buffer = const_cast<QImage&>(chart->backBuffer());
-        const QRgb original = buffer.pixel(kW / 2, 1);
-        buffer.setPixel(kW / 2, 1, 0xFF123456u);
+        ChartCanvas& buffer = chart->backCanvas();
+        const uint32_t original = buffer.Pixel(kW / 2, 1);
+        buffer.FillRow(1, kW / 2, 1, 0xFF123456u);
         const int redraws = chart->fullRedraws();
         chart->RemoveFirst(c.trim);
         EXPECT_EQ(chart->fullRedraws(), redraws + 1) << c.what;
-        const bool covered = buffer.pixel(kW / 2, 1) != 0xFF123456u;
+        const bool covered = buffer.Pixel(kW / 2, 1) != 0xFF123456u;
         EXPECT_EQ(covered, c.drawsThePlot) << c.what;
         if (!covered) {
-            buffer.setPixel(kW / 2, 1, original);
+            buffer.FillRow(1, kW / 2, 1, original);
         }
         const QImage trimmed = chart->backBuffer().copy();
         chart->Redraw();
@@ -372,8 +402,19 @@ TEST(ScanChartTest, PaintCopiesTheBackBuffer) {
     EXPECT_EQ(shown, chart->backBuffer());
 }
 
+// The plot as the screen has it: the window's pixels, not a fresh paint of the widget.
+QImage OnScreen(const ScanChart& chart) {
+    const QRect plot = chart.plotRect();
+    const QPoint at = chart.mapTo(chart.window(), plot.topLeft());
+    return chart.screen()
+        ->grabWindow(chart.window()->winId(), at.x(), at.y(), plot.width(), plot.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
 // What a sample asks the window to repaint: while the plot does not move, only the two columns
-// its segment touches; once the view follows the newest sample, the whole plot, which moved.
+// its segment touches; once the view follows the newest sample, the whole plot, which moved;
+// and the screen shows the back buffer in column order wherever the ring's origin lies.
 TEST(ScanChartTest, ASampleRepaintsOnlyTheColumnsItDrew) {
     const std::unique_ptr<ScanChart> chart = MakeChart(60, 50);
     chart->show();
@@ -399,14 +440,15 @@ TEST(ScanChartTest, ASampleRepaintsOnlyTheColumnsItDrew) {
         Add(*chart, BusySample(k));
     }
     QCoreApplication::processEvents();
-    regions.painted = QRegion();
-    Add(*chart, BusySample(70));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(regions.painted.boundingRect(), plot);
+    EXPECT_EQ(OnScreen(*chart), chart->backBuffer());
+    for (int k = 70; k < 100; ++k) {
+        regions.painted = QRegion();
+        Add(*chart, BusySample(k));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(regions.painted & plot, QRegion(plot)) << k;
+        ASSERT_EQ(OnScreen(*chart), chart->backBuffer()) << k;
+    }
     chart->removeEventFilter(&regions);
-    // And the window shows the back buffer.
-    const QImage shown = chart->grab(plot).toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shown, chart->backBuffer());
 }
 
 // Held, samples go into the history and the back buffer, not to the screen; released, one
@@ -448,9 +490,15 @@ TEST(ScanChartTest, HeldSamplesArePaintedOnceWhenReleased) {
     QCoreApplication::processEvents();
     EXPECT_EQ(paints.count, 1) << "nothing held";
     chart->removeEventFilter(&paints);
-    const QImage shown =
-        chart->grab(chart->plotRect()).toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shown, chart->backBuffer());
+    EXPECT_EQ(OnScreen(*chart), chart->backBuffer());
+    // Held over a whole plot's width of shifts and more, released: the screen is right.
+    chart->HoldScreenUpdates(true);
+    for (int k = 80; k < 150; ++k) {
+        Add(*chart, BusySample(k));
+    }
+    chart->HoldScreenUpdates(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(OnScreen(*chart), chart->backBuffer());
 }
 
 class ScanChartScrollTest : public ::testing::Test {
