@@ -14,9 +14,8 @@ endfunction()
 pv_unity_alone(pvlink link/ftdi1_backend.cpp)
 # The CSV line end, as scan_csv_lines.cpp's.
 pv_unity_alone(pvscancore scan/snr_table.cpp scan/log_statistics.cpp)
-# The bench's chip and the rested clock, as i2c_bench_test.cpp's.
+# The rested clock, as i2c_bench_test.cpp's.
 pv_unity_alone(link_bench_test tests/link/resync_bench_test.cpp)
-pv_unity_alone(link_bench_test tests/link/cut_write_bench_test.cpp)
 # The bytes in a row, as reg_fields_panel.cpp's.
 pv_unity_alone(pvregedit regedit/reg_page_wnd.cpp)
 # The steady clock, as scan_chart.cpp's; a file's name, as another file's of another kind.
