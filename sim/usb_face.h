@@ -36,6 +36,9 @@ struct libusb_device_handle {
 
 namespace usbface {
 
+// The modem status the device sends: CTS, DSR; transmitter empty.
+inline constexpr std::uint8_t ModemStatus[2] = {0x31, 0x60};
+
 // The version of libusb-1.0 whose functions this face exports.
 constexpr std::uint16_t ModelledMinor = 0;
 constexpr std::uint16_t ModelledMicro = 26;

@@ -11,7 +11,6 @@
 namespace usbface {
 namespace {
 
-constexpr std::uint8_t ModemStatus[2] = {0x31, 0x60};  // CTS, DSR; transmitter empty
 const char* const Manufacturer = "FTDI";
 // Descriptor types of a high-speed device that libusb's header does not name.
 constexpr unsigned char DeviceQualifier = 6;

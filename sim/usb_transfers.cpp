@@ -16,8 +16,6 @@
 namespace usbface {
 namespace {
 
-constexpr std::uint8_t ModemStatus[2] = {0x31, 0x60};  // CTS, DSR; transmitter empty
-
 // When the chip answers an IN request made at startMs (room: the payload of one packet).
 double answerMs(SimDevice* dev, std::size_t room, double startMs) {
     const double timerMs = startMs + dev->latencyTimerMs;

@@ -12,7 +12,6 @@
 namespace linktest {
 namespace {
 
-constexpr int kChip = 0x2C;
 constexpr int kRegisters = 512;
 
 std::vector<uint8_t> ChipImage() {

@@ -295,7 +295,6 @@ TEST_F(LibraryChoice, LibFtdi1LackingAFunctionIsUnloaded) {
 
 // Reads registers through a connection of its own: what PVTool does with an adapter.
 void ExpectRegistersRead() {
-    constexpr int kChip = 0x2C;  // PV9142 of the default bench
     std::vector<uint8_t> expected(42);
     for (size_t i = 0; i < expected.size(); ++i) {
         expected[i] = static_cast<uint8_t>(0x5A + 7 * i);

@@ -14,7 +14,6 @@
 namespace linktest {
 namespace {
 
-constexpr int kChip = 0x2C;  // PV9142 of the default bench
 constexpr int kOtherChip = 0x2E;
 constexpr int kNoChip = 0x40;
 

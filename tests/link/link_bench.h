@@ -23,6 +23,8 @@
 
 namespace linktest {
 
+inline constexpr int kChip = 0x2C;  // PV9142 of the default bench
+
 inline std::string Hex(std::initializer_list<uint8_t> bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string text;

@@ -10,8 +10,6 @@
 namespace linktest {
 namespace {
 
-constexpr int kChip = 0x2C;  // PV9142 of the default bench
-
 // A scan tick's reads: raw counts, the thresholds (only after the raw counts) and the status;
 // or three blocks of the same lengths that the scan model leaves alone (first 0x0100).
 struct TickReads {

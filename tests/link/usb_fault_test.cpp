@@ -13,7 +13,6 @@
 namespace linktest {
 namespace {
 
-constexpr int kChip = 0x2C;  // PV9142 of the default bench
 constexpr int kReg = 0x0100;
 constexpr int kCount = 4;
 const std::string kReadFailed = "Failed to ReadRegs(0x0100) for 4 byte(s) length\n";
