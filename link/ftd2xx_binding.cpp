@@ -174,11 +174,15 @@ FT_STATUS FtListDevices(FT_DWORD* count, void* reserved, FT_DWORD flags) {
     g_advice.clear();
     if (status != FT_OK || (flags == FT_LIST_NUMBER_ONLY && *count == 0)) {
         std::string library = SharedLibraryPath(g_binding.library);
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on assigning a
+        // literal here.
         if (library.empty()) {
-            library = "?";
+            library.push_back('?');
         }
         if (g_boundToFtdi1) {
-            library += " (libftdi1 " + Ftdi1BackendVersion() + ")";
+            library += " (libftdi1 ";
+            library += Ftdi1BackendVersion();
+            library += ')';
         }
         g_advice =
             FormatText("Adapter library: %s, which lists no FTDI device.\n", library.c_str()) +
