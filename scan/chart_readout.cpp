@@ -13,6 +13,7 @@ ChartReadout ReadoutAt(const ChartHistory& history, int scrollPos, int width, in
     readout.sample = k;
     readout.ageSeconds =
         static_cast<double>(history.TimeMs(history.Count() - 1) - history.TimeMs(k)) / 1000.0;
+    readout.sinceFirstSeconds = static_cast<double>(history.TimeMs(k) - history.TimeMs(0)) / 1000.0;
     const int32_t* values = history.Values(k);
     const int length = history.Length(k);
     for (int series = 0; series < 32; ++series) {
@@ -32,6 +33,11 @@ ChartReadout ReadoutAt(const ChartHistory& history, int scrollPos, int width, in
 
 std::string ReadoutAgeText(double ageSeconds) {
     return FormatText("%.2f s", ageSeconds);
+}
+
+std::string ReadoutHeadText(const ChartReadout& readout, bool fromStart) {
+    return fromStart ? ReadoutAgeText(readout.sinceFirstSeconds) + " from the start"
+                     : ReadoutAgeText(readout.ageSeconds) + " ago";
 }
 
 std::string ReadoutValueText(const ReadoutEntry& entry) {

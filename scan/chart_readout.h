@@ -15,11 +15,13 @@ struct ReadoutEntry {
 };
 
 // What the chart shows for the pointer's column: the sample drawn there, its age (seconds
-// before the newest sample) and the values of the chosen series.
+// before the newest sample), its time after the first sample and the values of the chosen
+// series.
 struct ChartReadout {
     bool valid = false;
     int sample = -1;
     double ageSeconds = 0;
+    double sinceFirstSeconds = 0;
     std::vector<ReadoutEntry> entries;
 };
 
@@ -31,4 +33,7 @@ ChartReadout ReadoutAt(const ChartHistory& history, int scrollPos, int width, in
 
 // "3.42 s" (the age), "12" or "-" (an entry's value).
 std::string ReadoutAgeText(double ageSeconds);
+// The readout's first line: "3.42 s ago" on a live chart, "3.42 s from the start" on a log's,
+// where the newest sample is no moment of the user's.
+std::string ReadoutHeadText(const ChartReadout& readout, bool fromStart);
 std::string ReadoutValueText(const ReadoutEntry& entry);

@@ -110,6 +110,7 @@ ReviewWindow::ReviewWindow(ReviewLog log, const QString& path, int maxScaleIndex
     chart_->setAccessibleName(QStringLiteral("Review chart"));
     chart_->SetColors(kSeriesColors, kSeriesColorCount);
     chart_->SetAutoScroll(false);
+    chart_->SetReadoutFromStart(true);
     chart_->Attach();
     chart_->scrollBar()->setAccessibleName(QStringLiteral("Review chart scroll"));
     chart_->installEventFilter(this);

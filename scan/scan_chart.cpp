@@ -642,8 +642,7 @@ void ScanChart::RenderReadout(const ChartReadout& readout) {
     const QFontMetrics metrics(boxFont);
     const int line = metrics.height();
     const int swatch = std::max(line / 2, 4);
-    const QString head =
-        QStringLiteral("%1 ago").arg(QString::fromStdString(ReadoutAgeText(readout.ageSeconds)));
+    const QString head = QString::fromStdString(ReadoutHeadText(readout, readoutFromStart_));
     std::vector<QString> texts;
     int entryWidth = 0;
     for (const ReadoutEntry& entry : readout.entries) {

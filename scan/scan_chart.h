@@ -48,6 +48,9 @@ public:
     // Redraws everything unless both are unchanged; ignored unless max > min.
     void SetRange(int32_t min, int32_t max);
     void SetAutoScroll(bool on) { autoScroll_ = on; }
+    // The readout gives a sample's time from the history's first sample, not its age.
+    void SetReadoutFromStart(bool on) { readoutFromStart_ = on; }
+    bool readoutFromStart() const { return readoutFromStart_; }
     bool autoScroll() const { return autoScroll_; }
     void Clear();
     // Appends a sample, stamped with the sample clock's time.
@@ -174,6 +177,7 @@ private:
     std::function<void(QPainter&)> overlay_;
     ChartMarkers markers_;
     uint32_t readoutSeries_ = 0;
+    bool readoutFromStart_ = false;
     int hoverColumn_ = -1;
     // What the paint draws over the plot, drawn ahead: a look per marker kind, and the
     // readout's box with what it was drawn for.

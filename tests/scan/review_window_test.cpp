@@ -90,6 +90,8 @@ TEST_F(ReviewWindowTest, ALoggedRunOpensWithTheLiveChartsSamplesAndPixels) {
     EXPECT_EQ(saveRequests_[0].filter, "CSV Files (*.csv);;All Files (*)");
     EXPECT_EQ(review->noteLine()->text(), "") << "nothing skipped";
 
+    EXPECT_TRUE(review->chart()->readoutFromStart()) << "a log's sample by its time in the log";
+    EXPECT_FALSE(Page().chart()->readoutFromStart());
     const ChartHistory& live = Page().chart()->history();
     const ChartHistory& shown = review->chart()->history();
     ASSERT_EQ(shown.Count(), live.Count());

@@ -119,6 +119,10 @@ TEST(ReadoutTest, EmptyHistoryAndTexts) {
     EXPECT_FALSE(ReadoutAt(ChartHistory(), 0, 10, 0, 1).valid);
     EXPECT_EQ(ReadoutAgeText(3.4199), "3.42 s");
     EXPECT_EQ(ReadoutAgeText(0), "0.00 s");
+    // A live chart's sample by its age, a log's by its time from the first sample.
+    const ChartReadout readout = ReadoutAt(ReadoutHistory(), 0, 8, 1, 0b1);
+    EXPECT_EQ(ReadoutHeadText(readout, false), "0.08 s ago");
+    EXPECT_EQ(ReadoutHeadText(readout, true), "0.02 s from the start");
 }
 
 // --- history CSV -----------------------------------------------------------------------------
