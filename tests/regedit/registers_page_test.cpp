@@ -47,6 +47,15 @@ protected:
             field == nullptr ? page_->registerItem(reg) : page_->fieldItem(reg, field);
         return item == nullptr ? QString("none") : item->text(RegistersPage::ValueColumn);
     }
+    // DELTA3 alone shown, current, and its value's editor in the tree opened.
+    QSpinBox* EditDelta3InPlace() {
+        page_->SetFilter("DELTA3");
+        QTreeWidget* tree = page_->tree();
+        QTreeWidgetItem* item = page_->registerItem("DELTA3");
+        tree->setCurrentItem(item, RegistersPage::ValueColumn);
+        tree->editItem(item, RegistersPage::ValueColumn);
+        return tree->viewport()->findChild<QSpinBox*>();
+    }
     int ShownRegisters() const {
         int shown = 0;
         QTreeWidget* tree = page_->tree();
@@ -162,14 +171,10 @@ TEST_F(RegistersPageTest, UntickingAFieldReadsTheRegisterThenWritesOnlyItsBitOnc
 
 TEST_F(RegistersPageTest, AWordSetInPlaceIsWrittenLowByteThenHighByte) {
     Build();
-    page_->SetFilter("DELTA3");
-    QTreeWidget* tree = page_->tree();
-    QTreeWidgetItem* item = page_->registerItem("DELTA3");
-    tree->setCurrentItem(item, RegistersPage::ValueColumn);
-    tree->editItem(item, RegistersPage::ValueColumn);
-    auto* number = tree->viewport()->findChild<QSpinBox*>();
+    QSpinBox* number = EditDelta3InPlace();
     ASSERT_NE(number, nullptr);
     EXPECT_EQ(number->accessibleName(), "DELTA3");
+    QTreeWidget* tree = page_->tree();
     number->setValue(300);
     pvsim_clear_records();
     log_.lines.clear();
@@ -302,13 +307,9 @@ namespace {
 
 TEST_F(RegistersPageTest, NoRefreshWhileAValueIsBeingTyped) {
     Build();
-    page_->SetFilter("DELTA3");
-    QTreeWidget* tree = page_->tree();
-    QTreeWidgetItem* item = page_->registerItem("DELTA3");
-    tree->setCurrentItem(item, RegistersPage::ValueColumn);
-    tree->editItem(item, RegistersPage::ValueColumn);
-    auto* number = tree->viewport()->findChild<QSpinBox*>();
+    QSpinBox* number = EditDelta3InPlace();
     ASSERT_NE(number, nullptr);
+    QTreeWidgetItem* item = page_->registerItem("DELTA3");
     number->setValue(5);
     const QString shown = item->text(RegistersPage::ValueColumn);
     SetChipRegister(0x5A, 0x01);
