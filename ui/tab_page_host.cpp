@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
@@ -39,6 +40,32 @@ TabPageHost::TabPageHost(QWidget* parent)
     bar_->setExpanding(false);
     bar_->move(kTabInset, kTabInset);
     connect(bar_, &QTabBar::currentChanged, this, [this](int index) { ShowPage(index, false); });
+    // The keys of a tab widget, wherever the focus is inside the host: Ctrl+Tab and
+    // Ctrl+Page Down to the next page, Ctrl+Shift+Tab and Ctrl+Page Up back, round the ends.
+    const struct {
+        QKeySequence keys;
+        int step;
+    } moves[] = {{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                 {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+                 {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+                 {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}};
+    for (const auto& move : moves) {
+        auto* shortcut = new QShortcut(move.keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, step = move.step] { StepPage(step); });
+    }
+}
+
+void TabPageHost::StepPage(int step) {
+    const int count = pageCount();
+    if (count < 2) {
+        return;
+    }
+    const int index = ((bar_->currentIndex() + step) % count + count) % count;
+    bar_->setCurrentIndex(index);
+    // The page left had the focus: the one shown takes it.
+    ShowPage(index, true);
 }
 
 TabPageHost::~TabPageHost() {

@@ -43,6 +43,8 @@ protected:
 
 private:
     void ShowPage(int index, bool giveFocus);
+    // The page `step` places along, round the ends, shown with the focus.
+    void StepPage(int step);
     void OnTabPressed(int before);
     void FitTabBar();
 

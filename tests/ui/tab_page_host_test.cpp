@@ -151,6 +151,28 @@ TEST_F(TabPageHostTest, KeyboardSelectionShowsTheSelectedPage) {
     EXPECT_EQ(Visible(), "100");
 }
 
+// From inside a page, as a tab widget's keys do: on, round the end, back, with the focus.
+TEST_F(TabPageHostTest, CtrlTabAndCtrlPageKeysStepThroughThePages) {
+    ClickTab(0);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int index;
+        const char* visible;
+    } steps[] = {{Qt::Key_Tab, Qt::ControlModifier, 1, "010"},
+                 {Qt::Key_PageDown, Qt::ControlModifier, 2, "001"},
+                 {Qt::Key_Tab, Qt::ControlModifier, 0, "100"},
+                 {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2, "001"},
+                 {Qt::Key_PageUp, Qt::ControlModifier, 1, "010"}};
+    for (const auto& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
+        EXPECT_EQ(host_->tabBar()->currentIndex(), step.index);
+        EXPECT_EQ(Visible(), step.visible);
+        EXPECT_TRUE(
+            pages_[static_cast<size_t>(step.index)]->isAncestorOf(QApplication::focusWidget()));
+    }
+}
+
 TEST_F(TabPageHostTest, RemoveAllPagesDeletesPagesAndStartsAgain) {
     ClickTab(2);
     std::vector<QPointer<QWidget>> watched(pages_.begin(), pages_.end());
